@@ -86,10 +86,12 @@
     </message>
     <message>
         <source>Accept</source>
+        <extracomment>Brain review: help of the round button that accepts a suggestion (a verb)</extracomment>
         <translation>Принять</translation>
     </message>
     <message>
         <source>Actions</source>
+        <extracomment>Brain knowledge page: section of action items</extracomment>
         <translation>Действия</translation>
     </message>
     <message>
@@ -140,6 +142,7 @@ Brain page: button that accepts one suggested memory change</extracomment>
     </message>
     <message>
         <source>Citations</source>
+        <extracomment>Brain knowledge page: section of the sources quoted</extracomment>
         <translation>Цитаты</translation>
     </message>
     <message>
@@ -182,6 +185,9 @@ Brain page: button that accepts one suggested memory change</extracomment>
     </message>
     <message>
         <source>Entities</source>
+        <extracomment>Brain graph: caption of the number of people, topics and projects
+----------
+Brain graph: side panel heading over the people, topics and projects of a source</extracomment>
         <translation>Сущности</translation>
     </message>
     <message>
@@ -211,10 +217,12 @@ Brain page: button that accepts one suggested memory change</extracomment>
     </message>
     <message>
         <source>Facts</source>
+        <extracomment>Brain knowledge page: section of the facts known about the subject</extracomment>
         <translation>Факты</translation>
     </message>
     <message>
         <source>Home</source>
+        <extracomment>Brain page: tab of the overview</extracomment>
         <translation>Главная</translation>
     </message>
     <message>
@@ -249,14 +257,17 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>Links</source>
+        <extracomment>Brain graph: caption of the number of connections</extracomment>
         <translation>Связи</translation>
     </message>
     <message>
         <source>Map</source>
+        <extracomment>Brain page: tab of the graph of what the brain knows</extracomment>
         <translation>Карта</translation>
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Brain: kind of a node, an added text or link (singular)</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
@@ -347,6 +358,7 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>Organization</source>
+        <extracomment>Brain: kind of a node, an organisation (singular)</extracomment>
         <translation>Организация</translation>
     </message>
     <message>
@@ -356,10 +368,16 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>People</source>
+        <extracomment>Brain graph: filter chip that shows the people
+----------
+Brain graph: legend entry of the people&apos;s colour
+----------
+Brain knowledge: heading over the people</extracomment>
         <translation>Люди</translation>
     </message>
     <message>
         <source>Person</source>
+        <extracomment>Brain: kind of a node, a person (singular)</extracomment>
         <translation>Человек</translation>
     </message>
     <message>
@@ -383,14 +401,21 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>Project</source>
+        <extracomment>Brain: kind of a node, a project (singular)</extracomment>
         <translation>Проект</translation>
     </message>
     <message>
         <source>Projects</source>
+        <extracomment>Brain graph: filter chip that shows the projects
+----------
+Brain graph: legend entry of the projects&apos; colour
+----------
+Brain knowledge: heading over the projects</extracomment>
         <translation>Проекты</translation>
     </message>
     <message>
         <source>Questions</source>
+        <extracomment>Brain knowledge page: section of open questions</extracomment>
         <translation>Вопросы</translation>
     </message>
     <message>
@@ -399,6 +424,7 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Brain: kind of a node, a recording (singular noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
@@ -412,10 +438,14 @@ Brain page: section title over the approved facts</extracomment>
     </message>
     <message>
         <source>Reject</source>
+        <extracomment>Brain review: help of the round button that rejects a suggestion (a verb)</extracomment>
         <translation>Отклонить</translation>
     </message>
     <message>
         <source>Related</source>
+        <extracomment>Brain graph: side panel heading over the nodes connected to the selected one
+----------
+Brain knowledge page: section of related subjects</extracomment>
         <translation>Связанные</translation>
     </message>
     <message>
@@ -480,14 +510,23 @@ Brain page: section title over the recordings and materials it learns from</extr
     </message>
     <message>
         <source>Timeline</source>
+        <extracomment>Brain knowledge page: section of dated events</extracomment>
         <translation>Хронология</translation>
     </message>
     <message>
         <source>Topic</source>
+        <extracomment>Brain: kind of a node, a topic (singular)</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Brain graph: filter chip that shows the topics
+----------
+Brain graph: legend entry of the topics&apos; colour
+----------
+Brain graph: caption of the number of topics
+----------
+Brain knowledge: heading over the topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
@@ -1106,10 +1145,12 @@ Dictionary: legend badge of a word that is replaced as it is dictated</extracomm
     </message>
     <message>
         <source>Ctrl+Alt</source>
+        <extracomment>Short name of the Ctrl and Alt keys held together, on a key cap</extracomment>
         <translation>Ctrl+Alt</translation>
     </message>
     <message>
         <source>Fn</source>
+        <extracomment>Short name of the Fn key on a key cap</extracomment>
         <translation>Fn</translation>
     </message>
     <message>
@@ -1456,6 +1497,7 @@ Dictionary: legend badge of a word that is replaced as it is dictated</extracomm
     </message>
     <message>
         <source>Created</source>
+        <extracomment>Inbox item: label of the date the material was added</extracomment>
         <translation>Создано</translation>
     </message>
     <message>
@@ -1581,6 +1623,7 @@ Inbox item: help and accessible name of the button that deletes the material</ex
     </message>
     <message>
         <source>Paste</source>
+        <extracomment>Inbox: tile that adds a pasted link or text (a verb)</extracomment>
         <translation>Вставить</translation>
     </message>
     <message>
@@ -1657,6 +1700,7 @@ Inbox item: help and accessible name of the button that deletes the material</ex
     </message>
     <message>
         <source>Reference</source>
+        <extracomment>Inbox item: label of the material&apos;s reference (where it came from)</extracomment>
         <translation>Ссылка-источник</translation>
     </message>
     <message>
@@ -1707,6 +1751,7 @@ Inbox item: help and accessible name of the button that deletes the material</ex
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Inbox item: heading over the material&apos;s topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
@@ -1715,6 +1760,7 @@ Inbox item: help and accessible name of the button that deletes the material</ex
     </message>
     <message>
         <source>URL</source>
+        <extracomment>Inbox item: label of the material&apos;s web address</extracomment>
         <translation>URL</translation>
     </message>
     <message>
@@ -1769,62 +1815,77 @@ Inbox item: help and accessible name of the button that deletes the material</ex
     <name>LanguagePickerView</name>
     <message>
         <source>Arabic</source>
+        <extracomment>Dictation language choice: the Arabic language</extracomment>
         <translation>Арабский</translation>
     </message>
     <message>
         <source>Dutch</source>
+        <extracomment>Dictation language choice: the Dutch language</extracomment>
         <translation>Нидерландский</translation>
     </message>
     <message>
         <source>English</source>
+        <extracomment>Dictation language choice: the English language</extracomment>
         <translation>Английский</translation>
     </message>
     <message>
         <source>French</source>
+        <extracomment>Dictation language choice: the French language</extracomment>
         <translation>Французский</translation>
     </message>
     <message>
         <source>German</source>
+        <extracomment>Dictation language choice: the German language</extracomment>
         <translation>Немецкий</translation>
     </message>
     <message>
         <source>Hindi</source>
+        <extracomment>Dictation language choice: the Hindi language</extracomment>
         <translation>Хинди</translation>
     </message>
     <message>
         <source>Italian</source>
+        <extracomment>Dictation language choice: the Italian language</extracomment>
         <translation>Итальянский</translation>
     </message>
     <message>
         <source>Japanese</source>
+        <extracomment>Dictation language choice: the Japanese language</extracomment>
         <translation>Японский</translation>
     </message>
     <message>
         <source>Korean</source>
+        <extracomment>Dictation language choice: the Korean language</extracomment>
         <translation>Корейский</translation>
     </message>
     <message>
         <source>Polish</source>
+        <extracomment>Dictation language choice: the Polish language</extracomment>
         <translation>Польский</translation>
     </message>
     <message>
         <source>Portuguese</source>
+        <extracomment>Dictation language choice: the Portuguese language</extracomment>
         <translation>Португальский</translation>
     </message>
     <message>
         <source>Russian</source>
+        <extracomment>Dictation language choice: the Russian language</extracomment>
         <translation>Русский</translation>
     </message>
     <message>
         <source>Spanish</source>
+        <extracomment>Dictation language choice: the Spanish language</extracomment>
         <translation>Испанский</translation>
     </message>
     <message>
         <source>Turkish</source>
+        <extracomment>Dictation language choice: the Turkish language</extracomment>
         <translation>Турецкий</translation>
     </message>
     <message>
         <source>Ukrainian</source>
+        <extracomment>Dictation language choice: the Ukrainian language</extracomment>
         <translation>Украинский</translation>
     </message>
 </context>
@@ -2332,6 +2393,9 @@ Search results: title of a recording that has none</extracomment>
     </message>
     <message>
         <source>Brain</source>
+        <extracomment>Sidebar: section of the knowledge base
+----------
+Main window: title of the brain&apos;s review page</extracomment>
         <translation>Мозг</translation>
     </message>
     <message>
@@ -2392,6 +2456,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Sidebar: heading of the dictation group</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -2404,6 +2469,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>Sidebar: section of the dictation dictionary</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
@@ -2417,6 +2483,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Folder</source>
+        <extracomment>Sidebar: a folder of recordings, before it has a name</extracomment>
         <translation>Папка</translation>
     </message>
     <message>
@@ -2429,6 +2496,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>History</source>
+        <extracomment>Sidebar: section of the dictation history</extracomment>
         <translation>История</translation>
     </message>
     <message>
@@ -2454,6 +2522,13 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Sidebar: section of everything recorded or added
+----------
+Main window: title of the inbox filtered to recordings
+----------
+Main window: title of the inbox filtered to materials
+----------
+Main window: title of the inbox filtered to Vell conversations</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
@@ -2481,6 +2556,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Meeting</source>
+        <extracomment>Saved recording: its type, a meeting</extracomment>
         <translation>Встреча</translation>
     </message>
     <message>
@@ -2521,6 +2597,7 @@ Dictation error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Note</source>
+        <extracomment>Saved recording: its type, a spoken note</extracomment>
         <translation>Заметка</translation>
     </message>
     <message>
@@ -2563,6 +2640,7 @@ Import error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Reflection</source>
+        <extracomment>Saved recording: its type, a personal reflection</extracomment>
         <translation>Рефлексия</translation>
     </message>
     <message>
@@ -2603,6 +2681,7 @@ Import error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Search</source>
+        <extracomment>Sidebar: section of the search page</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
@@ -2619,6 +2698,7 @@ Import error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Sidebar: section of the settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -2639,10 +2719,12 @@ Import error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Tools</source>
+        <extracomment>Sidebar: heading of the tools group</extracomment>
         <translation>Инструменты</translation>
     </message>
     <message>
         <source>Trash</source>
+        <extracomment>Sidebar: section of the deleted recordings</extracomment>
         <translation>Корзина</translation>
     </message>
     <message>
@@ -2840,6 +2922,7 @@ Import error alert: button that closes it</extracomment>
     </message>
     <message>
         <source>Allow</source>
+        <extracomment>Onboarding progress: step of the permissions page (short, shown in capitals)</extracomment>
         <translation>Доступ</translation>
     </message>
     <message>
@@ -2929,6 +3012,7 @@ Onboarding: button to the next page</extracomment>
     </message>
     <message>
         <source>Folders</source>
+        <extracomment>Onboarding: title of the card on folders</extracomment>
         <translation>Папки</translation>
     </message>
     <message>
@@ -2973,10 +3057,12 @@ A button: asks the system for a permission.</extracomment>
     </message>
     <message>
         <source>Hotkey</source>
+        <extracomment>Onboarding progress: step of the dictation key page (short, shown in capitals)</extracomment>
         <translation>Клавиша</translation>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Onboarding: title of the card on the inbox</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
@@ -2986,6 +3072,7 @@ A button: asks the system for a permission.</extracomment>
     </message>
     <message>
         <source>Languages</source>
+        <extracomment>Onboarding progress: step of the dictation languages page (short, shown in capitals)</extracomment>
         <translation>Языки</translation>
     </message>
     <message>
@@ -3163,6 +3250,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Try</source>
+        <extracomment>Onboarding progress: step of the practice page (short, shown in capitals)</extracomment>
         <translation>Проба</translation>
     </message>
     <message>
@@ -3187,6 +3275,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Voice</source>
+        <extracomment>Onboarding progress: step of the voice sample page (short, shown in capitals)</extracomment>
         <translation>Голос</translation>
     </message>
     <message>
@@ -3195,6 +3284,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Welcome</source>
+        <extracomment>Onboarding progress: step of the welcome page (short, shown in capitals)</extracomment>
         <translation>Старт</translation>
     </message>
     <message>
@@ -3203,6 +3293,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>What</source>
+        <extracomment>Onboarding progress: step of the page on what the app does (short, shown in capitals)</extracomment>
         <translation>Что</translation>
     </message>
     <message>
@@ -3319,18 +3410,22 @@ Onboarding: accessible description of the chosen interface language</extracommen
     <name>RecordWords</name>
     <message>
         <source>Note</source>
+        <extracomment>Kind of an item, search hit or citation: a note</extracomment>
         <translation>Заметка</translation>
     </message>
     <message>
         <source>Article</source>
+        <extracomment>Kind of an item, search hit or citation: an article</extracomment>
         <translation>Статья</translation>
     </message>
     <message>
         <source>File</source>
+        <extracomment>Kind of an item, search hit or citation: a file</extracomment>
         <translation>Файл</translation>
     </message>
     <message>
         <source>Document</source>
+        <extracomment>Kind of an item, search hit or citation: a document</extracomment>
         <translation>Документ</translation>
     </message>
     <message>
@@ -3339,58 +3434,74 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Audio</source>
+        <extracomment>Kind of an item, search hit or citation: an audio file</extracomment>
         <translation>Аудио</translation>
     </message>
     <message>
         <source>Video</source>
+        <extracomment>Kind of an item, search hit or citation: a video</extracomment>
         <translation>Видео</translation>
     </message>
     <message>
         <source>Image</source>
+        <extracomment>Kind of an item, search hit or citation: an image</extracomment>
         <translation>Изображение</translation>
     </message>
     <message>
         <source>Link</source>
+        <extracomment>Kind of an item, search hit or citation: a web link</extracomment>
         <translation>Ссылка</translation>
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Kind of an item, search hit or citation: a recording (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Kind of an item, search hit or citation: an added text or link</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
         <source>Chat</source>
+        <extracomment>Kind of an item, search hit or citation: a conversation with the assistant</extracomment>
         <translation>Чат</translation>
     </message>
     <message>
         <source>Transcript</source>
+        <extracomment>Kind of an item, search hit or citation: a transcript
+----------
+Kind of an item, search hit or citation: a passage of a transcript</extracomment>
         <translation>Расшифровка</translation>
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Kind of an item, search hit or citation: a summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
         <source>Excerpt</source>
+        <extracomment>Kind of an item, search hit or citation: an excerpt of a text</extracomment>
         <translation>Фрагмент</translation>
     </message>
     <message>
         <source>Person</source>
+        <extracomment>Kind of an item, search hit or citation: a person</extracomment>
         <translation>Человек</translation>
     </message>
     <message>
         <source>Topic</source>
+        <extracomment>Kind of an item, search hit or citation: a topic</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
         <source>Project</source>
+        <extracomment>Kind of an item, search hit or citation: a project</extracomment>
         <translation>Проект</translation>
     </message>
     <message>
         <source>Organization</source>
+        <extracomment>Kind of an item, search hit or citation: an organisation</extracomment>
         <translation>Организация</translation>
     </message>
     <message>
@@ -3407,14 +3518,17 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Shared</source>
+        <extracomment>Where an item came from: shared with the user</extracomment>
         <translation>Отправлено из другого приложения</translation>
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Where an item came from: an e-mail</extracomment>
         <translation>Почта</translation>
     </message>
     <message>
         <source>Telegram</source>
+        <extracomment>Where an item came from: the Telegram bot (a brand name)</extracomment>
         <translation>Telegram</translation>
     </message>
     <message>
@@ -3423,22 +3537,27 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Reading</source>
+        <extracomment>Status of a record or a job: fetching its content</extracomment>
         <translation>Читаем</translation>
     </message>
     <message>
         <source>Summarizing</source>
+        <extracomment>Status of a record or a job: being summarised</extracomment>
         <translation>Готовим сводку</translation>
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Status of a record or a job: being processed</extracomment>
         <translation>В работе</translation>
     </message>
     <message>
         <source>Waiting</source>
+        <extracomment>Status of a record or a job: not started yet</extracomment>
         <translation>Ожидает</translation>
     </message>
     <message>
         <source>Queued</source>
+        <extracomment>Status of a record or a job: queued</extracomment>
         <translation>В очереди</translation>
     </message>
     <message>
@@ -3447,14 +3566,17 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Status of a record or a job: ready</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Done</source>
+        <extracomment>Status of a record or a job: finished</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Failed</source>
+        <extracomment>Status of a record or a job: failed</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
@@ -3463,34 +3585,42 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Archived</source>
+        <extracomment>Status of a record or a job: archived</extracomment>
         <translation>В архиве</translation>
     </message>
     <message>
         <source>Open</source>
+        <extracomment>Status of a record or a job: open, not yet resolved</extracomment>
         <translation>Открыто</translation>
     </message>
     <message>
         <source>Active</source>
+        <extracomment>Status of a record or a job: active</extracomment>
         <translation>Активно</translation>
     </message>
     <message>
         <source>Inactive</source>
+        <extracomment>Status of a record or a job: inactive</extracomment>
         <translation>Неактивно</translation>
     </message>
     <message>
         <source>Accepted</source>
+        <extracomment>Status of a record or a job: accepted</extracomment>
         <translation>Принято</translation>
     </message>
     <message>
         <source>Rejected</source>
+        <extracomment>Status of a record or a job: rejected</extracomment>
         <translation>Отклонено</translation>
     </message>
     <message>
         <source>Expired</source>
+        <extracomment>Status of a record or a job: expired</extracomment>
         <translation>Истекло</translation>
     </message>
     <message>
         <source>Connected</source>
+        <extracomment>Status of a record or a job: connected</extracomment>
         <translation>Подключено</translation>
     </message>
     <message>
@@ -3499,6 +3629,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Revoked</source>
+        <extracomment>Status of a record or a job: access withdrawn</extracomment>
         <translation>Отозвано</translation>
     </message>
     <message>
@@ -3507,10 +3638,12 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Error</source>
+        <extracomment>Status of a record or a job: ended in an error</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
         <source>Paused</source>
+        <extracomment>Status of a record or a job: paused</extracomment>
         <translation>Приостановлено</translation>
     </message>
 </context>
@@ -3635,6 +3768,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Recording status: the service is still working on the recording</extracomment>
         <translation>Обрабатывается</translation>
     </message>
     <message>

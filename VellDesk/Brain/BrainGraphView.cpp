@@ -46,8 +46,11 @@ struct Chip {
     const char* symbol;
 };
 constexpr Chip kChips[] = {
+    //: Brain graph: filter chip that shows the people
     { "person", QT_TRANSLATE_NOOP("Brain", "People"), "person" },
+    //: Brain graph: filter chip that shows the topics
     { "topic", QT_TRANSLATE_NOOP("Brain", "Topics"), "tag" },
+    //: Brain graph: filter chip that shows the projects
     { "project", QT_TRANSLATE_NOOP("Brain", "Projects"), "folder" },
 };
 
@@ -298,8 +301,11 @@ void BrainGraphView::retranslate()
         row->addWidget(text);
         legend->addWidget(entry);
     };
+    //: Brain graph: legend entry of the people's colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "People"), braincolors::blue(), "people", "person");
+    //: Brain graph: legend entry of the topics' colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "Topics"), brainAccent(palette()), "topics", "topic");
+    //: Brain graph: legend entry of the projects' colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "Projects"), braincolors::orange(), "projects", "project");
     if (m_showSources)
         addEntry(QT_TRANSLATE_NOOP("Brain", "Sources"), braincolors::gray(), "sources", "item");
@@ -331,9 +337,12 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(design::space::xs);
     const std::pair<const char*, std::int64_t> tiles[] = {
+        //: Brain graph: caption of the number of people, topics and projects
         { QT_TRANSLATE_NOOP("Brain", "Entities"), counts.entities },
         { QT_TRANSLATE_NOOP("Brain", "Sources"), counts.sources },
+        //: Brain graph: caption of the number of connections
         { QT_TRANSLATE_NOOP("Brain", "Links"), counts.links },
+        //: Brain graph: caption of the number of topics
         { QT_TRANSLATE_NOOP("Brain", "Topics"), counts.topics },
     };
     for (int i = 0; i < 4; ++i) {
@@ -439,7 +448,11 @@ void BrainGraphView::rebuildSidePanel()
             column->addWidget(box);
         };
         section(
-            isSourceKind(node.kind) ? QT_TRANSLATE_NOOP("Brain", "Entities") : QT_TRANSLATE_NOOP("Brain", "Related"),
+            //: Brain graph: side panel heading over the people, topics and projects of a source
+            isSourceKind(node.kind)
+                ? QT_TRANSLATE_NOOP("Brain", "Entities")
+                : /*: Brain graph: side panel heading over the nodes connected to the selected one */ QT_TRANSLATE_NOOP(
+                    "Brain", "Related"),
             details->entityNeighbors, "entities");
         section(QT_TRANSLATE_NOOP("Brain", "Sources"), details->sourceNeighbors, "sources");
     }

@@ -63,11 +63,17 @@ QString capitalizedWords(const QString& text)
 QString kindLabel(const std::string& kind)
 {
     static const std::pair<const char*, const char*> kLabels[] = {
+        //: Brain: kind of a node, a person (singular)
         { "person", QT_TRANSLATE_NOOP("Brain", "Person") },
+        //: Brain: kind of a node, a topic (singular)
         { "topic", QT_TRANSLATE_NOOP("Brain", "Topic") },
+        //: Brain: kind of a node, a project (singular)
         { "project", QT_TRANSLATE_NOOP("Brain", "Project") },
+        //: Brain: kind of a node, an organisation (singular)
         { "organization", QT_TRANSLATE_NOOP("Brain", "Organization") },
+        //: Brain: kind of a node, an added text or link (singular)
         { "item", QT_TRANSLATE_NOOP("Brain", "Material") },
+        //: Brain: kind of a node, a recording (singular noun)
         { "recording", QT_TRANSLATE_NOOP("Brain", "Recording") },
     };
     for (const auto& [name, key] : kLabels) {

@@ -288,8 +288,10 @@ void BrainView::renderTabBar()
         ui::setStyleRole(button, QStringLiteral("brain-tab"));
         ui::setStyleState(button, "selected", selected);
     };
+    //: Brain page: tab of the overview
     style(m_tabHome, QT_TRANSLATE_NOOP("Brain", "Home"), tab == BrainTab::overview);
     style(m_tabKnowledge, QT_TRANSLATE_NOOP("Brain", "Knowledge"), tab == BrainTab::index || tab == BrainTab::wiki);
+    //: Brain page: tab of the graph of what the brain knows
     style(m_tabMap, QT_TRANSLATE_NOOP("Brain", "Map"), tab == BrainTab::graph);
 }
 
@@ -903,9 +905,11 @@ void BrainView::buildKnowledgeIndex()
     for (const auto& group : m_model->entityGroups()) {
         auto* block = column(4);
         block->setObjectName(QStringLiteral("brain-index-") + QString::fromStdString(group.kind));
+        //: Brain knowledge: heading over the people
         const char* key = group.kind == "person" ? QT_TRANSLATE_NOOP("Brain", "People")
-            : group.kind == "topic"              ? QT_TRANSLATE_NOOP("Brain", "Topics")
-                                                 : QT_TRANSLATE_NOOP("Brain", "Projects");
+            : group.kind == "topic"
+            ? /*: Brain knowledge: heading over the topics */ QT_TRANSLATE_NOOP("Brain", "Topics")
+            : /*: Brain knowledge: heading over the projects */ QT_TRANSLATE_NOOP("Brain", "Projects");
         vbox(block)->addWidget(brainui::label(brainText(key), sectionTitle()));
         for (const auto& node : group.nodes) {
             QBoxLayout* layout = nullptr;
@@ -984,11 +988,13 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
 
     section(QT_TRANSLATE_NOOP("Brain", "Overview"), "overview")
         ->addWidget(brainui::paragraph(QString::fromStdString(page.overview), body()));
+    //: Brain knowledge page: section of the facts known about the subject
     auto* facts = section(QT_TRANSLATE_NOOP("Brain", "Facts"), "facts");
     for (const auto& fact : page.facts)
         entry(facts, fact.text, BrainViewModel::citationTitles(fact.citationIds, page));
     if (page.facts.empty())
         empty(facts, QT_TRANSLATE_NOOP("Brain", "No extracted facts yet."));
+    //: Brain knowledge page: section of dated events
     auto* timeline = section(QT_TRANSLATE_NOOP("Brain", "Timeline"), "timeline");
     for (const auto& event : page.timeline) {
         entry(timeline, event.title,
@@ -997,6 +1003,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     }
     if (page.timeline.empty())
         empty(timeline, QT_TRANSLATE_NOOP("Brain", "No timeline events yet."));
+    //: Brain knowledge page: section of related subjects
     auto* related = section(QT_TRANSLATE_NOOP("Brain", "Related"), "related");
     const auto relatedRow = [this](const std::string& id, const std::string& name, const std::string& type,
                                 std::int64_t shared, const std::optional<std::string>& explanation) {
@@ -1035,16 +1042,19 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     } else {
         empty(related, QT_TRANSLATE_NOOP("Brain", "No related entities yet."));
     }
+    //: Brain knowledge page: section of open questions
     auto* questions = section(QT_TRANSLATE_NOOP("Brain", "Questions"), "questions");
     for (const auto& question : page.questions)
         entry(questions, question.text, BrainViewModel::citationTitles(question.citationIds, page));
     if (page.questions.empty())
         empty(questions, QT_TRANSLATE_NOOP("Brain", "No open questions found."));
+    //: Brain knowledge page: section of action items
     auto* actions = section(QT_TRANSLATE_NOOP("Brain", "Actions"), "actions");
     for (const auto& action : page.actions)
         entry(actions, action.text, BrainViewModel::actionDetailLine(action, page));
     if (page.actions.empty())
         empty(actions, QT_TRANSLATE_NOOP("Brain", "No action items found."));
+    //: Brain knowledge page: section of the sources quoted
     auto* citations = section(QT_TRANSLATE_NOOP("Brain", "Citations"), "citations");
     for (const auto& citation : page.citations) {
         QBoxLayout* layout = nullptr;

@@ -108,7 +108,9 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
         row->addWidget(button);
         return button;
     };
+    //: Brain review: help of the round button that rejects a suggestion (a verb)
     auto* reject = circle("xmark", QT_TRANSLATE_NOOP("Brain", "Reject"), QStringLiteral("review-reject-"), false);
+    //: Brain review: help of the round button that accepts a suggestion (a verb)
     auto* accept = circle("checkmark", QT_TRANSLATE_NOOP("Brain", "Accept"), QStringLiteral("review-accept-"), true);
     connect(reject, &QPushButton::clicked, this, [this, id] { startDetached(m_model->reject(id)); });
     connect(accept, &QPushButton::clicked, this, [this, id] { startDetached(m_model->accept(id)); });

@@ -481,6 +481,7 @@ void InboxView::renderDetail()
         const char* tileKeys[][2] = { { QT_TRANSLATE_NOOP("Inbox", "Record"),
                                           QT_TRANSLATE_NOOP("Inbox", "Microphone and system audio") },
             { QT_TRANSLATE_NOOP("Inbox", "Upload File"), QT_TRANSLATE_NOOP("Inbox", "Audio, video, PDF, DOCX, TXT") },
+            //: Inbox: tile that adds a pasted link or text (a verb)
             { QT_TRANSLATE_NOOP("Inbox", "Paste"), QT_TRANSLATE_NOOP("Inbox", "Link, note, or long text") },
             { QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), QT_TRANSLATE_NOOP("Inbox", "Search, remember, plan, or act") } };
         for (std::size_t i = 0; i < m_tiles.size(); ++i)

@@ -572,9 +572,11 @@ void ItemDetailView::render()
         design::setTextTone(row.value, design::TextTone::secondary);
     };
     fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), recordWord(item.source));
+    //: Inbox item: label of the material's reference (where it came from)
     fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
         item.sourceRef && !item.sourceRef->empty() ? std::optional<QString>(qs(*item.sourceRef)) : std::nullopt);
     const auto url = urlRow(item);
+    //: Inbox item: label of the material's web address
     fillRow(m_urlRow, QT_TRANSLATE_NOOP("Inbox", "URL"), std::nullopt);
     m_urlRow.row->setVisible(url.has_value());
     if (url) {
@@ -585,6 +587,7 @@ void ItemDetailView::render()
         m_openedUrl = url->opens ? url->url : QUrl();
         link->setProperty("opensLink", url->opens);
     }
+    //: Inbox item: label of the date the material was added
     fillRow(m_createdRow, QT_TRANSLATE_NOOP("Inbox", "Created"), readableServerDate(item.createdAt, language));
     showMaterial(materialText(item));
 }
@@ -700,6 +703,7 @@ void ItemDetailView::renderSummary()
 
     const bool hasTopics = content.topics && !content.topics->empty();
     m_topics->setVisible(hasTopics);
+    //: Inbox item: heading over the material's topics
     heading(m_topicsHeading, QT_TRANSLATE_NOOP("Inbox", "Topics"));
     QStringList topics;
     if (hasTopics)

@@ -36,7 +36,9 @@ QString rowIdentifier(const SidebarSection& section)
 constexpr std::pair<SidebarGroup, const char*> kSidebarGroups[] { { SidebarGroup::workspace,
                                                                       QT_TRANSLATE_NOOP("MainWindow", "Workspace") },
     { SidebarGroup::folders, QT_TRANSLATE_NOOP("MainWindow", "Recording Folders") },
+    //: Sidebar: heading of the dictation group
     { SidebarGroup::dictation, QT_TRANSLATE_NOOP("MainWindow", "Dictation") },
+    //: Sidebar: heading of the tools group
     { SidebarGroup::tools, QT_TRANSLATE_NOOP("MainWindow", "Tools") } };
 
 } // namespace

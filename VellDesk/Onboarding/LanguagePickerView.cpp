@@ -30,20 +30,35 @@ struct LanguagePickerViewTr {
 const char* nameSource(const QString& code)
 {
     static const std::pair<const char*, const char*> names[] = {
+        //: Dictation language choice: the English language
         { "en", QT_TRANSLATE_NOOP("LanguagePickerView", "English") },
+        //: Dictation language choice: the Russian language
         { "ru", QT_TRANSLATE_NOOP("LanguagePickerView", "Russian") },
+        //: Dictation language choice: the Spanish language
         { "es", QT_TRANSLATE_NOOP("LanguagePickerView", "Spanish") },
+        //: Dictation language choice: the German language
         { "de", QT_TRANSLATE_NOOP("LanguagePickerView", "German") },
+        //: Dictation language choice: the French language
         { "fr", QT_TRANSLATE_NOOP("LanguagePickerView", "French") },
+        //: Dictation language choice: the Italian language
         { "it", QT_TRANSLATE_NOOP("LanguagePickerView", "Italian") },
+        //: Dictation language choice: the Portuguese language
         { "pt", QT_TRANSLATE_NOOP("LanguagePickerView", "Portuguese") },
+        //: Dictation language choice: the Japanese language
         { "ja", QT_TRANSLATE_NOOP("LanguagePickerView", "Japanese") },
+        //: Dictation language choice: the Korean language
         { "ko", QT_TRANSLATE_NOOP("LanguagePickerView", "Korean") },
+        //: Dictation language choice: the Hindi language
         { "hi", QT_TRANSLATE_NOOP("LanguagePickerView", "Hindi") },
+        //: Dictation language choice: the Arabic language
         { "ar", QT_TRANSLATE_NOOP("LanguagePickerView", "Arabic") },
+        //: Dictation language choice: the Ukrainian language
         { "uk", QT_TRANSLATE_NOOP("LanguagePickerView", "Ukrainian") },
+        //: Dictation language choice: the Polish language
         { "pl", QT_TRANSLATE_NOOP("LanguagePickerView", "Polish") },
+        //: Dictation language choice: the Dutch language
         { "nl", QT_TRANSLATE_NOOP("LanguagePickerView", "Dutch") },
+        //: Dictation language choice: the Turkish language
         { "tr", QT_TRANSLATE_NOOP("LanguagePickerView", "Turkish") },
     };
     for (const auto& [key, name] : names) {
