@@ -9,6 +9,7 @@
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Tray sign-in panel: placeholder of the e-mail field</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -17,6 +18,7 @@
     </message>
     <message>
         <source>Password</source>
+        <extracomment>Tray sign-in panel: placeholder of the password field</extracomment>
         <translation>Пароль</translation>
     </message>
     <message>
@@ -59,10 +61,12 @@
     <name>AskAnythingAnswerView</name>
     <message>
         <source>Answer</source>
+        <extracomment>Ask Anything panel: heading over the assistant&apos;s answer</extracomment>
         <translation>Ответ</translation>
     </message>
     <message>
         <source>Thinking...</source>
+        <extracomment>Ask Anything panel: shown in place of the answer while it is awaited</extracomment>
         <translation>Думаю...</translation>
     </message>
 </context>
@@ -82,10 +86,12 @@
     </message>
     <message>
         <source>Accept</source>
+        <extracomment>Brain review: help of the round button that accepts a suggestion (a verb)</extracomment>
         <translation>Принять</translation>
     </message>
     <message>
         <source>Actions</source>
+        <extracomment>Brain knowledge page: section of action items</extracomment>
         <translation>Действия</translation>
     </message>
     <message>
@@ -94,6 +100,7 @@
     </message>
     <message>
         <source>Advanced</source>
+        <extracomment>Brain page: title of the fold-out with export and sharing</extracomment>
         <translation>Дополнительно</translation>
     </message>
     <message>
@@ -102,6 +109,9 @@
     </message>
     <message>
         <source>Approve</source>
+        <extracomment>Brain page: button that accepts a suggested group of facts
+----------
+Brain page: button that accepts one suggested memory change</extracomment>
         <translation>Подтвердить</translation>
     </message>
     <message>
@@ -118,10 +128,12 @@
     </message>
     <message>
         <source>Brain</source>
+        <extracomment>Brain page: page title (the knowledge base built from recordings)</extracomment>
         <translation>Мозг</translation>
     </message>
     <message>
         <source>Brains</source>
+        <extracomment>Brain page: section title over the list of the user&apos;s brains</extracomment>
         <translation>Мозги</translation>
     </message>
     <message>
@@ -130,6 +142,7 @@
     </message>
     <message>
         <source>Citations</source>
+        <extracomment>Brain knowledge page: section of the sources quoted</extracomment>
         <translation>Цитаты</translation>
     </message>
     <message>
@@ -146,6 +159,7 @@
     </message>
     <message>
         <source>Correction</source>
+        <extracomment>Brain review: badge of a suggested change that corrects a remembered fact</extracomment>
         <translation>Исправление</translation>
     </message>
     <message>
@@ -166,10 +180,14 @@
     </message>
     <message>
         <source>Editor</source>
+        <extracomment>Brain page: role of an invited teammate who may change the brain</extracomment>
         <translation>Редактор</translation>
     </message>
     <message>
         <source>Entities</source>
+        <extracomment>Brain graph: caption of the number of people, topics and projects
+----------
+Brain graph: side panel heading over the people, topics and projects of a source</extracomment>
         <translation>Сущности</translation>
     </message>
     <message>
@@ -178,6 +196,7 @@
     </message>
     <message>
         <source>Export</source>
+        <extracomment>Brain page: caption of the card that exports the brain</extracomment>
         <translation>Экспорт</translation>
     </message>
     <message>
@@ -198,14 +217,19 @@
     </message>
     <message>
         <source>Facts</source>
+        <extracomment>Brain knowledge page: section of the facts known about the subject</extracomment>
         <translation>Факты</translation>
     </message>
     <message>
         <source>Home</source>
+        <extracomment>Brain page: tab of the overview</extracomment>
         <translation>Главная</translation>
     </message>
     <message>
         <source>Ignore</source>
+        <extracomment>Brain page: button that rejects a suggested group of facts
+----------
+Brain page: button that rejects one suggested memory change</extracomment>
         <translation>Игнорировать</translation>
     </message>
     <message>
@@ -222,6 +246,9 @@
     </message>
     <message>
         <source>Knowledge</source>
+        <extracomment>Brain page: figure card, the number of approved facts
+----------
+Brain page: section title over the approved facts</extracomment>
         <translation>Знания</translation>
     </message>
     <message>
@@ -230,18 +257,22 @@
     </message>
     <message>
         <source>Links</source>
+        <extracomment>Brain graph: caption of the number of connections</extracomment>
         <translation>Связи</translation>
     </message>
     <message>
         <source>Map</source>
+        <extracomment>Brain page: tab of the graph of what the brain knows</extracomment>
         <translation>Карта</translation>
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Brain: kind of a node, an added text or link (singular)</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
         <source>Materials</source>
+        <extracomment>Brain page: figure card of the added texts and links among the sources</extracomment>
         <translation>Материалы</translation>
     </message>
     <message>
@@ -302,6 +333,7 @@
     </message>
     <message>
         <source>Notes</source>
+        <extracomment>Brain page: figure card, the number of note pages</extracomment>
         <translation>Заметки</translation>
     </message>
     <message>
@@ -326,22 +358,31 @@
     </message>
     <message>
         <source>Organization</source>
+        <extracomment>Brain: kind of a node, an organisation (singular)</extracomment>
         <translation>Организация</translation>
     </message>
     <message>
         <source>Overview</source>
+        <extracomment>Brain graph: heading of the side panel while no node is selected</extracomment>
         <translation>Обзор</translation>
     </message>
     <message>
         <source>People</source>
+        <extracomment>Brain graph: filter chip that shows the people
+----------
+Brain graph: legend entry of the people&apos;s colour
+----------
+Brain knowledge: heading over the people</extracomment>
         <translation>Люди</translation>
     </message>
     <message>
         <source>Person</source>
+        <extracomment>Brain: kind of a node, a person (singular)</extracomment>
         <translation>Человек</translation>
     </message>
     <message>
         <source>Personal</source>
+        <extracomment>Brain page: name of the user&apos;s own brain when the service gives none</extracomment>
         <translation>Личный</translation>
     </message>
     <message>
@@ -350,22 +391,31 @@
     </message>
     <message>
         <source>Preferences</source>
+        <extracomment>Brain: title of the memory block of the user&apos;s preferences</extracomment>
         <translation>Предпочтения</translation>
     </message>
     <message>
         <source>Preparing</source>
+        <extracomment>Brain page: the &quot;Use with Vell&quot; button while the knowledge is being prepared</extracomment>
         <translation>Готовлю</translation>
     </message>
     <message>
         <source>Project</source>
+        <extracomment>Brain: kind of a node, a project (singular)</extracomment>
         <translation>Проект</translation>
     </message>
     <message>
         <source>Projects</source>
+        <extracomment>Brain graph: filter chip that shows the projects
+----------
+Brain graph: legend entry of the projects&apos; colour
+----------
+Brain knowledge: heading over the projects</extracomment>
         <translation>Проекты</translation>
     </message>
     <message>
         <source>Questions</source>
+        <extracomment>Brain knowledge page: section of open questions</extracomment>
         <translation>Вопросы</translation>
     </message>
     <message>
@@ -374,10 +424,12 @@
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Brain: kind of a node, a recording (singular noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Brain page: figure card of the recordings among the sources</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -386,10 +438,14 @@
     </message>
     <message>
         <source>Reject</source>
+        <extracomment>Brain review: help of the round button that rejects a suggestion (a verb)</extracomment>
         <translation>Отклонить</translation>
     </message>
     <message>
         <source>Related</source>
+        <extracomment>Brain graph: side panel heading over the nodes connected to the selected one
+----------
+Brain knowledge page: section of related subjects</extracomment>
         <translation>Связанные</translation>
     </message>
     <message>
@@ -403,6 +459,7 @@
     </message>
     <message>
         <source>Review</source>
+        <extracomment>Brain review: page title of the queue of suggested memory changes</extracomment>
         <translation>На проверку</translation>
     </message>
     <message>
@@ -419,18 +476,28 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Brain page: title of the card that invites a teammate to the brain
+----------
+Brain page: button that sends the invitation (a verb)</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
         <source>Sharing</source>
+        <extracomment>Brain page: the invite button while the invitation is sent</extracomment>
         <translation>Открываю</translation>
     </message>
     <message>
         <source>Sources</source>
+        <extracomment>Brain graph: check box that shows the sources on the graph
+----------
+Brain page: figure card, the number of sources (recordings and materials)
+----------
+Brain page: section title over the recordings and materials it learns from</extracomment>
         <translation>Источники</translation>
     </message>
     <message>
         <source>Suggestions</source>
+        <extracomment>Brain page: figure card, the number of suggested facts awaiting review</extracomment>
         <translation>Предложения</translation>
     </message>
     <message>
@@ -443,18 +510,28 @@
     </message>
     <message>
         <source>Timeline</source>
+        <extracomment>Brain knowledge page: section of dated events</extracomment>
         <translation>Хронология</translation>
     </message>
     <message>
         <source>Topic</source>
+        <extracomment>Brain: kind of a node, a topic (singular)</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Brain graph: filter chip that shows the topics
+----------
+Brain graph: legend entry of the topics&apos; colour
+----------
+Brain graph: caption of the number of topics
+----------
+Brain knowledge: heading over the topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
         <source>Use</source>
+        <extracomment>Brain page: small caption over the card&apos;s title &quot;Use with Vell&quot;</extracomment>
         <translation>Использовать</translation>
     </message>
     <message>
@@ -467,6 +544,7 @@
     </message>
     <message>
         <source>Viewer</source>
+        <extracomment>Brain page: role of an invited teammate who may only read</extracomment>
         <translation>Читатель</translation>
     </message>
     <message>
@@ -487,6 +565,7 @@
     </message>
     <message>
         <source>material</source>
+        <extracomment>Brain: kind of a source, in lower case inside a line (added text or a link)</extracomment>
         <translation>материал</translation>
     </message>
     <message>
@@ -495,6 +574,7 @@
     </message>
     <message>
         <source>recording</source>
+        <extracomment>Brain: kind of a source, in lower case inside a line (a recording)</extracomment>
         <translation>запись</translation>
     </message>
     <message>
@@ -507,6 +587,7 @@
     </message>
     <message>
         <source>teammate@example.com</source>
+        <extracomment>Brain page: placeholder of the invitee&apos;s e-mail field; keep it an e-mail address</extracomment>
         <translation>kollega@example.com</translation>
     </message>
     <message numerus="yes">
@@ -634,6 +715,7 @@
     <name>CitationDisplay</name>
     <message>
         <source>Recording</source>
+        <extracomment>Assistant chat: name of a cited recording that has no title (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
 </context>
@@ -716,6 +798,7 @@
     </message>
     <message>
         <source>Ask</source>
+        <extracomment>Assistant chat: button that sends the question (a verb)</extracomment>
         <translation>Спросить</translation>
     </message>
     <message>
@@ -728,10 +811,16 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Assistant chat: button of the delete question that keeps the conversation
+----------
+Assistant chat: rename sheet, button that closes it without a change</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Assistant chat: button of the delete question that deletes the conversation
+----------
+Assistant chat: context-menu command that deletes a conversation</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -768,6 +857,7 @@
     </message>
     <message>
         <source>Now</source>
+        <extracomment>Assistant chat: time of the answer being written</extracomment>
         <translation>Сейчас</translation>
     </message>
     <message>
@@ -792,10 +882,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Assistant chat: context-menu command that renames a conversation</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Save</source>
+        <extracomment>Assistant chat: rename sheet, button that saves the new title</extracomment>
         <translation>Сохранить</translation>
     </message>
     <message>
@@ -812,6 +904,7 @@
     </message>
     <message>
         <source>Stop</source>
+        <extracomment>Assistant chat: button that stops the answer being written</extracomment>
         <translation>Стоп</translation>
     </message>
     <message>
@@ -824,6 +917,7 @@
     </message>
     <message>
         <source>Thread</source>
+        <extracomment>Assistant chat: followed by &quot; · &quot; and a date, the title of an untitled conversation</extracomment>
         <translation>Диалог</translation>
     </message>
     <message>
@@ -836,6 +930,7 @@
     </message>
     <message>
         <source>You</source>
+        <extracomment>Assistant chat: name over the user&apos;s own messages</extracomment>
         <translation>Ты</translation>
     </message>
 </context>
@@ -850,6 +945,7 @@
     <name>Dictation</name>
     <message>
         <source>Add</source>
+        <extracomment>Dictionary: button that adds the typed word</extracomment>
         <translation>Добавить</translation>
     </message>
     <message>
@@ -862,10 +958,14 @@
     </message>
     <message>
         <source>BIAS</source>
+        <extracomment>Dictionary: badge of a word the recognition is nudged towards
+----------
+Dictionary: legend badge of a word the recognition is nudged towards</extracomment>
         <translation>СЛОВО</translation>
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Dictation history: button of the clear-all question that keeps the history</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -882,6 +982,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Dictation history: help of the button that deletes one dictation</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -890,6 +991,7 @@
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>Dictionary page: page title (the user&apos;s own words for dictation)</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
@@ -926,6 +1028,9 @@
     </message>
     <message>
         <source>REPLACE</source>
+        <extracomment>Dictionary: badge of a word that is replaced by another as it is dictated
+----------
+Dictionary: legend badge of a word that is replaced as it is dictated</extracomment>
         <translation>ЗАМЕНА</translation>
     </message>
     <message>
@@ -954,6 +1059,7 @@
     </message>
     <message>
         <source>Today</source>
+        <extracomment>Dictation history: heading of the dictations made today</extracomment>
         <translation>Сегодня</translation>
     </message>
     <message>
@@ -966,6 +1072,7 @@
     </message>
     <message>
         <source>Yesterday</source>
+        <extracomment>Dictation history: heading of the dictations made yesterday</extracomment>
         <translation>Вчера</translation>
     </message>
     <message>
@@ -978,6 +1085,7 @@
     </message>
     <message>
         <source>wpm</source>
+        <extracomment>Dictation history: caption of a figure, words per minute (abbreviation)</extracomment>
         <translation>слов/мин</translation>
     </message>
     <message numerus="yes">
@@ -1037,10 +1145,12 @@
     </message>
     <message>
         <source>Ctrl+Alt</source>
+        <extracomment>Short name of the Ctrl and Alt keys held together, on a key cap</extracomment>
         <translation>Ctrl+Alt</translation>
     </message>
     <message>
         <source>Fn</source>
+        <extracomment>Short name of the Fn key on a key cap</extracomment>
         <translation>Fn</translation>
     </message>
     <message>
@@ -1093,6 +1203,7 @@
     </message>
     <message>
         <source>Hands-free</source>
+        <extracomment>Dictation pill: badge while dictation runs without the key held</extracomment>
         <translation>Режим без рук</translation>
     </message>
     <message>
@@ -1108,6 +1219,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Title of a desktop notification about dictation (the feature&apos;s name)</extracomment>
         <translation>Диктовка</translation>
     </message>
 </context>
@@ -1123,6 +1235,7 @@
     </message>
     <message>
         <source>Connecting...</source>
+        <extracomment>Dictation state: connecting to the transcription service</extracomment>
         <translation>Подключаемся...</translation>
     </message>
     <message>
@@ -1147,10 +1260,12 @@
     </message>
     <message>
         <source>Inserting...</source>
+        <extracomment>Dictation state: typing the text into the focused application</extracomment>
         <translation>Вставляем...</translation>
     </message>
     <message>
         <source>Listening...</source>
+        <extracomment>Dictation state: recording what the user says</extracomment>
         <translation>Слушаем...</translation>
     </message>
     <message>
@@ -1159,10 +1274,12 @@
     </message>
     <message>
         <source>Processing...</source>
+        <extracomment>Dictation state: turning the speech into text</extracomment>
         <translation>Обрабатываем...</translation>
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Dictation state: idle, waiting for the key</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
@@ -1210,6 +1327,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, voice-sharing question: button that leaves sharing off</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1234,6 +1352,7 @@
     </message>
     <message>
         <source>On.</source>
+        <extracomment>Settings, voice sharing: its state when it is switched on</extracomment>
         <translation>Включено.</translation>
     </message>
     <message>
@@ -1242,6 +1361,7 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Settings, voice-sharing question: button that switches sharing on</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
@@ -1285,6 +1405,7 @@
     </message>
     <message>
         <source>Saving…</source>
+        <extracomment>Settings, identity: shown while the names are saved</extracomment>
         <translation>Сохранение…</translation>
     </message>
     <message>
@@ -1328,10 +1449,12 @@
     </message>
     <message>
         <source>All</source>
+        <extracomment>Inbox: filter segment that shows every kind of entry</extracomment>
         <translation>Все</translation>
     </message>
     <message>
         <source>Archived</source>
+        <extracomment>Inbox row: status of an archived entry</extracomment>
         <translation>Архив</translation>
     </message>
     <message>
@@ -1361,6 +1484,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Inbox: button of the delete question that keeps the conversation</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1373,6 +1497,7 @@
     </message>
     <message>
         <source>Created</source>
+        <extracomment>Inbox item: label of the date the material was added</extracomment>
         <translation>Создано</translation>
     </message>
     <message>
@@ -1385,6 +1510,9 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Inbox: button of the delete question that deletes the conversation
+----------
+Inbox item: help and accessible name of the button that deletes the material</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -1393,6 +1521,7 @@
     </message>
     <message>
         <source>Dismiss</source>
+        <extracomment>Inbox: accessible name of the button that closes a message line</extracomment>
         <translation>Закрыть</translation>
     </message>
     <message>
@@ -1401,10 +1530,12 @@
     </message>
     <message>
         <source>Failed</source>
+        <extracomment>Inbox row: status of an entry whose processing failed</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Inbox: page title (the list of everything recorded or added)</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
@@ -1441,10 +1572,12 @@
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Inbox row: kind of the entry, an added text or link (a noun)</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
         <source>Materials</source>
+        <extracomment>Inbox: filter segment that shows added texts and links only</extracomment>
         <translation>Материалы</translation>
     </message>
     <message>
@@ -1453,6 +1586,7 @@
     </message>
     <message>
         <source>More</source>
+        <extracomment>Empty inbox: button that opens a menu of further ways to add</extracomment>
         <translation>Ещё</translation>
     </message>
     <message>
@@ -1489,6 +1623,7 @@
     </message>
     <message>
         <source>Paste</source>
+        <extracomment>Inbox: tile that adds a pasted link or text (a verb)</extracomment>
         <translation>Вставить</translation>
     </message>
     <message>
@@ -1517,6 +1652,7 @@
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Inbox row: status of an entry the service is still working on</extracomment>
         <translation>В работе</translation>
     </message>
     <message>
@@ -1525,6 +1661,7 @@
     </message>
     <message>
         <source>Record</source>
+        <extracomment>Empty inbox: button that starts a new recording (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -1545,10 +1682,12 @@
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Inbox row: kind of the entry, a recording (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Inbox: filter segment that shows recordings only</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -1561,6 +1700,7 @@
     </message>
     <message>
         <source>Reference</source>
+        <extracomment>Inbox item: label of the material&apos;s reference (where it came from)</extracomment>
         <translation>Ссылка-источник</translation>
     </message>
     <message>
@@ -1577,6 +1717,7 @@
     </message>
     <message>
         <source>Source</source>
+        <extracomment>Inbox: accessible name of the filter by kind of entry</extracomment>
         <translation>Источник</translation>
     </message>
     <message>
@@ -1585,6 +1726,7 @@
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Inbox item: heading over the material&apos;s summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
@@ -1609,6 +1751,7 @@
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Inbox item: heading over the material&apos;s topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
@@ -1617,10 +1760,12 @@
     </message>
     <message>
         <source>URL</source>
+        <extracomment>Inbox item: label of the material&apos;s web address</extracomment>
         <translation>URL</translation>
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Inbox item: title of a material that has none</extracomment>
         <translation>Без названия</translation>
     </message>
     <message>
@@ -1633,6 +1778,7 @@
     </message>
     <message>
         <source>Upload</source>
+        <extracomment>Empty inbox: button that imports an audio file (a verb)</extracomment>
         <translation>Загрузить</translation>
     </message>
     <message>
@@ -1653,6 +1799,7 @@
     </message>
     <message>
         <source>Vell</source>
+        <extracomment>Inbox row: kind of the entry, a conversation with the assistant Vell (its name)</extracomment>
         <translation>Vell</translation>
     </message>
     <message>
@@ -1668,62 +1815,77 @@
     <name>LanguagePickerView</name>
     <message>
         <source>Arabic</source>
+        <extracomment>Dictation language choice: the Arabic language</extracomment>
         <translation>Арабский</translation>
     </message>
     <message>
         <source>Dutch</source>
+        <extracomment>Dictation language choice: the Dutch language</extracomment>
         <translation>Нидерландский</translation>
     </message>
     <message>
         <source>English</source>
+        <extracomment>Dictation language choice: the English language</extracomment>
         <translation>Английский</translation>
     </message>
     <message>
         <source>French</source>
+        <extracomment>Dictation language choice: the French language</extracomment>
         <translation>Французский</translation>
     </message>
     <message>
         <source>German</source>
+        <extracomment>Dictation language choice: the German language</extracomment>
         <translation>Немецкий</translation>
     </message>
     <message>
         <source>Hindi</source>
+        <extracomment>Dictation language choice: the Hindi language</extracomment>
         <translation>Хинди</translation>
     </message>
     <message>
         <source>Italian</source>
+        <extracomment>Dictation language choice: the Italian language</extracomment>
         <translation>Итальянский</translation>
     </message>
     <message>
         <source>Japanese</source>
+        <extracomment>Dictation language choice: the Japanese language</extracomment>
         <translation>Японский</translation>
     </message>
     <message>
         <source>Korean</source>
+        <extracomment>Dictation language choice: the Korean language</extracomment>
         <translation>Корейский</translation>
     </message>
     <message>
         <source>Polish</source>
+        <extracomment>Dictation language choice: the Polish language</extracomment>
         <translation>Польский</translation>
     </message>
     <message>
         <source>Portuguese</source>
+        <extracomment>Dictation language choice: the Portuguese language</extracomment>
         <translation>Португальский</translation>
     </message>
     <message>
         <source>Russian</source>
+        <extracomment>Dictation language choice: the Russian language</extracomment>
         <translation>Русский</translation>
     </message>
     <message>
         <source>Spanish</source>
+        <extracomment>Dictation language choice: the Spanish language</extracomment>
         <translation>Испанский</translation>
     </message>
     <message>
         <source>Turkish</source>
+        <extracomment>Dictation language choice: the Turkish language</extracomment>
         <translation>Турецкий</translation>
     </message>
     <message>
         <source>Ukrainian</source>
+        <extracomment>Dictation language choice: the Ukrainian language</extracomment>
         <translation>Украинский</translation>
     </message>
 </context>
@@ -1750,6 +1912,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording page: button of the delete question that keeps the recording</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1758,10 +1921,16 @@
     </message>
     <message>
         <source>Copied</source>
+        <extracomment>Recording page: the share button&apos;s text after the link was copied
+----------
+Recording page: a copy button&apos;s text after it copied</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
         <source>Copied!</source>
+        <extracomment>Recording page: help of the copy-summary button after it copied
+----------
+Recording page: help of the copy-transcript button after it copied</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
@@ -1814,10 +1983,12 @@
     </message>
     <message>
         <source>Everything</source>
+        <extracomment>Search page: scope that searches recordings and everything added</extracomment>
         <translation>Всё</translation>
     </message>
     <message>
         <source>Export</source>
+        <extracomment>Recording page: toolbar button that exports the recording</extracomment>
         <translation>Экспорт</translation>
     </message>
     <message>
@@ -1858,6 +2029,7 @@
     </message>
     <message>
         <source>Loading...</source>
+        <extracomment>Recording page: shown while the recording loads</extracomment>
         <translation>Загрузка...</translation>
     </message>
     <message>
@@ -1886,6 +2058,9 @@
     </message>
     <message>
         <source>People</source>
+        <extracomment>Recording page: heading over the chips of the people the summary mentions
+----------
+Copied summary text: label before the list of people mentioned</extracomment>
         <translation>Люди</translation>
     </message>
     <message>
@@ -1902,6 +2077,7 @@
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Search page: scope that searches the recordings only</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -1918,6 +2094,7 @@
     </message>
     <message>
         <source>Search</source>
+        <extracomment>Search page: button that runs the search (a verb)</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
@@ -1946,6 +2123,7 @@
     </message>
     <message>
         <source>Searching...</source>
+        <extracomment>Search page: shown while the search runs</extracomment>
         <translation>Ищем...</translation>
     </message>
     <message>
@@ -1954,6 +2132,7 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Recording page: toolbar button that copies a share link</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
@@ -1975,6 +2154,7 @@
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Recording page: heading over the recording&apos;s summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
@@ -2011,14 +2191,21 @@
     </message>
     <message>
         <source>Title</source>
+        <extracomment>Recording page: placeholder of the field that renames the recording</extracomment>
         <translation>Название</translation>
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Recording page: heading over the chips of the summary&apos;s topics
+----------
+Copied summary text: label before the list of topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
         <source>Transcript</source>
+        <extracomment>Recording page: heading over the transcript
+----------
+Recording page: accessible name of the transcript list</extracomment>
         <translation>Расшифровка</translation>
     </message>
     <message>
@@ -2039,6 +2226,9 @@
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Recording page: title of a recording that has none
+----------
+Search results: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
     <message>
@@ -2110,6 +2300,7 @@
     </message>
     <message>
         <source>Discard</source>
+        <extracomment>Live recording: button that throws the recording away</extracomment>
         <translation>Не сохранять</translation>
     </message>
     <message>
@@ -2122,14 +2313,17 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Live recording: the audio source, the microphone only</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
         <source>Pause</source>
+        <extracomment>Live recording: button that pauses the recording</extracomment>
         <translation>Пауза</translation>
     </message>
     <message>
         <source>Reconnecting…</source>
+        <extracomment>Live recording: banner while the transcription connection is restored</extracomment>
         <translation>Переподключение…</translation>
     </message>
     <message>
@@ -2138,6 +2332,7 @@
     </message>
     <message>
         <source>Resume</source>
+        <extracomment>Live recording: button that resumes a paused recording</extracomment>
         <translation>Продолжить</translation>
     </message>
     <message>
@@ -2170,6 +2365,7 @@
     <name>LiveTranscript</name>
     <message>
         <source>Speaker</source>
+        <extracomment>Live transcript: name of a speaker nobody has named</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>
@@ -2197,10 +2393,20 @@
     </message>
     <message>
         <source>Brain</source>
+        <extracomment>Sidebar: section of the knowledge base
+----------
+Main window: title of the brain&apos;s review page</extracomment>
         <translation>Мозг</translation>
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording error alert: button that closes it
+----------
+Folder dialog: button that closes it without a change
+----------
+Delete-folder question: button that keeps the folder
+----------
+Dictation error alert: button that closes it</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -2217,6 +2423,7 @@
     </message>
     <message>
         <source>Create</source>
+        <extracomment>Folder dialog: button that creates the folder</extracomment>
         <translation>Создать</translation>
     </message>
     <message>
@@ -2249,6 +2456,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Sidebar: heading of the dictation group</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -2261,10 +2469,12 @@
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>Sidebar: section of the dictation dictionary</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Sign-in screen: placeholder of the e-mail field</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -2273,6 +2483,7 @@
     </message>
     <message>
         <source>Folder</source>
+        <extracomment>Sidebar: a folder of recordings, before it has a name</extracomment>
         <translation>Папка</translation>
     </message>
     <message>
@@ -2285,6 +2496,7 @@
     </message>
     <message>
         <source>History</source>
+        <extracomment>Sidebar: section of the dictation history</extracomment>
         <translation>История</translation>
     </message>
     <message>
@@ -2305,10 +2517,18 @@
     </message>
     <message>
         <source>Importing</source>
+        <extracomment>Import banner: followed by the file&apos;s name and &quot;...&quot;</extracomment>
         <translation>Импортируем</translation>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Sidebar: section of everything recorded or added
+----------
+Main window: title of the inbox filtered to recordings
+----------
+Main window: title of the inbox filtered to materials
+----------
+Main window: title of the inbox filtered to Vell conversations</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
@@ -2317,10 +2537,12 @@
     </message>
     <message>
         <source>Loading...</source>
+        <extracomment>Main window: shown while the account loads</extracomment>
         <translation>Загрузка...</translation>
     </message>
     <message>
         <source>Login</source>
+        <extracomment>Sign-in screen: tab of signing in with e-mail and password</extracomment>
         <translation>Вход</translation>
     </message>
     <message>
@@ -2334,6 +2556,7 @@
     </message>
     <message>
         <source>Meeting</source>
+        <extracomment>Saved recording: its type, a meeting</extracomment>
         <translation>Встреча</translation>
     </message>
     <message>
@@ -2374,10 +2597,16 @@
     </message>
     <message>
         <source>Note</source>
+        <extracomment>Saved recording: its type, a spoken note</extracomment>
         <translation>Заметка</translation>
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Recording error alert: button that closes it
+----------
+Dictation error alert: button that closes it
+----------
+Import error alert: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
     <message>
@@ -2390,6 +2619,7 @@
     </message>
     <message>
         <source>Password</source>
+        <extracomment>Sign-in screen: placeholder of the password field</extracomment>
         <translation>Пароль</translation>
     </message>
     <message>
@@ -2410,14 +2640,17 @@
     </message>
     <message>
         <source>Reflection</source>
+        <extracomment>Saved recording: its type, a personal reflection</extracomment>
         <translation>Рефлексия</translation>
     </message>
     <message>
         <source>Register</source>
+        <extracomment>Sign-in screen: tab of creating an account</extracomment>
         <translation>Регистрация</translation>
     </message>
     <message>
         <source>Rename</source>
+        <extracomment>Folder dialog: button that renames the folder</extracomment>
         <translation>Переименовать</translation>
     </message>
     <message>
@@ -2426,10 +2659,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Sidebar: context-menu command that renames a folder</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Restore</source>
+        <extracomment>Several recordings selected in the trash: button that takes them out of it</extracomment>
         <translation>Восстановить</translation>
     </message>
     <message>
@@ -2446,6 +2681,7 @@
     </message>
     <message>
         <source>Search</source>
+        <extracomment>Sidebar: section of the search page</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
@@ -2462,6 +2698,7 @@
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Sidebar: section of the settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -2482,10 +2719,12 @@
     </message>
     <message>
         <source>Tools</source>
+        <extracomment>Sidebar: heading of the tools group</extracomment>
         <translation>Инструменты</translation>
     </message>
     <message>
         <source>Trash</source>
+        <extracomment>Sidebar: section of the deleted recordings</extracomment>
         <translation>Корзина</translation>
     </message>
     <message>
@@ -2506,6 +2745,7 @@
     </message>
     <message>
         <source>Workspace</source>
+        <extracomment>Main window: title while no sidebar section is chosen</extracomment>
         <translation>Рабочее</translation>
     </message>
     <message>
@@ -2568,10 +2808,12 @@
     <name>McpIngestionModel</name>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, delete-source question: button that keeps the source</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Settings, delete-source question: button that deletes the source</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -2591,10 +2833,12 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, new source form: button that closes it</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Connect</source>
+        <extracomment>Settings, new source form: button that connects the source</extracomment>
         <translation>Подключить</translation>
     </message>
     <message>
@@ -2624,10 +2868,12 @@
     </message>
     <message>
         <source>Sync</source>
+        <extracomment>Settings, connected source: button that fetches from it now (a verb)</extracomment>
         <translation>Синхр.</translation>
     </message>
     <message>
         <source>en</source>
+        <extracomment>Never shown: the code of the catalogue&apos;s language (&quot;ru&quot; in Russian), which rebuilds the rows when the language changes</extracomment>
         <translation>ru</translation>
     </message>
 </context>
@@ -2643,6 +2889,7 @@
     </message>
     <message>
         <source>Record</source>
+        <extracomment>New recording: option that records from the microphone (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -2662,6 +2909,7 @@
     </message>
     <message>
         <source>Accessibility</source>
+        <extracomment>Onboarding permissions: title of the permission to watch the key and type text</extracomment>
         <translation>Универсальный доступ</translation>
     </message>
     <message>
@@ -2674,6 +2922,7 @@
     </message>
     <message>
         <source>Allow</source>
+        <extracomment>Onboarding progress: step of the permissions page (short, shown in capitals)</extracomment>
         <translation>Доступ</translation>
     </message>
     <message>
@@ -2698,6 +2947,7 @@
     </message>
     <message>
         <source>Back</source>
+        <extracomment>Onboarding: button to the previous page</extracomment>
         <translation>Назад</translation>
     </message>
     <message>
@@ -2726,6 +2976,7 @@
     </message>
     <message>
         <source>Compose</source>
+        <extracomment>Onboarding practice: caption over the message field (shown in capitals)</extracomment>
         <translation>Текст</translation>
     </message>
     <message>
@@ -2734,14 +2985,21 @@
     </message>
     <message>
         <source>Connecting…</source>
+        <extracomment>Onboarding practice: dictation state, connecting to the service</extracomment>
         <translation>Подключаемся…</translation>
     </message>
     <message>
         <source>Continue</source>
+        <extracomment>Onboarding practice: button to the next page
+----------
+Onboarding permissions: button to the next page
+----------
+Onboarding: button to the next page</extracomment>
         <translation>Продолжить</translation>
     </message>
     <message>
         <source>Dismiss</source>
+        <extracomment>Permission banner: accessible name of the button that hides it</extracomment>
         <translation>Закрыть</translation>
     </message>
     <message>
@@ -2754,6 +3012,7 @@
     </message>
     <message>
         <source>Folders</source>
+        <extracomment>Onboarding: title of the card on folders</extracomment>
         <translation>Папки</translation>
     </message>
     <message>
@@ -2770,7 +3029,9 @@
     </message>
     <message>
         <source>Grant</source>
-        <extracomment>A button: asks the system for a permission.</extracomment>
+        <extracomment>Onboarding permissions: button that asks for the microphone (a verb)
+----------
+A button: asks the system for a permission.</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -2791,22 +3052,27 @@
     </message>
     <message>
         <source>Hold</source>
+        <extracomment>Onboarding practice: first word of &quot;Hold &lt;key&gt; and speak&quot;, before the key&apos;s picture</extracomment>
         <translation>Зажми</translation>
     </message>
     <message>
         <source>Hotkey</source>
+        <extracomment>Onboarding progress: step of the dictation key page (short, shown in capitals)</extracomment>
         <translation>Клавиша</translation>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Onboarding: title of the card on the inbox</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
         <source>Inserting…</source>
+        <extracomment>Onboarding practice: dictation state, typing the text into the field</extracomment>
         <translation>Вставляем…</translation>
     </message>
     <message>
         <source>Languages</source>
+        <extracomment>Onboarding progress: step of the dictation languages page (short, shown in capitals)</extracomment>
         <translation>Языки</translation>
     </message>
     <message>
@@ -2823,6 +3089,7 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Onboarding permissions: title of the microphone permission row</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
@@ -2875,6 +3142,7 @@
     </message>
     <message>
         <source>Re-record</source>
+        <extracomment>Onboarding voice sample: button that records the sample again</extracomment>
         <translation>Записать заново</translation>
     </message>
     <message>
@@ -2927,6 +3195,11 @@
     </message>
     <message>
         <source>Selected</source>
+        <extracomment>Onboarding: accessible description of the chosen dictation language
+----------
+Onboarding: accessible description of the chosen dictation key
+----------
+Onboarding: accessible description of the chosen interface language</extracomment>
         <translation>Выбрано</translation>
     </message>
     <message>
@@ -2939,6 +3212,7 @@
     </message>
     <message>
         <source>Skip</source>
+        <extracomment>Onboarding: button that leaves out this page</extracomment>
         <translation>Пропустить</translation>
     </message>
     <message>
@@ -2971,10 +3245,12 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <extracomment>Onboarding practice: dictation state, turning the speech into text</extracomment>
         <translation>Распознаем…</translation>
     </message>
     <message>
         <source>Try</source>
+        <extracomment>Onboarding progress: step of the practice page (short, shown in capitals)</extracomment>
         <translation>Проба</translation>
     </message>
     <message>
@@ -2999,6 +3275,7 @@
     </message>
     <message>
         <source>Voice</source>
+        <extracomment>Onboarding progress: step of the voice sample page (short, shown in capitals)</extracomment>
         <translation>Голос</translation>
     </message>
     <message>
@@ -3007,6 +3284,7 @@
     </message>
     <message>
         <source>Welcome</source>
+        <extracomment>Onboarding progress: step of the welcome page (short, shown in capitals)</extracomment>
         <translation>Старт</translation>
     </message>
     <message>
@@ -3015,6 +3293,7 @@
     </message>
     <message>
         <source>What</source>
+        <extracomment>Onboarding progress: step of the page on what the app does (short, shown in capitals)</extracomment>
         <translation>Что</translation>
     </message>
     <message>
@@ -3105,10 +3384,12 @@
     <name>PeoplePopover</name>
     <message>
         <source>Create</source>
+        <extracomment>People list: followed by a quoted name, adds a person of that name</extracomment>
         <translation>Создать</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>People list: context-menu command that deletes a person</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3117,6 +3398,7 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>People list: context-menu command that renames a person</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
@@ -3128,18 +3410,22 @@
     <name>RecordWords</name>
     <message>
         <source>Note</source>
+        <extracomment>Kind of an item, search hit or citation: a note</extracomment>
         <translation>Заметка</translation>
     </message>
     <message>
         <source>Article</source>
+        <extracomment>Kind of an item, search hit or citation: an article</extracomment>
         <translation>Статья</translation>
     </message>
     <message>
         <source>File</source>
+        <extracomment>Kind of an item, search hit or citation: a file</extracomment>
         <translation>Файл</translation>
     </message>
     <message>
         <source>Document</source>
+        <extracomment>Kind of an item, search hit or citation: a document</extracomment>
         <translation>Документ</translation>
     </message>
     <message>
@@ -3148,58 +3434,74 @@
     </message>
     <message>
         <source>Audio</source>
+        <extracomment>Kind of an item, search hit or citation: an audio file</extracomment>
         <translation>Аудио</translation>
     </message>
     <message>
         <source>Video</source>
+        <extracomment>Kind of an item, search hit or citation: a video</extracomment>
         <translation>Видео</translation>
     </message>
     <message>
         <source>Image</source>
+        <extracomment>Kind of an item, search hit or citation: an image</extracomment>
         <translation>Изображение</translation>
     </message>
     <message>
         <source>Link</source>
+        <extracomment>Kind of an item, search hit or citation: a web link</extracomment>
         <translation>Ссылка</translation>
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Kind of an item, search hit or citation: a recording (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Kind of an item, search hit or citation: an added text or link</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
         <source>Chat</source>
+        <extracomment>Kind of an item, search hit or citation: a conversation with the assistant</extracomment>
         <translation>Чат</translation>
     </message>
     <message>
         <source>Transcript</source>
+        <extracomment>Kind of an item, search hit or citation: a transcript
+----------
+Kind of an item, search hit or citation: a passage of a transcript</extracomment>
         <translation>Расшифровка</translation>
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Kind of an item, search hit or citation: a summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
         <source>Excerpt</source>
+        <extracomment>Kind of an item, search hit or citation: an excerpt of a text</extracomment>
         <translation>Фрагмент</translation>
     </message>
     <message>
         <source>Person</source>
+        <extracomment>Kind of an item, search hit or citation: a person</extracomment>
         <translation>Человек</translation>
     </message>
     <message>
         <source>Topic</source>
+        <extracomment>Kind of an item, search hit or citation: a topic</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
         <source>Project</source>
+        <extracomment>Kind of an item, search hit or citation: a project</extracomment>
         <translation>Проект</translation>
     </message>
     <message>
         <source>Organization</source>
+        <extracomment>Kind of an item, search hit or citation: an organisation</extracomment>
         <translation>Организация</translation>
     </message>
     <message>
@@ -3216,14 +3518,17 @@
     </message>
     <message>
         <source>Shared</source>
+        <extracomment>Where an item came from: shared with the user</extracomment>
         <translation>Отправлено из другого приложения</translation>
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Where an item came from: an e-mail</extracomment>
         <translation>Почта</translation>
     </message>
     <message>
         <source>Telegram</source>
+        <extracomment>Where an item came from: the Telegram bot (a brand name)</extracomment>
         <translation>Telegram</translation>
     </message>
     <message>
@@ -3232,22 +3537,27 @@
     </message>
     <message>
         <source>Reading</source>
+        <extracomment>Status of a record or a job: fetching its content</extracomment>
         <translation>Читаем</translation>
     </message>
     <message>
         <source>Summarizing</source>
+        <extracomment>Status of a record or a job: being summarised</extracomment>
         <translation>Готовим сводку</translation>
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Status of a record or a job: being processed</extracomment>
         <translation>В работе</translation>
     </message>
     <message>
         <source>Waiting</source>
+        <extracomment>Status of a record or a job: not started yet</extracomment>
         <translation>Ожидает</translation>
     </message>
     <message>
         <source>Queued</source>
+        <extracomment>Status of a record or a job: queued</extracomment>
         <translation>В очереди</translation>
     </message>
     <message>
@@ -3256,14 +3566,17 @@
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Status of a record or a job: ready</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Done</source>
+        <extracomment>Status of a record or a job: finished</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Failed</source>
+        <extracomment>Status of a record or a job: failed</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
@@ -3272,34 +3585,42 @@
     </message>
     <message>
         <source>Archived</source>
+        <extracomment>Status of a record or a job: archived</extracomment>
         <translation>В архиве</translation>
     </message>
     <message>
         <source>Open</source>
+        <extracomment>Status of a record or a job: open, not yet resolved</extracomment>
         <translation>Открыто</translation>
     </message>
     <message>
         <source>Active</source>
+        <extracomment>Status of a record or a job: active</extracomment>
         <translation>Активно</translation>
     </message>
     <message>
         <source>Inactive</source>
+        <extracomment>Status of a record or a job: inactive</extracomment>
         <translation>Неактивно</translation>
     </message>
     <message>
         <source>Accepted</source>
+        <extracomment>Status of a record or a job: accepted</extracomment>
         <translation>Принято</translation>
     </message>
     <message>
         <source>Rejected</source>
+        <extracomment>Status of a record or a job: rejected</extracomment>
         <translation>Отклонено</translation>
     </message>
     <message>
         <source>Expired</source>
+        <extracomment>Status of a record or a job: expired</extracomment>
         <translation>Истекло</translation>
     </message>
     <message>
         <source>Connected</source>
+        <extracomment>Status of a record or a job: connected</extracomment>
         <translation>Подключено</translation>
     </message>
     <message>
@@ -3308,6 +3629,7 @@
     </message>
     <message>
         <source>Revoked</source>
+        <extracomment>Status of a record or a job: access withdrawn</extracomment>
         <translation>Отозвано</translation>
     </message>
     <message>
@@ -3316,10 +3638,12 @@
     </message>
     <message>
         <source>Error</source>
+        <extracomment>Status of a record or a job: ended in an error</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
         <source>Paused</source>
+        <extracomment>Status of a record or a job: paused</extracomment>
         <translation>Приостановлено</translation>
     </message>
 </context>
@@ -3362,14 +3686,17 @@
     <name>RecorderState</name>
     <message>
         <source>Listening...</source>
+        <extracomment>Recorder status line under the title while a recording runs</extracomment>
         <translation>Слушаем...</translation>
     </message>
     <message>
         <source>Paused</source>
+        <extracomment>Recorder status title while a recording is paused</extracomment>
         <translation>Пауза</translation>
     </message>
     <message>
         <source>Paused.</source>
+        <extracomment>Recorder status line under the title while a recording is paused</extracomment>
         <translation>Пауза.</translation>
     </message>
     <message>
@@ -3398,6 +3725,7 @@
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Recorder status title while a recording runs</extracomment>
         <translation>Идет запись</translation>
     </message>
     <message>
@@ -3406,6 +3734,7 @@
     </message>
     <message>
         <source>Saving...</source>
+        <extracomment>Recorder status line while a stopped recording is being saved</extracomment>
         <translation>Сохраняем...</translation>
     </message>
 </context>
@@ -3413,6 +3742,7 @@
     <name>Recording</name>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording question: button that answers no</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -3425,6 +3755,7 @@
     </message>
     <message>
         <source>Discard</source>
+        <extracomment>Discard-recording question: button that deletes the recording</extracomment>
         <translation>Не сохранять</translation>
     </message>
     <message>
@@ -3437,6 +3768,7 @@
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Recording status: the service is still working on the recording</extracomment>
         <translation>Обрабатывается</translation>
     </message>
     <message>
@@ -3453,6 +3785,7 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <extracomment>Live recording: accessible description of the transcript while words are still coming</extracomment>
         <translation>Расшифровывается…</translation>
     </message>
     <message>
@@ -3476,10 +3809,12 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Rename-speaker dialog: button that closes it without a change</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Delete-speaker question: button that deletes the speaker</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3488,6 +3823,7 @@
     </message>
     <message>
         <source>Merge</source>
+        <extracomment>Merge-speakers question: button that merges the two speakers</extracomment>
         <translation>Объединить</translation>
     </message>
     <message>
@@ -3496,6 +3832,7 @@
     </message>
     <message>
         <source>Name</source>
+        <extracomment>Rename-speaker dialog: placeholder of the name field</extracomment>
         <translation>Имя</translation>
     </message>
     <message>
@@ -3504,6 +3841,7 @@
     </message>
     <message>
         <source>Save</source>
+        <extracomment>Rename-speaker dialog: button that saves the name</extracomment>
         <translation>Сохранить</translation>
     </message>
 </context>
@@ -3527,10 +3865,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Recording list: context-menu command that renames a recording</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Restore</source>
+        <extracomment>Recording list: context-menu command that takes a recording out of the trash</extracomment>
         <translation>Восстановить</translation>
     </message>
 </context>
@@ -3538,6 +3878,7 @@
     <name>RecordingRowsModel</name>
     <message>
         <source>Untitled</source>
+        <extracomment>Recording list: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
 </context>
@@ -3572,6 +3913,7 @@
     </message>
     <message>
         <source>Connected</source>
+        <extracomment>Settings, Telegram: state of a linked Telegram account</extracomment>
         <translation>Подключено</translation>
     </message>
     <message>
@@ -3612,18 +3954,22 @@
     </message>
     <message>
         <source>Provisioning</source>
+        <extracomment>Settings, server data: state of a server that is being set up</extracomment>
         <translation>Настройка</translation>
     </message>
     <message>
         <source>blocked</source>
+        <extracomment>Settings, server data: status of a set-up step that cannot run (lower case)</extracomment>
         <translation>блок</translation>
     </message>
     <message>
         <source>pending</source>
+        <extracomment>Settings, server data: status of a set-up step not run yet (lower case)</extracomment>
         <translation>ожидает</translation>
     </message>
     <message>
         <source>review</source>
+        <extracomment>Settings, server data: status of a set-up step awaiting manual review (lower case)</extracomment>
         <translation>проверка</translation>
     </message>
 </context>
@@ -3631,6 +3977,7 @@
     <name>Settings</name>
     <message>
         <source>About</source>
+        <extracomment>Settings: section title of the version and links</extracomment>
         <translation>О программе</translation>
     </message>
     <message>
@@ -3639,6 +3986,7 @@
     </message>
     <message>
         <source>Account</source>
+        <extracomment>Settings: section title of the account</extracomment>
         <translation>Аккаунт</translation>
     </message>
     <message>
@@ -3651,10 +3999,16 @@
     </message>
     <message>
         <source>Assistant</source>
+        <extracomment>Settings, assistants: label of the choice of AI assistant app</extracomment>
         <translation>Ассистент</translation>
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Sign-out question: button that stays signed in
+----------
+Delete-account question: button that keeps the account
+----------
+Restart question: button that does not restart</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -3663,10 +4017,14 @@
     </message>
     <message>
         <source>Copied</source>
+        <extracomment>Settings, assistants: the copy button&apos;s text after it copied the address
+----------
+Settings, assistants: the copy button&apos;s text after it copied the snippet</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Settings, assistants: button that copies the server address (a verb)</extracomment>
         <translation>Копировать</translation>
     </message>
     <message>
@@ -3687,6 +4045,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Delete-account question: button that deletes the account</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3707,6 +4066,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Settings: section title of the dictation options</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -3715,6 +4075,7 @@
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Settings, account: label of the account&apos;s e-mail address</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -3743,10 +4104,14 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Settings, permissions: title of the microphone permission row</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Account deletion failed alert: button that closes it
+----------
+Reset permissions alert: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
     <message>
@@ -3783,6 +4148,7 @@
     </message>
     <message>
         <source>Summaries</source>
+        <extracomment>Settings: section title of the summary options</extracomment>
         <translation>Сводки</translation>
     </message>
     <message>
@@ -3791,6 +4157,9 @@
     </message>
     <message>
         <source>Telegram</source>
+        <extracomment>Settings: section title of the Telegram link (a brand name)
+----------
+Settings: title of the linked Telegram account (a brand name)</extracomment>
         <translation>Telegram</translation>
     </message>
     <message>
@@ -3807,6 +4176,7 @@
     </message>
     <message>
         <source>Version</source>
+        <extracomment>Settings, about: label of the application&apos;s version</extracomment>
         <translation>Версия</translation>
     </message>
     <message>
@@ -3826,6 +4196,7 @@
     </message>
     <message>
         <source>Amber</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Янтарный</translation>
     </message>
     <message>
@@ -3834,6 +4205,7 @@
     </message>
     <message>
         <source>Appearance</source>
+        <extracomment>Settings: section title of the looks (theme and accent)</extracomment>
         <translation>Внешний вид</translation>
     </message>
     <message>
@@ -3842,14 +4214,17 @@
     </message>
     <message>
         <source>Blue</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Синий</translation>
     </message>
     <message>
         <source>Brief</source>
+        <extracomment>Settings: summary length option, short</extracomment>
         <translation>Кратко</translation>
     </message>
     <message>
         <source>Chinese</source>
+        <extracomment>Settings: summary language option, the Chinese language</extracomment>
         <translation>Китайский</translation>
     </message>
     <message>
@@ -3870,10 +4245,12 @@
     </message>
     <message>
         <source>Dark</source>
+        <extracomment>Settings: theme option, dark colours</extracomment>
         <translation>Тёмная</translation>
     </message>
     <message>
         <source>Detailed</source>
+        <extracomment>Settings: summary length option, long</extracomment>
         <translation>Подробно</translation>
     </message>
     <message>
@@ -3894,6 +4271,7 @@
     </message>
     <message>
         <source>English</source>
+        <extracomment>Settings: summary language option, the English language</extracomment>
         <translation>Английский</translation>
     </message>
     <message>
@@ -3902,14 +4280,17 @@
     </message>
     <message>
         <source>French</source>
+        <extracomment>Settings: summary language option, the French language</extracomment>
         <translation>Французский</translation>
     </message>
     <message>
         <source>German</source>
+        <extracomment>Settings: summary language option, the German language</extracomment>
         <translation>Немецкий</translation>
     </message>
     <message>
         <source>Grant</source>
+        <extracomment>Settings, permissions: button that asks for a permission (a verb)</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -3922,18 +4303,22 @@
     </message>
     <message>
         <source>Granted</source>
+        <extracomment>Settings, permissions: state of a permission the user has given</extracomment>
         <translation>Разрешено</translation>
     </message>
     <message>
         <source>Graphite</source>
+        <extracomment>Settings: accent colour option (dark grey)</extracomment>
         <translation>Графит</translation>
     </message>
     <message>
         <source>Green</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Зелёный</translation>
     </message>
     <message>
         <source>High</source>
+        <extracomment>Settings: dictation clean-up level, the most clean-up</extracomment>
         <translation>Сильная</translation>
     </message>
     <message>
@@ -3950,6 +4335,7 @@
     </message>
     <message>
         <source>Japanese</source>
+        <extracomment>Settings: summary language option, the Japanese language</extracomment>
         <translation>Японский</translation>
     </message>
     <message>
@@ -3962,6 +4348,7 @@
     </message>
     <message>
         <source>Light</source>
+        <extracomment>Settings: theme option, light colours</extracomment>
         <translation>Светлая</translation>
     </message>
     <message>
@@ -3971,6 +4358,7 @@
     </message>
     <message>
         <source>Medium</source>
+        <extracomment>Settings: summary length option, middling (of a summary)</extracomment>
         <translation>Средне</translation>
     </message>
     <message>
@@ -3980,6 +4368,7 @@
     </message>
     <message>
         <source>None</source>
+        <extracomment>Settings: dictation clean-up level, no clean-up</extracomment>
         <translation>Нет</translation>
     </message>
     <message>
@@ -3988,10 +4377,12 @@
     </message>
     <message>
         <source>Preview</source>
+        <extracomment>Settings, appearance: title of the sample of the chosen looks</extracomment>
         <translation>Предпросмотр</translation>
     </message>
     <message>
         <source>Primary</source>
+        <extracomment>Settings, appearance: sample of a main button in the accent colour</extracomment>
         <translation>Основная</translation>
     </message>
     <message>
@@ -4008,6 +4399,7 @@
     </message>
     <message>
         <source>Restart</source>
+        <extracomment>Restart question: button that restarts the application</extracomment>
         <translation>Перезапустить</translation>
     </message>
     <message>
@@ -4032,14 +4424,17 @@
     </message>
     <message>
         <source>Rose</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Розовый</translation>
     </message>
     <message>
         <source>Russian</source>
+        <extracomment>Settings: summary language option, the Russian language</extracomment>
         <translation>Русский</translation>
     </message>
     <message>
         <source>Selected</source>
+        <extracomment>Settings: accessible description of the chosen accent colour</extracomment>
         <translation>Выбрано</translation>
     </message>
     <message>
@@ -4048,6 +4443,9 @@
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Settings page: page title
+----------
+Settings, permissions: button that opens the system settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -4056,6 +4454,7 @@
     </message>
     <message>
         <source>Spanish</source>
+        <extracomment>Settings: summary language option, the Spanish language</extracomment>
         <translation>Испанский</translation>
     </message>
     <message>
@@ -4078,10 +4477,12 @@
     </message>
     <message>
         <source>Testing...</source>
+        <extracomment>Settings, permissions: button text while system audio is being tested</extracomment>
         <translation>Проверяем...</translation>
     </message>
     <message>
         <source>Theme</source>
+        <extracomment>Settings, appearance: label of the light/dark choice</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
@@ -4102,6 +4503,7 @@
     </message>
     <message>
         <source>Violet</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Фиолетовый</translation>
     </message>
     <message>
@@ -4181,6 +4583,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Question dialog: button that answers no</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -4209,6 +4612,7 @@
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Message dialog: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
 </context>
@@ -4255,6 +4659,7 @@
     <name>SpeakerLabelCopy</name>
     <message>
         <source>Speaker</source>
+        <extracomment>Transcript: name of a speaker nobody has named</extracomment>
         <translation>Говорящий</translation>
     </message>
     <message>
@@ -4263,6 +4668,7 @@
     </message>
     <message>
         <source>You</source>
+        <extracomment>Transcript: the speaker who is the user</extracomment>
         <translation>Ты</translation>
     </message>
 </context>
@@ -4340,6 +4746,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Tray panel: heading of the dictation section</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -4372,18 +4779,22 @@
     </message>
     <message>
         <source>Quit</source>
+        <extracomment>Tray panel: button that quits the application</extracomment>
         <translation>Выйти</translation>
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Tray panel: status while nothing is being recorded</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Recent</source>
+        <extracomment>Tray panel: heading over the latest recordings</extracomment>
         <translation>Недавние</translation>
     </message>
     <message>
         <source>Record</source>
+        <extracomment>Tray panel: command that starts a new recording (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -4400,6 +4811,7 @@
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Tray panel: button that opens the settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -4412,6 +4824,7 @@
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Tray panel: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
 </context>
@@ -4419,10 +4832,12 @@
     <name>WindowFrame</name>
     <message>
         <source>&amp;File</source>
+        <extracomment>Menu bar: the File menu (&amp; marks the access key)</extracomment>
         <translation>&amp;Файл</translation>
     </message>
     <message>
         <source>&amp;View</source>
+        <extracomment>Menu bar: the View menu (&amp; marks the access key)</extracomment>
         <translation>&amp;Вид</translation>
     </message>
     <message>
@@ -4431,10 +4846,12 @@
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>View menu: command that shows the dictation dictionary</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
         <source>History</source>
+        <extracomment>View menu: command that shows the dictation history</extracomment>
         <translation>История</translation>
     </message>
     <message>
@@ -4451,6 +4868,7 @@
     </message>
     <message>
         <source>Quit</source>
+        <extracomment>File menu: command that quits the application</extracomment>
         <translation>Выйти</translation>
     </message>
     <message>
@@ -4459,14 +4877,17 @@
     </message>
     <message>
         <source>Search</source>
+        <extracomment>View menu: command that shows the search page</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>View menu: command that shows the settings page</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
         <source>Settings…</source>
+        <extracomment>File menu: command that opens the settings</extracomment>
         <translation>Настройки…</translation>
     </message>
     <message>
@@ -4475,6 +4896,7 @@
     </message>
     <message>
         <source>Trash</source>
+        <extracomment>View menu: command that shows the deleted recordings</extracomment>
         <translation>Корзина</translation>
     </message>
     <message>
@@ -4490,6 +4912,7 @@
     </message>
     <message>
         <source>Checking...</source>
+        <extracomment>Settings, server data: button text while the server is checked</extracomment>
         <translation>Проверяем...</translation>
     </message>
     <message>
@@ -4506,6 +4929,7 @@
     </message>
     <message>
         <source>Files</source>
+        <extracomment>Settings, server data: caption of the number of stored files</extracomment>
         <translation>Файлы</translation>
     </message>
     <message>
@@ -4554,6 +4978,7 @@
     </message>
     <message>
         <source>Reconnect</source>
+        <extracomment>Settings, server data: caption of the number of items that need reconnecting</extracomment>
         <translation>Переподключить</translation>
     </message>
     <message>

@@ -6,6 +6,7 @@
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/DisplayPlatformChoice.h"
 #include "Platform/FreedesktopNotifier.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv)
     case vell::SingleInstance::Role::failed:
         break;
     }
+    // Every language stays on offer; a catalogue the installation lacks is its fault, said once.
+    for (const QString& fault : vell::Translations::missingCatalogues())
+        qCCritical(vell::shelllog::lifecycle, "[AppLifecycle] Installation fault: %s", qUtf8Printable(fault));
 
     // SIGTERM and SIGINT end the application through the event loop.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {

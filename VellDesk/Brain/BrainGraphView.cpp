@@ -46,8 +46,11 @@ struct Chip {
     const char* symbol;
 };
 constexpr Chip kChips[] = {
+    //: Brain graph: filter chip that shows the people
     { "person", QT_TRANSLATE_NOOP("Brain", "People"), "person" },
+    //: Brain graph: filter chip that shows the topics
     { "topic", QT_TRANSLATE_NOOP("Brain", "Topics"), "tag" },
+    //: Brain graph: filter chip that shows the projects
     { "project", QT_TRANSLATE_NOOP("Brain", "Projects"), "folder" },
 };
 
@@ -265,6 +268,7 @@ void BrainGraphView::retranslate()
         button->setText(brainText(chip.key));
         button->setAccessibleName(brainText(chip.key));
     }
+    //: Brain graph: check box that shows the sources on the graph
     m_sources->setText(BrainTr::tr("Sources"));
     //: The shared-count field; %1 is the number the user picks.
     const QString shared = BrainGraphViewTr::tr("Shared %1+");
@@ -297,8 +301,11 @@ void BrainGraphView::retranslate()
         row->addWidget(text);
         legend->addWidget(entry);
     };
+    //: Brain graph: legend entry of the people's colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "People"), braincolors::blue(), "people", "person");
+    //: Brain graph: legend entry of the topics' colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "Topics"), brainAccent(palette()), "topics", "topic");
+    //: Brain graph: legend entry of the projects' colour
     addEntry(QT_TRANSLATE_NOOP("Brain", "Projects"), braincolors::orange(), "projects", "project");
     if (m_showSources)
         addEntry(QT_TRANSLATE_NOOP("Brain", "Sources"), braincolors::gray(), "sources", "item");
@@ -330,9 +337,12 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(design::space::xs);
     const std::pair<const char*, std::int64_t> tiles[] = {
+        //: Brain graph: caption of the number of people, topics and projects
         { QT_TRANSLATE_NOOP("Brain", "Entities"), counts.entities },
         { QT_TRANSLATE_NOOP("Brain", "Sources"), counts.sources },
+        //: Brain graph: caption of the number of connections
         { QT_TRANSLATE_NOOP("Brain", "Links"), counts.links },
+        //: Brain graph: caption of the number of topics
         { QT_TRANSLATE_NOOP("Brain", "Topics"), counts.topics },
     };
     for (int i = 0; i < 4; ++i) {
@@ -358,6 +368,7 @@ void BrainGraphView::rebuildSidePanel()
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
+        //: Brain graph: heading of the side panel while no node is selected
         column->addWidget(brainui::label(BrainTr::tr("Overview"), design::TextStyle::subheadline));
         column->addWidget(countsGrid(m_presentation->graphCounts()));
         const auto connected = m_presentation->mostConnectedEntities();
@@ -437,7 +448,11 @@ void BrainGraphView::rebuildSidePanel()
             column->addWidget(box);
         };
         section(
-            isSourceKind(node.kind) ? QT_TRANSLATE_NOOP("Brain", "Entities") : QT_TRANSLATE_NOOP("Brain", "Related"),
+            //: Brain graph: side panel heading over the people, topics and projects of a source
+            isSourceKind(node.kind)
+                ? QT_TRANSLATE_NOOP("Brain", "Entities")
+                : /*: Brain graph: side panel heading over the nodes connected to the selected one */ QT_TRANSLATE_NOOP(
+                    "Brain", "Related"),
             details->entityNeighbors, "entities");
         section(QT_TRANSLATE_NOOP("Brain", "Sources"), details->sourceNeighbors, "sources");
     }

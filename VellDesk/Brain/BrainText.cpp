@@ -63,11 +63,17 @@ QString capitalizedWords(const QString& text)
 QString kindLabel(const std::string& kind)
 {
     static const std::pair<const char*, const char*> kLabels[] = {
+        //: Brain: kind of a node, a person (singular)
         { "person", QT_TRANSLATE_NOOP("Brain", "Person") },
+        //: Brain: kind of a node, a topic (singular)
         { "topic", QT_TRANSLATE_NOOP("Brain", "Topic") },
+        //: Brain: kind of a node, a project (singular)
         { "project", QT_TRANSLATE_NOOP("Brain", "Project") },
+        //: Brain: kind of a node, an organisation (singular)
         { "organization", QT_TRANSLATE_NOOP("Brain", "Organization") },
+        //: Brain: kind of a node, an added text or link (singular)
         { "item", QT_TRANSLATE_NOOP("Brain", "Material") },
+        //: Brain: kind of a node, a recording (singular noun)
         { "recording", QT_TRANSLATE_NOOP("Brain", "Recording") },
     };
     for (const auto& [name, key] : kLabels) {
@@ -91,8 +97,10 @@ QString entityKindSymbol(const std::string& type)
 QString sourceKindLabel(const std::string& kind)
 {
     if (kind == "recording")
+        //: Brain: kind of a source, in lower case inside a line (a recording)
         return BrainTr::tr("recording");
     if (kind == "item")
+        //: Brain: kind of a source, in lower case inside a line (added text or a link)
         return BrainTr::tr("material");
     return QString::fromStdString(kind);
 }
@@ -107,8 +115,8 @@ QString confidenceText(double confidence)
 
 QString riskBadge(const std::string& risk)
 {
-    return brainText(
-        risk == "high" ? QT_TRANSLATE_NOOP("Brain", "Correction") : QT_TRANSLATE_NOOP("Brain", "New fact"));
+    //: Brain review: badge of a suggested change that corrects a remembered fact
+    return risk == "high" ? BrainTr::tr("Correction") : BrainTr::tr("New fact");
 }
 
 QString blockLabelText(const std::string& blockLabel)
@@ -118,6 +126,7 @@ QString blockLabelText(const std::string& blockLabel)
     if (blockLabel == "topics")
         return BrainTr::tr("Recurring topics");
     if (blockLabel == "preferences")
+        //: Brain: title of the memory block of the user's preferences
         return BrainTr::tr("Preferences");
     return capitalizedWords(QString::fromStdString(blockLabel));
 }

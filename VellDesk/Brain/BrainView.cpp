@@ -288,13 +288,16 @@ void BrainView::renderTabBar()
         ui::setStyleRole(button, QStringLiteral("brain-tab"));
         ui::setStyleState(button, "selected", selected);
     };
+    //: Brain page: tab of the overview
     style(m_tabHome, QT_TRANSLATE_NOOP("Brain", "Home"), tab == BrainTab::overview);
     style(m_tabKnowledge, QT_TRANSLATE_NOOP("Brain", "Knowledge"), tab == BrainTab::index || tab == BrainTab::wiki);
+    //: Brain page: tab of the graph of what the brain knows
     style(m_tabMap, QT_TRANSLATE_NOOP("Brain", "Map"), tab == BrainTab::graph);
 }
 
 void BrainView::render()
 {
+    //: Brain page: page title (the knowledge base built from recordings)
     m_title->setText(BrainTr::tr("Brain"));
     m_subtitle->setText(BrainTr::tr("Saved sources, approved knowledge, and what Vell can use to help you."));
     renderTabBar();
@@ -410,6 +413,7 @@ QWidget* BrainView::contextCard()
     auto* header = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::xxs);
+    //: Brain page: small caption over the card's title "Use with Vell"
     texts->addWidget(brainui::label(BrainTr::tr("Use"), caption(), Tone::secondary));
     texts->addWidget(brainui::label(BrainTr::tr("Use with Vell"), sectionTitle()));
     auto* sentence = brainui::paragraph(
@@ -418,8 +422,8 @@ QWidget* BrainView::contextCard()
     sentence->setObjectName(QStringLiteral("brain-context-sentence"));
     texts->addWidget(sentence);
     header->addLayout(texts, 1);
-    auto* button = new QPushButton(brainText(m_model->contextLoading() ? QT_TRANSLATE_NOOP("Brain", "Preparing")
-                                                                       : QT_TRANSLATE_NOOP("Brain", "Use with Vell")));
+    //: Brain page: the "Use with Vell" button while the knowledge is being prepared
+    auto* button = new QPushButton(m_model->contextLoading() ? BrainTr::tr("Preparing") : BrainTr::tr("Use with Vell"));
     button->setObjectName(QStringLiteral("brain-context-button"));
     button->setMinimumWidth(120);
     button->setDefault(true);
@@ -491,6 +495,7 @@ QWidget* BrainView::spacesSection()
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-spaces"));
     auto* header = new QHBoxLayout;
+    //: Brain page: section title over the list of the user's brains
     header->addWidget(brainui::label(BrainTr::tr("Brains"), sectionTitle()));
     header->addStretch(1);
     const auto& spaces = m_model->spaces();
@@ -520,13 +525,17 @@ QWidget* BrainView::spacesSection()
         auto* row = new QHBoxLayout(cards);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(design::space::s);
+        //: Brain page: figure card, the number of sources (recordings and materials)
         row->addWidget(figureCard(QStringLiteral("tray.full"), BrainTr::tr("Sources"), number(home->sourceCount),
             BrainTr::tr("recordings and materials"), QStringLiteral("sources")));
+        //: Brain page: figure card, the number of approved facts
         row->addWidget(figureCard(QStringLiteral("checklist"), BrainTr::tr("Knowledge"),
             number(BrainViewModel::approvedClaimTotal(home)), BrainTr::tr("approved items"),
             QStringLiteral("knowledge")));
+        //: Brain page: figure card, the number of suggested facts awaiting review
         row->addWidget(figureCard(QStringLiteral("checkmark.seal"), BrainTr::tr("Suggestions"),
             number(m_model->suggestionsTotal()), BrainTr::tr("need review"), QStringLiteral("suggestions")));
+        //: Brain page: figure card, the number of note pages
         row->addWidget(figureCard(QStringLiteral("doc.text"), BrainTr::tr("Notes"), number(home->pageCount),
             BrainTr::tr("knowledge pages"), QStringLiteral("notes")));
         vbox(box)->addWidget(cards);
@@ -560,11 +569,13 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.summary), caption(), Tone::secondary));
     layout->addLayout(texts, 1);
     const QString id = QString::fromStdString(pack.id);
+    //: Brain page: button that rejects a suggested group of facts
     auto* ignore = new QPushButton(BrainTr::tr("Ignore"));
     ignore->setObjectName(QStringLiteral("brain-pack-ignore-") + id);
     ignore->setToolTip(BrainTr::tr("Ignore knowledge suggestion"));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectReviewPack(id)); });
+    //: Brain page: button that accepts a suggested group of facts
     auto* approve = new QPushButton(BrainTr::tr("Approve"));
     approve->setObjectName(QStringLiteral("brain-pack-approve-") + id);
     approve->setToolTip(BrainTr::tr("Approve knowledge suggestion"));
@@ -611,11 +622,13 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     QHBoxLayout* row = nullptr;
     QWidget* buttons = brainui::actionStrip(row, acting);
     const QString id = QString::fromStdString(proposal.id);
+    //: Brain page: button that rejects one suggested memory change
     auto* ignore = new QPushButton(BrainTr::tr("Ignore"));
     ignore->setObjectName(QStringLiteral("brain-proposal-ignore-") + id);
     ignore->setToolTip(BrainTr::tr("Ignore memory suggestion"));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectProposal(id)); });
+    //: Brain page: button that accepts one suggested memory change
     auto* approve = new QPushButton(BrainTr::tr("Approve"));
     approve->setObjectName(QStringLiteral("brain-proposal-approve-") + id);
     approve->setToolTip(BrainTr::tr("Approve memory suggestion"));
@@ -663,9 +676,9 @@ QWidget* BrainView::suggestionsSection()
         vbox(box)->addWidget(none);
     }
     if (error) {
-        auto* line = brainui::label(brainText(*error == BrainViewModel::ReviewError::load
-                                            ? QT_TRANSLATE_NOOP("Brain", "Couldn't load memory changes for review.")
-                                            : QT_TRANSLATE_NOOP("Brain", "That review action didn't go through.")),
+        auto* line = brainui::label(*error == BrainViewModel::ReviewError::load
+                ? BrainTr::tr("Couldn't load memory changes for review.")
+                : BrainTr::tr("That review action didn't go through."),
             body(), Tone::error);
         line->setObjectName(QStringLiteral("brain-review-error"));
         vbox(box)->addWidget(line);
@@ -677,6 +690,7 @@ QWidget* BrainView::knowledgeSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-knowledge"));
+    //: Brain page: section title over the approved facts
     vbox(box)->addWidget(brainui::label(BrainTr::tr("Knowledge"), sectionTitle()));
     bool pagesShown = false;
     if (const auto& home = m_model->spaceHome(); home && !home->recentPages.empty()) {
@@ -747,6 +761,7 @@ QWidget* BrainView::sourcesSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-sources"));
+    //: Brain page: section title over the recordings and materials it learns from
     vbox(box)->addWidget(brainui::label(BrainTr::tr("Sources"), sectionTitle()));
     const auto& graph = *m_model->graph();
     const auto coverage = [&graph](bool recordings) {
@@ -761,7 +776,10 @@ QWidget* BrainView::sourcesSection()
     for (const bool recordings : { true, false }) {
         const BrainSourceCoverage c = coverage(recordings);
         cards->addWidget(figureCard(recordings ? QStringLiteral("waveform") : QStringLiteral("doc.text"),
-            brainText(recordings ? QT_TRANSLATE_NOOP("Brain", "Recordings") : QT_TRANSLATE_NOOP("Brain", "Materials")),
+            //: Brain page: figure card of the recordings among the sources
+            recordings ? BrainTr::tr("Recordings")
+                       : /*: Brain page: figure card of the added texts and links among the sources */ BrainTr::tr(
+                           "Materials"),
             number(c.organized) + QStringLiteral(" / ") + number(c.total),
             BrainTr::tr("%1 summarized · %2 not organized").arg(number(c.summarized), number(c.unorganized)),
             recordings ? QStringLiteral("recordings") : QStringLiteral("materials")));
@@ -822,6 +840,7 @@ QWidget* BrainView::advancedSection()
     auto* header = new QHBoxLayout;
     header->setSpacing(design::space::xs);
     header->addWidget(brainui::symbol(QStringLiteral("square.and.arrow.up"), 12));
+    //: Brain page: caption of the card that exports the brain
     header->addWidget(brainui::label(BrainTr::tr("Export"), caption(), Tone::secondary), 1);
     layout->addLayout(header);
     layout->addWidget(brainui::label(BrainTr::tr("Export notes"), sectionTitle()));
@@ -842,18 +861,25 @@ QWidget* BrainView::advancedSection()
         layout->addWidget(line);
     }
     row->addWidget(exportCard, 1, Qt::AlignTop);
+    //: Brain page: title of the fold-out with export and sharing
     return disclosure(BrainTr::tr("Advanced"), content, &m_advancedExpanded, QStringLiteral("brain-advanced"));
 }
 
 void BrainView::updateShareCard()
 {
+    //: Brain page: title of the card that invites a teammate to the brain
     m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-title"))->setText(BrainTr::tr("Share"));
     m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-subtitle"))->setText(BrainTr::tr("Invite teammate"));
+    //: Brain page: placeholder of the invitee's e-mail field; keep it an e-mail address
     m_shareEmail->setPlaceholderText(BrainTr::tr("teammate@example.com"));
+    //: Brain page: role of an invited teammate who may only read
     m_shareRole->setItemText(0, BrainTr::tr("Viewer"));
+    //: Brain page: role of an invited teammate who may change the brain
     m_shareRole->setItemText(1, BrainTr::tr("Editor"));
-    m_shareButton->setText(
-        brainText(m_model->sharing() ? QT_TRANSLATE_NOOP("Brain", "Sharing") : QT_TRANSLATE_NOOP("Brain", "Share")));
+    //: Brain page: the invite button while the invitation is sent
+    m_shareButton->setText(m_model->sharing()
+            ? BrainTr::tr("Sharing")
+            : /*: Brain page: button that sends the invitation (a verb) */ BrainTr::tr("Share"));
     m_shareButton->setEnabled(!m_model->sharing() && !m_shareEmail->text().trimmed().isEmpty());
     const auto& message = m_model->shareMessage();
     m_shareMessage->setText(message.value_or(QString()));
@@ -879,9 +905,11 @@ void BrainView::buildKnowledgeIndex()
     for (const auto& group : m_model->entityGroups()) {
         auto* block = column(4);
         block->setObjectName(QStringLiteral("brain-index-") + QString::fromStdString(group.kind));
+        //: Brain knowledge: heading over the people
         const char* key = group.kind == "person" ? QT_TRANSLATE_NOOP("Brain", "People")
-            : group.kind == "topic"              ? QT_TRANSLATE_NOOP("Brain", "Topics")
-                                                 : QT_TRANSLATE_NOOP("Brain", "Projects");
+            : group.kind == "topic"
+            ? /*: Brain knowledge: heading over the topics */ QT_TRANSLATE_NOOP("Brain", "Topics")
+            : /*: Brain knowledge: heading over the projects */ QT_TRANSLATE_NOOP("Brain", "Projects");
         vbox(block)->addWidget(brainui::label(brainText(key), sectionTitle()));
         for (const auto& node : group.nodes) {
             QBoxLayout* layout = nullptr;
@@ -960,11 +988,13 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
 
     section(QT_TRANSLATE_NOOP("Brain", "Overview"), "overview")
         ->addWidget(brainui::paragraph(QString::fromStdString(page.overview), body()));
+    //: Brain knowledge page: section of the facts known about the subject
     auto* facts = section(QT_TRANSLATE_NOOP("Brain", "Facts"), "facts");
     for (const auto& fact : page.facts)
         entry(facts, fact.text, BrainViewModel::citationTitles(fact.citationIds, page));
     if (page.facts.empty())
         empty(facts, QT_TRANSLATE_NOOP("Brain", "No extracted facts yet."));
+    //: Brain knowledge page: section of dated events
     auto* timeline = section(QT_TRANSLATE_NOOP("Brain", "Timeline"), "timeline");
     for (const auto& event : page.timeline) {
         entry(timeline, event.title,
@@ -973,6 +1003,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     }
     if (page.timeline.empty())
         empty(timeline, QT_TRANSLATE_NOOP("Brain", "No timeline events yet."));
+    //: Brain knowledge page: section of related subjects
     auto* related = section(QT_TRANSLATE_NOOP("Brain", "Related"), "related");
     const auto relatedRow = [this](const std::string& id, const std::string& name, const std::string& type,
                                 std::int64_t shared, const std::optional<std::string>& explanation) {
@@ -1011,16 +1042,19 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     } else {
         empty(related, QT_TRANSLATE_NOOP("Brain", "No related entities yet."));
     }
+    //: Brain knowledge page: section of open questions
     auto* questions = section(QT_TRANSLATE_NOOP("Brain", "Questions"), "questions");
     for (const auto& question : page.questions)
         entry(questions, question.text, BrainViewModel::citationTitles(question.citationIds, page));
     if (page.questions.empty())
         empty(questions, QT_TRANSLATE_NOOP("Brain", "No open questions found."));
+    //: Brain knowledge page: section of action items
     auto* actions = section(QT_TRANSLATE_NOOP("Brain", "Actions"), "actions");
     for (const auto& action : page.actions)
         entry(actions, action.text, BrainViewModel::actionDetailLine(action, page));
     if (page.actions.empty())
         empty(actions, QT_TRANSLATE_NOOP("Brain", "No action items found."));
+    //: Brain knowledge page: section of the sources quoted
     auto* citations = section(QT_TRANSLATE_NOOP("Brain", "Citations"), "citations");
     for (const auto& citation : page.citations) {
         QBoxLayout* layout = nullptr;

@@ -414,6 +414,7 @@ QString BrainViewModel::selectedSpaceName() const
         if (QString::fromStdString(space.id) == m_selectedSpaceId)
             return QString::fromStdString(space.name);
     }
+    //: Brain page: name of the user's own brain when the service gives none
     return BrainTr::tr("Personal");
 }
 

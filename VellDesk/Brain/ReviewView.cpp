@@ -108,7 +108,9 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
         row->addWidget(button);
         return button;
     };
+    //: Brain review: help of the round button that rejects a suggestion (a verb)
     auto* reject = circle("xmark", QT_TRANSLATE_NOOP("Brain", "Reject"), QStringLiteral("review-reject-"), false);
+    //: Brain review: help of the round button that accepts a suggestion (a verb)
     auto* accept = circle("checkmark", QT_TRANSLATE_NOOP("Brain", "Accept"), QStringLiteral("review-accept-"), true);
     connect(reject, &QPushButton::clicked, this, [this, id] { startDetached(m_model->reject(id)); });
     connect(accept, &QPushButton::clicked, this, [this, id] { startDetached(m_model->accept(id)); });
@@ -140,16 +142,16 @@ void ReviewView::render()
     ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(design::space::xs);
+    //: Brain review: page title of the queue of suggested memory changes
     header->addWidget(brainui::pageTitle(BrainTr::tr("Review")));
     header->addWidget(
         brainui::label(BrainTr::tr("Decide what's worth remembering."), design::TextStyle::callout, Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
-        auto* line
-            = brainui::paragraph(brainText(*error == ReviewViewModel::ReviewError::load
-                                         ? QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")
-                                         : QT_TRANSLATE_NOOP("Brain", "That action didn't go through. Try again.")),
-                design::TextStyle::callout, Tone::error);
+        auto* line = brainui::paragraph(*error == ReviewViewModel::ReviewError::load
+                ? BrainTr::tr("Couldn't load the review queue. Try again.")
+                : BrainTr::tr("That action didn't go through. Try again."),
+            design::TextStyle::callout, Tone::error);
         line->setObjectName(QStringLiteral("review-error"));
         m_listLayout->addWidget(line);
     }

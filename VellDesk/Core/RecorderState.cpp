@@ -171,7 +171,9 @@ QString RecorderState::statusTitle() const
     case RecordingPhase::preparing:
         return RecorderStateTr::tr("Preparing recording");
     case RecordingPhase::recording:
-        return m_isPaused ? RecorderStateTr::tr("Paused") : RecorderStateTr::tr("Recording");
+        //: Recorder status title while a recording is paused
+        return m_isPaused ? RecorderStateTr::tr("Paused")
+                          : /*: Recorder status title while a recording runs */ RecorderStateTr::tr("Recording");
     case RecordingPhase::finalizing:
         return RecorderStateTr::tr("Saving transcript...");
     case RecordingPhase::idle:
@@ -194,8 +196,12 @@ QString RecorderState::statusDetail() const
         }
         break;
     case RecordingPhase::recording:
-        return m_isPaused ? RecorderStateTr::tr("Paused.") : RecorderStateTr::tr("Listening...");
+        //: Recorder status line under the title while a recording is paused
+        return m_isPaused
+            ? RecorderStateTr::tr("Paused.")
+            : /*: Recorder status line under the title while a recording runs */ RecorderStateTr::tr("Listening...");
     case RecordingPhase::finalizing:
+        //: Recorder status line while a stopped recording is being saved
         return RecorderStateTr::tr("Saving...");
     case RecordingPhase::idle:
         break;

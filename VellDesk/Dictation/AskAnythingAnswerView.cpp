@@ -164,11 +164,13 @@ void AskAnythingAnswerView::refresh()
         = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
     design::setTextTone(m_answerStar, design::TextTone::accent);
+    //: Ask Anything panel: heading over the assistant's answer
     m_answerTitle->setText(AskAnythingAnswerViewTr::tr("Answer"));
     m_question->setText(m_content.question);
     const bool waiting = m_content.answer.isEmpty() && m_content.isStreaming;
     m_progress->setVisible(waiting);
     m_answer->setVisible(!waiting);
+    //: Ask Anything panel: shown in place of the answer while it is awaited
     m_answer->setText(m_content.answer.isEmpty() ? AskAnythingAnswerViewTr::tr("Thinking...") : m_content.answer);
     m_copyAnswer->setEnabled(!m_content.answer.isEmpty());
 }

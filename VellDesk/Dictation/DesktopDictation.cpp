@@ -123,6 +123,7 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     if (m_portalKeys) {
         // Nothing of ours is on screen while the key is unheard: the desktop's notifications say it.
         connect(m_portalKeys, &PortalShortcutKeyMonitor::bindingFailed, this, [notifier = m_notifier.get()] {
+            //: Title of a desktop notification about dictation (the feature's name)
             notifier->notify(DictationPanelsTr::tr("Dictation"),
                 DesktopDictationTr::tr(
                     "The desktop did not take the dictation shortcut (Super+F9), so the key does nothing for now. "

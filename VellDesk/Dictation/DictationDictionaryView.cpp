@@ -163,11 +163,6 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     updateAddButton();
 }
 
-QString DictationDictionaryView::text(const char* source) const
-{
-    return DictationTr::tr(source);
-}
-
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const
 {
     const QString search = m_searchField->text();
@@ -203,8 +198,10 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
     badge->setProperty("replacement", replacement);
     design::setTextStyle(badge, design::TextStyle::monoTag);
     ui::setStyleRole(badge, QStringLiteral("dictionary-badge"));
-    badge->setText(
-        text(replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS")));
+    //: Dictionary: badge of a word that is replaced by another as it is dictated
+    badge->setText(replacement
+            ? DictationTr::tr("REPLACE")
+            : /*: Dictionary: badge of a word the recognition is nudged towards */ DictationTr::tr("BIAS"));
     return badge;
 }
 
@@ -219,13 +216,16 @@ void DictationDictionaryView::removeRow(int row)
 
 void DictationDictionaryView::retranslate()
 {
+    //: Dictionary page: page title (the user's own words for dictation)
     m_title->setText(DictationTr::tr("Dictionary"));
     m_description->setText(DictationTr::tr(
         "Each entry biases the recognizer toward your spelling. Add an optional replacement to also auto-correct a "
         "known misspelling after transcription."));
     m_biasLegend->setText(DictationTr::tr("Word boosts recognition"));
     m_replaceLegend->setText(DictationTr::tr("Auto-corrects to replacement"));
+    //: Dictionary: legend badge of a word the recognition is nudged towards
     m_biasLegendBadge->setText(DictationTr::tr("BIAS"));
+    //: Dictionary: legend badge of a word that is replaced as it is dictated
     m_replaceLegendBadge->setText(DictationTr::tr("REPLACE"));
     m_wordField->setPlaceholderText(DictationTr::tr("Word or phrase..."));
     m_replacementField->setPlaceholderText(DictationTr::tr("Replace with... (optional)"));
@@ -233,6 +233,7 @@ void DictationDictionaryView::retranslate()
     // text margins beside it.
     for (QLineEdit* field : { m_wordField, m_replacementField })
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 20);
+    //: Dictionary: button that adds the typed word
     m_addButton->setText(DictationTr::tr("Add"));
     m_hint->setText(DictationTr::tr("Leave the right field empty to add a vocabulary booster only."));
     m_searchField->setPlaceholderText(DictationTr::tr("Search dictionary..."));

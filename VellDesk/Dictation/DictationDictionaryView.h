@@ -42,7 +42,6 @@ private:
     void updateAddButton();
     void removeRow(int row);
     QLabel* makeBadge(bool replacement, QWidget* parent) const;
-    QString text(const char* source) const;
 
     DictationDictionaryStore& m_store;
     QLabel* m_title = nullptr;

@@ -158,8 +158,10 @@ std::vector<DictationHistoryView::DayGroup> DictationHistoryView::groups() const
         if (out.empty() || out.back().date != day) {
             QString label;
             if (day == today)
+                //: Dictation history: heading of the dictations made today
                 label = DictationTr::tr("Today");
             else if (day == today.addDays(-1))
+                //: Dictation history: heading of the dictations made yesterday
                 label = DictationTr::tr("Yesterday");
             else
                 label = design::formatDate(QDateTime(day, QTime(0, 0)), design::DateStyle::longStyle,
@@ -194,11 +196,13 @@ void DictationHistoryView::retranslate()
 {
     m_title->setText(DictationTr::tr("Dictation History"));
     m_statLabels[0]->setText(DictationTr::tr("total words"));
+    //: Dictation history: caption of a figure, words per minute (abbreviation)
     m_statLabels[1]->setText(DictationTr::tr("wpm"));
     m_statLabels[2]->setText(DictationTr::tr("day streak"));
     m_clearAll->setText(DictationTr::tr("Clear All"));
     m_searchField->setPlaceholderText(DictationTr::tr("Search dictations..."));
-    m_rowsList->setButtonHelp(DictationTr::tr("Copy to clipboard"), DictationTr::tr("Delete"));
+    m_rowsList->setButtonHelp(DictationTr::tr("Copy to clipboard"),
+        /*: Dictation history: help of the button that deletes one dictation */ DictationTr::tr("Delete"));
     rebuild();
 }
 

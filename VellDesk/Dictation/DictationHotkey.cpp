@@ -26,8 +26,10 @@ constexpr HotkeyTexts kTexts[] = {
         QT_TRANSLATE_NOOP("DictationHotkey", "Alt (Left)") },
     { "right_command", QT_TRANSLATE_NOOP("DictationHotkey", "Right Super"),
         QT_TRANSLATE_NOOP("DictationHotkey", "Super (Right)") },
-    { "fn", QT_TRANSLATE_NOOP("DictationHotkey", "Fn (Globe)"), QT_TRANSLATE_NOOP("DictationHotkey", "Fn") },
+    { "fn", QT_TRANSLATE_NOOP("DictationHotkey", "Fn (Globe)"),
+        /*: Short name of the Fn key on a key cap */ QT_TRANSLATE_NOOP("DictationHotkey", "Fn") },
     { "control_option", QT_TRANSLATE_NOOP("DictationHotkey", "Control + Alt"),
+        //: Short name of the Ctrl and Alt keys held together, on a key cap
         QT_TRANSLATE_NOOP("DictationHotkey", "Ctrl+Alt") },
 };
 

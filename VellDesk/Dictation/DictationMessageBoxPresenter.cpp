@@ -21,6 +21,7 @@ QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
     box->setTextFormat(Qt::PlainText);
     putQuestionInText(box);
     QPushButton* yes = box->addButton(DictationTr::tr("Clear All"), QMessageBox::DestructiveRole);
+    //: Dictation history: button of the clear-all question that keeps the history
     box->addButton(DictationTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);

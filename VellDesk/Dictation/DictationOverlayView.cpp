@@ -297,6 +297,7 @@ void DictationOverlayView::refresh()
     const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
+    //: Dictation pill: badge while dictation runs without the key held
     m_badge->setText(DictationOverlayViewTr::tr("Hands-free"));
     m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {

@@ -130,6 +130,7 @@ void DictationPanels::showNotice(const QString& notice)
     // taking the focus.
     if (!m_overlay || m_pillShowsError) {
         if (m_notifier)
+            //: Title of a desktop notification about dictation (the feature's name)
             m_notifier->notify(DictationPanelsTr::tr("Dictation"), notice);
         return;
     }

@@ -21,14 +21,19 @@ QString dictationStateLabel(DictationEngine::State state)
     using State = DictationEngine::State;
     switch (state) {
     case State::idle:
+        //: Dictation state: idle, waiting for the key
         return DictationTextsTr::tr("Ready");
     case State::connecting:
+        //: Dictation state: connecting to the transcription service
         return DictationTextsTr::tr("Connecting...");
     case State::listening:
+        //: Dictation state: recording what the user says
         return DictationTextsTr::tr("Listening...");
     case State::processing:
+        //: Dictation state: turning the speech into text
         return DictationTextsTr::tr("Processing...");
     case State::inserting:
+        //: Dictation state: typing the text into the focused application
         return DictationTextsTr::tr("Inserting...");
     }
     return {};

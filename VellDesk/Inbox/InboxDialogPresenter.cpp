@@ -31,7 +31,9 @@ QCoro::Task<bool> InboxDialogPresenter::confirmDeleteItem(QWidget* context)
         window);
     box->setTextFormat(Qt::PlainText);
     putQuestionInText(box);
+    //: Inbox: button of the delete question that deletes the conversation
     QPushButton* confirm = box->addButton(InboxTr::tr("Delete"), QMessageBox::DestructiveRole);
+    //: Inbox: button of the delete question that keeps the conversation
     box->addButton(InboxTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);

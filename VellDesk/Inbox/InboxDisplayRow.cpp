@@ -1,5 +1,6 @@
 #include "Inbox/InboxDisplayRow.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/RecordWords.h"
 #include "Inbox/InboxText.h"
@@ -42,11 +43,11 @@ QString InboxDisplayRow::displayTitle(const InboxRow& row)
         return trimmed;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"));
+        return InboxTr::tr("Untitled Recording");
     case InboxSourceKind::item:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"));
+        return InboxTr::tr("Untitled Material");
     case InboxSourceKind::chat:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"));
+        return InboxTr::tr("Ask Vell");
     }
     return {};
 }
@@ -56,7 +57,7 @@ std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row)
     if (!row.sublabel)
         return std::nullopt;
     if (row.sourceKind == InboxSourceKind::chat && *row.sublabel == "Agent thread")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Agent thread"));
+        return InboxTr::tr("Agent thread");
     // An item's sublabel is its kind as the service names it ("note").
     if (auto words = knownRecordWord(*row.sublabel))
         return words;
@@ -73,13 +74,16 @@ QString InboxDisplayRow::metadataText(const InboxRow& row, SupportedLanguage lan
     QStringList pieces;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Recording")));
+        //: Inbox row: kind of the entry, a recording (a noun)
+        pieces.push_back(InboxTr::tr("Recording"));
         break;
     case InboxSourceKind::item:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Material")));
+        //: Inbox row: kind of the entry, an added text or link (a noun)
+        pieces.push_back(InboxTr::tr("Material"));
         break;
     case InboxSourceKind::chat:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Vell")));
+        //: Inbox row: kind of the entry, a conversation with the assistant Vell (its name)
+        pieces.push_back(InboxTr::tr("Vell"));
         break;
     }
     if (auto sublabel = localizedSublabel(row))
@@ -98,13 +102,16 @@ std::optional<QString> InboxDisplayRow::statusText(const InboxRow& row)
     case InboxStatus::ready:
         return std::nullopt;
     case InboxStatus::processing:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Processing"));
+        //: Inbox row: status of an entry the service is still working on
+        return InboxTr::tr("Processing");
     case InboxStatus::needsInput:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Needs Input"));
+        return InboxTr::tr("Needs Input");
     case InboxStatus::failed:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Failed"));
+        //: Inbox row: status of an entry whose processing failed
+        return InboxTr::tr("Failed");
     case InboxStatus::archived:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Archived"));
+        //: Inbox row: status of an archived entry
+        return InboxTr::tr("Archived");
     }
     return std::nullopt;
 }

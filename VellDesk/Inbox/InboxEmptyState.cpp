@@ -136,9 +136,12 @@ void InboxEmptyState::retranslate()
     m_title->setText(inboxText(wording.title));
     m_subtitle->setText(inboxText(wording.subtitle));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
+    //: Empty inbox: button that starts a new recording (a verb)
     m_record->setText(InboxTr::tr("Record"));
+    //: Empty inbox: button that imports an audio file (a verb)
     m_upload->setText(InboxTr::tr("Upload"));
     m_ask->setText(InboxTr::tr("Ask Vell"));
+    //: Empty inbox: button that opens a menu of further ways to add
     m_more->setText(InboxTr::tr("More"));
     m_paste->setText(InboxTr::tr("Paste Link or Text"));
     QWidget::update();

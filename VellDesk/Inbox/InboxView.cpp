@@ -348,8 +348,11 @@ void InboxView::retranslate()
     const QList<QAction*> actions = m_createMenu->menu()->actions();
     for (int i = 0; i < 4; ++i)
         actions[i]->setText(inboxText(menuKeys[i]));
-    const QString segmentTexts[] = { InboxTr::tr("All"), InboxTr::tr("Recordings"), InboxTr::tr("Materials"),
-        InboxTr::tr("Ask Vell", "the filter of assistant threads") };
+    //: Inbox: filter segment that shows every kind of entry
+    const QString segmentTexts[]
+        = { InboxTr::tr("All"), /*: Inbox: filter segment that shows recordings only */ InboxTr::tr("Recordings"),
+              /*: Inbox: filter segment that shows added texts and links only */ InboxTr::tr("Materials"),
+              InboxTr::tr("Ask Vell", "the filter of assistant threads") };
     for (int i = 0; i < 4; ++i) {
         QPushButton* segment = m_segments[static_cast<std::size_t>(i)];
         segment->setText(segmentTexts[i]);
@@ -358,6 +361,7 @@ void InboxView::retranslate()
         // column without cutting one.
         segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 2 * (4 + 1) + 2);
     }
+    //: Inbox: accessible name of the filter by kind of entry
     m_segments.front()->parentWidget()->setAccessibleName(InboxTr::tr("Source"));
     m_empty->retranslate();
     if (m_composer)
@@ -376,10 +380,10 @@ void InboxView::render()
             }
         }
     }
+    //: Inbox: page title (the list of everything recorded or added)
     m_title->setText(folder ? QString::fromStdString(folder->name) : InboxTr::tr("Inbox"));
-    m_subtitle->setText(
-        inboxText(folder ? QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in this folder")
-                         : QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in one place")));
+    m_subtitle->setText(folder ? InboxTr::tr("Recordings, materials, and Vell agent threads in this folder")
+                               : InboxTr::tr("Recordings, materials, and Vell agent threads in one place"));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
 
     // Filter.
@@ -477,6 +481,7 @@ void InboxView::renderDetail()
         const char* tileKeys[][2] = { { QT_TRANSLATE_NOOP("Inbox", "Record"),
                                           QT_TRANSLATE_NOOP("Inbox", "Microphone and system audio") },
             { QT_TRANSLATE_NOOP("Inbox", "Upload File"), QT_TRANSLATE_NOOP("Inbox", "Audio, video, PDF, DOCX, TXT") },
+            //: Inbox: tile that adds a pasted link or text (a verb)
             { QT_TRANSLATE_NOOP("Inbox", "Paste"), QT_TRANSLATE_NOOP("Inbox", "Link, note, or long text") },
             { QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), QT_TRANSLATE_NOOP("Inbox", "Search, remember, plan, or act") } };
         for (std::size_t i = 0; i < m_tiles.size(); ++i)
@@ -500,9 +505,8 @@ void InboxView::renderDetail()
         m_composer->setVisible(pasting);
         if (pasting) {
             const QString& draft = m_model->draft();
-            m_composer->setInputs(draft, m_model->isAdding(),
-                inboxText(looksLikeLink(draft) ? QT_TRANSLATE_NOOP("Inbox", "Save Link")
-                                               : QT_TRANSLATE_NOOP("Inbox", "Save Text")));
+            m_composer->setInputs(
+                draft, m_model->isAdding(), looksLikeLink(draft) ? InboxTr::tr("Save Link") : InboxTr::tr("Save Text"));
         }
     }
 }

@@ -201,8 +201,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::submitPaste()
     const std::string itemId = outcome.value().id;
     m_draft.clear();
     m_errorMessage.reset();
-    m_statusMessage = inboxText(isLink ? QT_TRANSLATE_NOOP("Inbox", "Link added to Inbox.")
-                                       : QT_TRANSLATE_NOOP("Inbox", "Text added to Inbox."));
+    m_statusMessage = isLink ? InboxTr::tr("Link added to Inbox.") : InboxTr::tr("Text added to Inbox.");
     Q_EMIT changed();
     co_return co_await finishAdding(InboxSourceKind::item, itemId);
 }

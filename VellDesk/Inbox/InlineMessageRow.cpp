@@ -38,6 +38,7 @@ InlineMessageRow::InlineMessageRow(
     m_dismiss->setObjectName(QStringLiteral("inline-message-dismiss"));
     m_dismiss->setAutoRaise(true);
     m_dismiss->setIcon(inboxIcon(QStringLiteral("xmark")));
+    //: Inbox: accessible name of the button that closes a message line
     m_dismiss->setAccessibleName(InboxTr::tr("Dismiss"));
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("×"));

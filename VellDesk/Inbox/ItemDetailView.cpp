@@ -1,5 +1,6 @@
 #include "Inbox/ItemDetailView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Design/RecordWords.h"
@@ -222,8 +223,7 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
         m_materialLabel->setContentsMargins(0, design::space::xs, 0, 0);
         design::setTextTone(m_materialLabel, design::TextTone::primary);
     } else {
-        setShownText(
-            m_materialLabel, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet.")));
+        setShownText(m_materialLabel, InboxTr::tr("Original text is not available in this item yet."));
         design::setTextStyle(m_materialLabel, design::TextStyle::callout);
         m_materialLabel->setTextInteractionFlags(Qt::NoTextInteraction);
         m_materialLabel->setContentsMargins(0, 0, 0, 0);
@@ -272,10 +272,10 @@ QString ItemDetailView::metadataLine(const Item& item, SupportedLanguage languag
 QString ItemDetailView::summaryPlaceholderText(const Item& item)
 {
     if (item.status == "fetching")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Reading the source material..."));
+        return InboxTr::tr("Reading the source material...");
     if (item.status == "summarizing")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Building the summary..."));
-    return inboxText(QT_TRANSLATE_NOOP("Inbox", "No summary yet."));
+        return InboxTr::tr("Building the summary...");
+    return InboxTr::tr("No summary yet.");
 }
 
 bool ItemDetailView::showsNeedsInput(const Item& item)
@@ -292,13 +292,11 @@ ItemDetailView::AudioControls ItemDetailView::audioControls(
     const bool jobRunning = audio && isOneOf(status, { "queued", "running" });
     if (audio && status == "succeeded") {
         controls.isPlayButton = true;
-        controls.title = inboxText(downloading
-                ? QT_TRANSLATE_NOOP("Inbox", "Loading Audio")
-                : (playing ? QT_TRANSLATE_NOOP("Inbox", "Stop Audio") : QT_TRANSLATE_NOOP("Inbox", "Play Audio")));
+        controls.title = downloading ? InboxTr::tr("Loading Audio")
+                                     : (playing ? InboxTr::tr("Stop Audio") : InboxTr::tr("Play Audio"));
         controls.symbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
         controls.enabled = !downloading;
-        controls.statusText = inboxText(
-            downloading ? QT_TRANSLATE_NOOP("Inbox", "Loading audio...") : QT_TRANSLATE_NOOP("Inbox", "Audio ready"));
+        controls.statusText = downloading ? InboxTr::tr("Loading audio...") : InboxTr::tr("Audio ready");
     } else {
         const char* key = QT_TRANSLATE_NOOP("Inbox", "Create Audio");
         if (generating)
@@ -315,13 +313,11 @@ ItemDetailView::AudioControls ItemDetailView::audioControls(
     }
     if (generating || jobRunning) {
         controls.below = AudioControls::Below::progress;
-        controls.belowText
-            = audio ? qs(audio->message) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Creating summary audio..."));
+        controls.belowText = audio ? qs(audio->message) : InboxTr::tr("Creating summary audio...");
     } else if (audio && status == "failed") {
         controls.below = AudioControls::Below::failure;
-        controls.belowText = audio->errorMessage
-            ? qs(*audio->errorMessage)
-            : inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary audio generation failed."));
+        controls.belowText
+            = audio->errorMessage ? qs(*audio->errorMessage) : InboxTr::tr("Summary audio generation failed.");
     }
     return controls;
 }
@@ -522,12 +518,14 @@ void ItemDetailView::render()
     // Header.
     setShownText(m_kind, recordWord(item.kind));
     design::setTextTone(m_kind, design::TextTone::tertiary);
-    const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"));
+    //: Inbox item: help and accessible name of the button that deletes the material
+    const QString deleteText = InboxTr::tr("Delete");
     if (m_delete->icon().isNull())
         m_delete->setText(deleteText);
     m_delete->setToolTip(deleteText);
     m_delete->setAccessibleName(deleteText);
-    setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled")));
+    //: Inbox item: title of a material that has none
+    setShownText(m_title, item.title ? qs(*item.title) : InboxTr::tr("Untitled"));
     design::setTextTone(m_title, design::TextTone::primary);
     m_metadata->setFullText(metadataLine(item, language));
     design::setTextTone(m_metadata, design::TextTone::secondary);
@@ -536,13 +534,13 @@ void ItemDetailView::render()
     m_notice->setVisible(showsNeedsInput(item));
     static_cast<FilledBox*>(m_notice)->setFill(withAlpha(accent, 0.10F));
     m_noticeMark->setPixmap(tintedInboxIcon(QStringLiteral("doc.badge.ellipsis"), accent, 16));
-    setShownText(m_noticeText,
-        inboxText(
-            QT_TRANSLATE_NOOP("Inbox", "Couldn't read this automatically. Share the file again or paste the text.")));
+    setShownText(
+        m_noticeText, InboxTr::tr("Couldn't read this automatically. Share the file again or paste the text."));
     design::setTextTone(m_noticeText, design::TextTone::secondary);
 
     // Summary.
-    setShownText(m_summaryHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary")));
+    //: Inbox item: heading over the material's summary
+    setShownText(m_summaryHeading, InboxTr::tr("Summary"));
     design::setTextTone(m_summaryHeading, design::TextTone::primary);
     const bool hasSummary = hasSummaryContent(item);
     m_audioRow->setVisible(hasSummary);
@@ -563,7 +561,7 @@ void ItemDetailView::render()
     }
 
     // Original material.
-    setShownText(m_materialHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material")));
+    setShownText(m_materialHeading, InboxTr::tr("Original Material"));
     design::setTextTone(m_materialHeading, design::TextTone::primary);
     auto fillRow = [&](MaterialRow& row, const char* key, const std::optional<QString>& value) {
         row.row->setVisible(value.has_value());
@@ -574,9 +572,11 @@ void ItemDetailView::render()
         design::setTextTone(row.value, design::TextTone::secondary);
     };
     fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), recordWord(item.source));
+    //: Inbox item: label of the material's reference (where it came from)
     fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
         item.sourceRef && !item.sourceRef->empty() ? std::optional<QString>(qs(*item.sourceRef)) : std::nullopt);
     const auto url = urlRow(item);
+    //: Inbox item: label of the material's web address
     fillRow(m_urlRow, QT_TRANSLATE_NOOP("Inbox", "URL"), std::nullopt);
     m_urlRow.row->setVisible(url.has_value());
     if (url) {
@@ -587,6 +587,7 @@ void ItemDetailView::render()
         m_openedUrl = url->opens ? url->url : QUrl();
         link->setProperty("opensLink", url->opens);
     }
+    //: Inbox item: label of the date the material was added
     fillRow(m_createdRow, QT_TRANSLATE_NOOP("Inbox", "Created"), readableServerDate(item.createdAt, language));
     showMaterial(materialText(item));
 }
@@ -702,6 +703,7 @@ void ItemDetailView::renderSummary()
 
     const bool hasTopics = content.topics && !content.topics->empty();
     m_topics->setVisible(hasTopics);
+    //: Inbox item: heading over the material's topics
     heading(m_topicsHeading, QT_TRANSLATE_NOOP("Inbox", "Topics"));
     QStringList topics;
     if (hasTopics)

@@ -85,9 +85,13 @@ void RecordingDetailActionsBar::update(const State& state)
     m_restore->setVisible(!active);
 
     present(
+        //: Recording page: toolbar button that exports the recording
         m_export, LibraryTr::tr("Export"), QStringLiteral("square.and.arrow.down"), LibraryTr::tr("Export Recording"));
     const bool copied = state.copiedSection == QLatin1String("share-link");
-    present(m_share, copied ? LibraryTr::tr("Copied") : LibraryTr::tr("Share"),
+    //: Recording page: the share button's text after the link was copied
+    present(m_share,
+        copied ? LibraryTr::tr("Copied")
+               : /*: Recording page: toolbar button that copies a share link */ LibraryTr::tr("Share"),
         copied ? QStringLiteral("checkmark") : QStringLiteral("square.and.arrow.up"),
         LibraryTr::tr("Create a web share link"));
     m_share->setEnabled(!state.isSharing);
@@ -128,8 +132,7 @@ void RecordingDetailActionsBar::update(const State& state)
     present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"), LibraryTr::tr("Restore Recording"));
     const QString deleteSymbol = active ? QStringLiteral("trash") : QStringLiteral("trash.slash");
     present(m_delete, QString(), deleteSymbol,
-        libraryText(active ? QT_TRANSLATE_NOOP("Library", "Move to Trash")
-                           : QT_TRANSLATE_NOOP("Library", "Delete Permanently")));
+        active ? LibraryTr::tr("Move to Trash") : LibraryTr::tr("Delete Permanently"));
     const design::TextTone deleteTone = active ? design::TextTone::secondary : design::TextTone::destructive;
     design::setTextTone(m_delete, deleteTone);
     m_delete->setIcon(symbols::icon(deleteSymbol, design::toneColor(deleteTone, palette())));

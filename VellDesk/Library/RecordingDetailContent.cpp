@@ -108,6 +108,7 @@ void setCopyLook(QPushButton* button, bool copied, const QString& title, bool ic
 {
     recordingview::setSymbol(button, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     if (!iconOnly)
+        //: Recording page: a copy button's text after it copied
         button->setText(design::escapeMnemonic(copied ? LibraryTr::tr("Copied") : title));
     else if (button->icon().isNull())
         button->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
@@ -193,6 +194,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(design::space::m);
+    //: Recording page: heading over the recording's summary
     auto* title = new VellSectionHeader(LibraryTr::tr("Summary"), m_summary);
     title->setObjectName(QStringLiteral("summary-header"));
     header->addLayout(sectionLabel(QStringLiteral("doc.text.magnifyingglass"), title, m_summary));
@@ -202,6 +204,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         copy->setObjectName(QStringLiteral("summary-copy-button"));
         const bool copied = copiedSection == QLatin1String("summary-all");
         setCopyLook(copy, copied, LibraryTr::tr("Copy Summary"), false);
+        //: Recording page: help of the copy-summary button after it copied
         copy->setToolTip(copied ? LibraryTr::tr("Copied!") : LibraryTr::tr("Copy Summary"));
         const QString text = RecordingDetailTexts::summaryCopyText(*detail.summary);
         connect(copy, &QPushButton::clicked, this,
@@ -250,9 +253,11 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         }
         if (summary.topics && !summary.topics->empty())
             section->addWidget(
+                //: Recording page: heading over the chips of the summary's topics
                 chipBlock(LibraryTr::tr("Topics"), *summary.topics, QStringLiteral("summary-topics"), m_summary));
         if (summary.peopleMentioned && !summary.peopleMentioned->empty())
             section->addWidget(chipBlock(
+                //: Recording page: heading over the chips of the people the summary mentions
                 LibraryTr::tr("People"), *summary.peopleMentioned, QStringLiteral("summary-people"), m_summary));
     } else {
         auto* card = new QFrame(m_summary);
@@ -282,11 +287,13 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
     const std::optional<QString>& copiedSection)
 {
+    //: Recording page: heading over the transcript
     m_transcriptTitle->setHeaderText(LibraryTr::tr("Transcript"));
     const bool hasSegments = !detail.segments.empty();
     m_copyTranscript->setVisible(hasSegments);
     const bool copied = copiedSection == QLatin1String("transcript-all");
     setCopyLook(m_copyTranscriptLabelled, copied, LibraryTr::tr("Copy Transcript"), false);
+    //: Recording page: help of the copy-transcript button after it copied
     m_copyTranscriptLabelled->setToolTip(copied ? LibraryTr::tr("Copied!") : LibraryTr::tr("Copy Transcript"));
     setCopyLook(m_copyTranscriptIcon, copied, QString(), true);
     m_copyTranscriptIcon->setToolTip(LibraryTr::tr("Copy transcript"));

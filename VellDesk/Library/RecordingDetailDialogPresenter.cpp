@@ -20,16 +20,17 @@ QCoro::Task<bool> RecordingDetailDialogPresenter::confirmDelete(QWidget* context
 {
     QWidget* window = context ? context->window() : nullptr;
     auto* box = new QMessageBox(QMessageBox::Warning,
-        libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete this recording permanently?")
-                                : QT_TRANSLATE_NOOP("Library", "Move this recording to trash?")),
-        libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "This action cannot be undone.")
-                                : QT_TRANSLATE_NOOP("Library", "You can restore it later from Trash.")),
+        permanently ? LibraryTr::tr("Delete this recording permanently?")
+                    : LibraryTr::tr("Move this recording to trash?"),
+        permanently ? LibraryTr::tr("This action cannot be undone.")
+                    : LibraryTr::tr("You can restore it later from Trash."),
         QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
     putQuestionInText(box);
-    QPushButton* confirm = box->addButton(libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete Permanently")
-                                                                  : QT_TRANSLATE_NOOP("Library", "Move to Trash")),
-        QMessageBox::DestructiveRole);
+    QPushButton* confirm
+        = box->addButton(permanently ? LibraryTr::tr("Delete Permanently") : LibraryTr::tr("Move to Trash"),
+            QMessageBox::DestructiveRole);
+    //: Recording page: button of the delete question that keeps the recording
     box->addButton(LibraryTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);

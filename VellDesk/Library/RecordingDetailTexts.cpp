@@ -132,9 +132,11 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
                 + points.join(QLatin1Char('\n'));
     }
     if (summary.topics && !summary.topics->empty())
+        //: Copied summary text: label before the list of topics
         parts << QStringLiteral("\n") + LibraryTr::tr("Topics") + QStringLiteral(": ")
                 + joined(*summary.topics, QStringLiteral(", "));
     if (summary.peopleMentioned && !summary.peopleMentioned->empty())
+        //: Copied summary text: label before the list of people mentioned
         parts << QStringLiteral("\n") + LibraryTr::tr("People") + QStringLiteral(": ")
                 + joined(*summary.peopleMentioned, QStringLiteral(", "));
     return parts.join(QLatin1Char('\n'));

@@ -368,6 +368,7 @@ void RecordingDetailView::arrangeHeaderRow()
 void RecordingDetailView::render()
 {
     const auto& detail = m_viewModel->recordingDetail();
+    //: Recording page: shown while the recording loads
     m_loading->setText(LibraryTr::tr("Loading..."));
     if (m_viewModel->isLoading() && !detail) {
         m_states->setCurrentWidget(m_loading);
@@ -418,8 +419,10 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
     const bool editing = m_isEditingTitle && m_mode == Mode::active;
     m_title->setVisible(!editing);
     m_titleEditor->setVisible(editing);
+    //: Recording page: title of a recording that has none
     m_title->setTitleText(detail.title ? QString::fromStdString(*detail.title) : LibraryTr::tr("Untitled"));
     m_title->setToolTip(m_mode == Mode::active ? LibraryTr::tr("Double-click to rename") : QString());
+    //: Recording page: placeholder of the field that renames the recording
     m_titleEditor->setPlaceholderText(LibraryTr::tr("Title"));
     if (m_titleEditor->text() != m_titleDraft)
         m_titleEditor->setText(m_titleDraft);

@@ -23,6 +23,7 @@ std::string hitLanguageCode()
 
 QString titleOrUntitled(const std::optional<std::string>& title)
 {
+    //: Search results: title of a recording that has none
     return title ? QString::fromStdString(*title) : LibraryTr::tr("Untitled");
 }
 

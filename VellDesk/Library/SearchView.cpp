@@ -195,9 +195,13 @@ void SearchView::retranslate()
     // The whole placeholder shows: the field never gets narrower than it.
     m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 16);
     m_clearButton->setToolTip(LibraryTr::tr("Clear search"));
+    //: Search page: button that runs the search (a verb)
     m_submitButton->setText(LibraryTr::tr("Search"));
+    //: Search page: scope that searches the recordings only
     m_recordingsScope->setText(LibraryTr::tr("Recordings"));
+    //: Search page: scope that searches recordings and everything added
     m_everythingScope->setText(LibraryTr::tr("Everything"));
+    //: Search page: shown while the search runs
     m_loading->setText(LibraryTr::tr("Searching..."));
     m_noResults->setTitle(LibraryTr::tr("No Results"));
     m_failure->setTitle(LibraryTr::tr("Search Failed"));
@@ -232,11 +236,9 @@ void SearchView::render()
         rebuildRows();
         m_content->setCurrentWidget(m_resultsPage);
     } else {
-        m_idle->setTitle(libraryText(everything ? QT_TRANSLATE_NOOP("Library", "Search Everything")
-                                                : QT_TRANSLATE_NOOP("Library", "Search Your Recordings")));
-        m_idle->setDescription(libraryText(everything
-                ? QT_TRANSLATE_NOOP("Library", "Search across recordings and everything you've added.")
-                : QT_TRANSLATE_NOOP("Library", "Search across all your recording transcripts.")));
+        m_idle->setTitle(everything ? LibraryTr::tr("Search Everything") : LibraryTr::tr("Search Your Recordings"));
+        m_idle->setDescription(everything ? LibraryTr::tr("Search across recordings and everything you've added.")
+                                          : LibraryTr::tr("Search across all your recording transcripts."));
         m_content->setCurrentWidget(m_idle);
     }
 }

@@ -204,6 +204,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     setUniformItemSizes(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
+    //: Recording page: accessible name of the transcript list
     setAccessibleName(LibraryTr::tr("Transcript"));
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
@@ -557,6 +558,7 @@ void TranscriptSegmentsView::changeEvent(QEvent* event)
 {
     QListView::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        //: Recording page: accessible name of the transcript list
         setAccessibleName(LibraryTr::tr("Transcript"));
         // Speaker labels are worded in the interface language.
         m_model.touchAll();

@@ -296,7 +296,9 @@ void AuthView::rebuildTabs()
     } else {
         delete m_layout->takeAt(index);
     }
+    //: Sign-in screen: tab of signing in with e-mail and password
     m_tabs = new VellTabBar({ { MainWindowTr::tr("Login"), rawValue(AuthMode::login) },
+                                //: Sign-in screen: tab of creating an account
                                 { MainWindowTr::tr("Register"), rawValue(AuthMode::registerAccount) },
                                 { MainWindowTr::tr("Magic Link"), rawValue(AuthMode::magicLink) } },
         rawValue(m_mode), this);
@@ -422,7 +424,9 @@ void AuthView::retranslate()
 {
     rebuildTabs();
     m_tagline->setText(MainWindowTr::tr("YOUR SECOND BRAIN"));
+    //: Sign-in screen: placeholder of the e-mail field
     m_email->setPlaceholderText(MainWindowTr::tr("Email"));
+    //: Sign-in screen: placeholder of the password field
     m_password->setPlaceholderText(MainWindowTr::tr("Password"));
     m_confirm->setPlaceholderText(MainWindowTr::tr("Confirm Password"));
     m_lengthHint->setText(
@@ -465,10 +469,9 @@ void AuthView::refresh()
     if (error == QLatin1String("Invalid credentials"))
         error = MainWindowTr::tr("Invalid credentials");
     m_error->setText(ended ? MainWindowTr::tr("Your session ended. Please sign in again.") : error);
-    const QString submit = m_mode == AuthMode::login
-        ? MainWindowTr::tr("Login", "the button that signs in")
-        : mainWindowText(registering ? QT_TRANSLATE_NOOP("MainWindow", "Create Account")
-                                     : QT_TRANSLATE_NOOP("MainWindow", "Send Magic Link"));
+    const QString submit = m_mode == AuthMode::login ? MainWindowTr::tr("Login", "the button that signs in")
+        : registering                                ? MainWindowTr::tr("Create Account")
+                                                     : MainWindowTr::tr("Send Magic Link");
     m_submit->setText(loading ? QStringLiteral("…") : submit);
     const bool disabled = !canSubmit() || loading;
     m_submit->setEnabled(!disabled);

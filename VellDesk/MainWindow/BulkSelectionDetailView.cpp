@@ -46,10 +46,11 @@ void BulkSelectionDetailView::setSelection(int selectionCount, bool isTrash, boo
     m_isTrash = isTrash;
     m_state->setTitle(MainWindowTr::tr("%1 Recordings Selected").arg(QString::number(selectionCount)));
     m_state->setIconName(isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"));
-    m_state->setDescription(mainWindowText(isTrash
-            ? QT_TRANSLATE_NOOP("MainWindow", "Restore them or delete them permanently.")
-            : QT_TRANSLATE_NOOP("MainWindow",
-                "Use the context menu to move them into folders, or the header button to send them to trash.")));
+    m_state->setDescription(isTrash
+            ? MainWindowTr::tr("Restore them or delete them permanently.")
+            : MainWindowTr::tr(
+                "Use the context menu to move them into folders, or the header button to send them to trash."));
+    //: Several recordings selected in the trash: button that takes them out of it
     m_restore->setText(MainWindowTr::tr("Restore"));
     m_delete->setText(MainWindowTr::tr("Delete Permanently"));
     m_trash->setText(MainWindowTr::tr("Move to Trash"));

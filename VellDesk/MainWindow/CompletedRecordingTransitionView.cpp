@@ -30,12 +30,16 @@ const char* typeKey(RecordingType type)
 {
     switch (type) {
     case RecordingType::meeting:
+        //: Saved recording: its type, a meeting
         return QT_TRANSLATE_NOOP("MainWindow", "Meeting");
     case RecordingType::note:
+        //: Saved recording: its type, a spoken note
         return QT_TRANSLATE_NOOP("MainWindow", "Note");
     case RecordingType::reflection:
+        //: Saved recording: its type, a personal reflection
         return QT_TRANSLATE_NOOP("MainWindow", "Reflection");
     }
+    //: Saved recording: its type, a spoken note
     return QT_TRANSLATE_NOOP("MainWindow", "Note");
 }
 

@@ -32,6 +32,7 @@ QWidget* loadingScreen(QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
+    //: Main window: shown while the account loads
     auto* label = new QLabel(MainWindowTr::tr("Loading..."), screen);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -212,8 +213,10 @@ QCoro::Task<void> ContentView::showDictationAlert()
     alert.message = error.isEmpty() ? MainWindowTr::tr("Dictation could not continue.") : error;
     if (offersSettings) {
         alert.buttons = { { MainWindowTr::tr("Open Microphone Settings"), MainWindowAlert::Role::normal },
+            //: Recording error alert: button that closes it
             { MainWindowTr::tr("Cancel"), MainWindowAlert::Role::cancel } };
     } else {
+        //: Recording error alert: button that closes it
         alert.buttons = { { MainWindowTr::tr("OK"), MainWindowAlert::Role::normal } };
     }
     const std::optional<int> answer = co_await m_services.main.presenter->showAlert(this, alert);

@@ -73,11 +73,12 @@ void FolderSheetFlow::open(bool rename)
     const int count = static_cast<int>(m_view.selectedRecordingIds().size());
     const bool canMove = !rename && count > 0 && !showsTrash(m_view);
     FolderNameSheet::Texts texts;
-    texts.title = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename Folder") : QT_TRANSLATE_NOOP("MainWindow", "New Folder"));
+    texts.title = rename ? MainWindowTr::tr("Rename Folder") : MainWindowTr::tr("New Folder");
     texts.placeholder = MainWindowTr::tr("Folder name");
-    texts.primaryTitle = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename") : QT_TRANSLATE_NOOP("MainWindow", "Create"));
+    //: Folder dialog: button that renames the folder
+    texts.primaryTitle = rename ? MainWindowTr::tr("Rename")
+                                : /*: Folder dialog: button that creates the folder */ MainWindowTr::tr("Create");
+    //: Folder dialog: button that closes it without a change
     texts.cancelTitle = MainWindowTr::tr("Cancel");
     texts.moveSelectionText = moveSelectionText(count);
     auto* sheet = new FolderNameSheet(texts, canMove, &m_view);

@@ -36,7 +36,9 @@ QString rowIdentifier(const SidebarSection& section)
 constexpr std::pair<SidebarGroup, const char*> kSidebarGroups[] { { SidebarGroup::workspace,
                                                                       QT_TRANSLATE_NOOP("MainWindow", "Workspace") },
     { SidebarGroup::folders, QT_TRANSLATE_NOOP("MainWindow", "Recording Folders") },
+    //: Sidebar: heading of the dictation group
     { SidebarGroup::dictation, QT_TRANSLATE_NOOP("MainWindow", "Dictation") },
+    //: Sidebar: heading of the tools group
     { SidebarGroup::tools, QT_TRANSLATE_NOOP("MainWindow", "Tools") } };
 
 } // namespace
@@ -201,6 +203,7 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
+    //: Sidebar: context-menu command that renames a folder
     QAction* rename = menu->addAction(MainWindowTr::tr("Rename…"));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
     connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });

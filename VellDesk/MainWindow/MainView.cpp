@@ -541,6 +541,7 @@ QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
     alert.title = MainWindowTr::tr("Delete “%1”?").arg(QString::fromStdString(folder.name));
     alert.message = MainWindowTr::tr("Inbox items stay in Inbox. Only the folder is removed.");
     alert.buttons = { { MainWindowTr::tr("Delete Folder"), MainWindowAlert::Role::destructive },
+        //: Delete-folder question: button that keeps the folder
         { MainWindowTr::tr("Cancel"), MainWindowAlert::Role::cancel } };
     const std::optional<int> answer = co_await m_services.presenter->showAlert(this, alert);
     if (!alive || answer != 0)
@@ -662,10 +663,13 @@ QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
 std::vector<QString> MainView::recordingAlertButtons(const QString& error, bool panesAvailable)
 {
     if (panesAvailable && error.contains(QLatin1String("Microphone permission")))
-        return { MainWindowTr::tr("Open Microphone Settings"), MainWindowTr::tr("Cancel") };
+        return { MainWindowTr::tr("Open Microphone Settings"),
+            /*: Dictation error alert: button that closes it */ MainWindowTr::tr("Cancel") };
     if (panesAvailable
         && (error.contains(QLatin1String("Audio Capture")) || error.contains(QLatin1String("System audio"))))
-        return { MainWindowTr::tr("Open system settings"), MainWindowTr::tr("Cancel") };
+        return { MainWindowTr::tr("Open system settings"),
+            /*: Dictation error alert: button that closes it */ MainWindowTr::tr("Cancel") };
+    //: Dictation error alert: button that closes it
     return { MainWindowTr::tr("OK") };
 }
 
@@ -705,6 +709,7 @@ QCoro::Task<void> MainView::showImportAlert()
     alert.identifier = QStringLiteral("import-error-alert");
     alert.title = MainWindowTr::tr("Import Error");
     alert.message = m_import->errorMessage();
+    //: Import error alert: button that closes it
     alert.buttons = { { MainWindowTr::tr("OK"), MainWindowAlert::Role::normal } };
     co_await m_services.presenter->showAlert(this, alert);
     if (!alive)

@@ -197,6 +197,7 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
 
 void ImportProgressBanner::setFilename(const QString& filename)
 {
+    //: Import banner: followed by the file's name and "..."
     m_text->setText(MainWindowTr::tr("Importing") + QLatin1Char(' ') + filename + QStringLiteral("..."));
 }
 

@@ -147,11 +147,10 @@ void RecordingListColumn::update(const State& state)
     // not on screen.
     m_list->setContent(state.content);
     m_list->setSelectedRecordingIds(state.selection);
-    m_empty->setTitle(mainWindowText(state.isTrash ? QT_TRANSLATE_NOOP("MainWindow", "Trash is Empty")
-                                                   : QT_TRANSLATE_NOOP("MainWindow", "No Recordings")));
-    m_empty->setDescription(mainWindowText(state.isTrash
-            ? QT_TRANSLATE_NOOP("MainWindow", "Deleted recordings appear here until you permanently remove them.")
-            : QT_TRANSLATE_NOOP("MainWindow", "Start a recording to see it here.")));
+    m_empty->setTitle(state.isTrash ? MainWindowTr::tr("Trash is Empty") : MainWindowTr::tr("No Recordings"));
+    m_empty->setDescription(state.isTrash
+            ? MainWindowTr::tr("Deleted recordings appear here until you permanently remove them.")
+            : MainWindowTr::tr("Start a recording to see it here."));
     m_empty->setIconName(state.isTrash ? QStringLiteral("trash") : QStringLiteral("waveform"));
     if (state.isLoading) {
         m_body->setCurrentWidget(m_loading);

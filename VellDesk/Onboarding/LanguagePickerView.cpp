@@ -1,5 +1,6 @@
 #include "Onboarding/LanguagePickerView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
@@ -29,20 +30,35 @@ struct LanguagePickerViewTr {
 const char* nameSource(const QString& code)
 {
     static const std::pair<const char*, const char*> names[] = {
+        //: Dictation language choice: the English language
         { "en", QT_TRANSLATE_NOOP("LanguagePickerView", "English") },
+        //: Dictation language choice: the Russian language
         { "ru", QT_TRANSLATE_NOOP("LanguagePickerView", "Russian") },
+        //: Dictation language choice: the Spanish language
         { "es", QT_TRANSLATE_NOOP("LanguagePickerView", "Spanish") },
+        //: Dictation language choice: the German language
         { "de", QT_TRANSLATE_NOOP("LanguagePickerView", "German") },
+        //: Dictation language choice: the French language
         { "fr", QT_TRANSLATE_NOOP("LanguagePickerView", "French") },
+        //: Dictation language choice: the Italian language
         { "it", QT_TRANSLATE_NOOP("LanguagePickerView", "Italian") },
+        //: Dictation language choice: the Portuguese language
         { "pt", QT_TRANSLATE_NOOP("LanguagePickerView", "Portuguese") },
+        //: Dictation language choice: the Japanese language
         { "ja", QT_TRANSLATE_NOOP("LanguagePickerView", "Japanese") },
+        //: Dictation language choice: the Korean language
         { "ko", QT_TRANSLATE_NOOP("LanguagePickerView", "Korean") },
+        //: Dictation language choice: the Hindi language
         { "hi", QT_TRANSLATE_NOOP("LanguagePickerView", "Hindi") },
+        //: Dictation language choice: the Arabic language
         { "ar", QT_TRANSLATE_NOOP("LanguagePickerView", "Arabic") },
+        //: Dictation language choice: the Ukrainian language
         { "uk", QT_TRANSLATE_NOOP("LanguagePickerView", "Ukrainian") },
+        //: Dictation language choice: the Polish language
         { "pl", QT_TRANSLATE_NOOP("LanguagePickerView", "Polish") },
+        //: Dictation language choice: the Dutch language
         { "nl", QT_TRANSLATE_NOOP("LanguagePickerView", "Dutch") },
+        //: Dictation language choice: the Turkish language
         { "tr", QT_TRANSLATE_NOOP("LanguagePickerView", "Turkish") },
     };
     for (const auto& [key, name] : names) {
@@ -153,12 +169,11 @@ QString LanguagePickerView::summary(const std::set<QString>& selection, Supporte
     if (!selection.empty()) {
         if (const auto entry = DictationLanguageCatalog::entry(*selection.begin())) {
             // The English text names the language in English, the Russian in its own language.
-            return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "%1 only — fastest, lowest latency."))
+            return OnboardingTr::tr("%1 only — fastest, lowest latency.")
                 .arg(language.isRussian() ? entry->nativeName : entry->englishName);
         }
     }
-    return onboardingText(
-        QT_TRANSLATE_NOOP("Onboarding", "Auto-detect mode — the model identifies the language from your audio."));
+    return OnboardingTr::tr("Auto-detect mode — the model identifies the language from your audio.");
 }
 
 void LanguagePickerView::refresh()
@@ -172,9 +187,9 @@ void LanguagePickerView::refresh()
         design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
         design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
-            row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language")));
-            row.detail->setText(onboardingText(QT_TRANSLATE_NOOP(
-                "Onboarding", "Best when you switch languages often. Slightly slower start than picking one.")));
+            row.title->setText(OnboardingTr::tr("Auto-detect any language"));
+            row.detail->setText(
+                OnboardingTr::tr("Best when you switch languages often. Slightly slower start than picking one."));
             row.button->setAccessibleName(row.title->text());
         } else {
             const auto entry = DictationLanguageCatalog::entry(row.code);
@@ -184,8 +199,8 @@ void LanguagePickerView::refresh()
             row.detail->setVisible(secondary.has_value());
             row.button->setAccessibleName(row.title->text());
         }
-        row.button->setAccessibleDescription(
-            selected ? onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
+        //: Onboarding: accessible description of the chosen dictation language
+        row.button->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
         row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
     }
     m_summary->setText(summary(selection, language));

@@ -228,18 +228,20 @@ void OnboardingDictationSandboxSlide::restyleField()
 
 void OnboardingDictationSandboxSlide::retranslate()
 {
-    m_title->setText(text(m_hasDictatedOnce ? QT_TRANSLATE_NOOP("Onboarding", "Looks great.")
-                                            : QT_TRANSLATE_NOOP("Onboarding", "Try dictation now")));
-    m_hold->setText(
-        text(m_hasDictatedOnce ? QT_TRANSLATE_NOOP("Onboarding", "You can dictate from any app the same way.")
-                               : QT_TRANSLATE_NOOP("Onboarding", "Hold")));
+    m_title->setText(m_hasDictatedOnce ? OnboardingTr::tr("Looks great.") : OnboardingTr::tr("Try dictation now"));
+    m_hold->setText(m_hasDictatedOnce
+            ? OnboardingTr::tr("You can dictate from any app the same way.")
+            : /*: Onboarding practice: first word of "Hold <key> and speak", before the key's picture */ OnboardingTr::
+                tr("Hold"));
     m_keyCap->setVisible(!m_hasDictatedOnce);
     m_holdRest->setVisible(!m_hasDictatedOnce);
     m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice())));
     ui::setStyleRole(m_keyCap, QStringLiteral("sandbox-key-cap"));
     m_holdRest->setText(OnboardingTr::tr("and speak. Release to insert."));
+    //: Onboarding practice: caption over the message field (shown in capitals)
     m_caption->setText(OnboardingTr::tr("Compose").toUpper());
     m_field->setPlaceholderText(OnboardingTr::tr("Compose a message…"));
+    //: Onboarding practice: button to the next page
     m_continue->setText(OnboardingTr::tr("Continue"));
     m_continue->setEnabled(m_hasDictatedOnce);
     m_continue->setDisabledLook(!m_hasDictatedOnce);
@@ -254,6 +256,7 @@ void OnboardingDictationSandboxSlide::retranslate()
     switch (state) {
     case State::connecting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
+        //: Onboarding practice: dictation state, connecting to the service
         m_stateText->setText(OnboardingTr::tr("Connecting…"));
         break;
     case State::listening:
@@ -263,10 +266,12 @@ void OnboardingDictationSandboxSlide::retranslate()
         break;
     case State::processing:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
+        //: Onboarding practice: dictation state, turning the speech into text
         m_stateText->setText(OnboardingTr::tr("Transcribing…"));
         break;
     case State::inserting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
+        //: Onboarding practice: dictation state, typing the text into the field
         m_stateText->setText(OnboardingTr::tr("Inserting…"));
         break;
     case State::idle:

@@ -150,6 +150,7 @@ void OnboardingHotkeyPickerSlide::retranslate()
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;
         card.button->setAccessibleName(onboardingKeyName(card.hotkey));
+        //: Onboarding: accessible description of the chosen dictation key
         card.button->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
         card.cap->setText(onboardingKeyCapText(card.hotkey));
         card.name->setText(onboardingKeyName(card.hotkey));

@@ -13,10 +13,20 @@ std::optional<OnboardingPage> fromRawValue(int raw)
 
 QString title(OnboardingPage page)
 {
+    //: Onboarding progress: step of the welcome page (short, shown in capitals)
     static const char* const keys[] = { QT_TRANSLATE_NOOP("Onboarding", "Welcome"),
-        QT_TRANSLATE_NOOP("Onboarding", "What"), QT_TRANSLATE_NOOP("Onboarding", "Allow"),
-        QT_TRANSLATE_NOOP("Onboarding", "Languages"), QT_TRANSLATE_NOOP("Onboarding", "Hotkey"),
-        QT_TRANSLATE_NOOP("Onboarding", "Try"), QT_TRANSLATE_NOOP("Onboarding", "Voice") };
+        //: Onboarding progress: step of the page on what the app does (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "What"),
+        //: Onboarding progress: step of the permissions page (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "Allow"),
+        //: Onboarding progress: step of the dictation languages page (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "Languages"),
+        //: Onboarding progress: step of the dictation key page (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "Hotkey"),
+        //: Onboarding progress: step of the practice page (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "Try"),
+        //: Onboarding progress: step of the voice sample page (short, shown in capitals)
+        QT_TRANSLATE_NOOP("Onboarding", "Voice") };
     return onboardingText(keys[static_cast<int>(page)]);
 }
 

@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 
+#include "Core/TextContexts.h"
 #include "Onboarding/OnboardingText.h"
 
 namespace vell {
@@ -45,21 +46,22 @@ Policy::PrimaryAction Policy::primaryAction(
     return PrimaryAction::openAccessibilityPane;
 }
 
-QString Policy::label(PrimaryAction action)
+QString OnboardingPermissionPrimaryActionPolicy::label(PrimaryAction action)
 {
     switch (action) {
     case PrimaryAction::proceed:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"));
+        //: Onboarding permissions: button to the next page
+        return OnboardingTr::tr("Continue");
     case PrimaryAction::restartApp:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk"));
+        return OnboardingTr::tr("Restart VellDesk");
     case PrimaryAction::grantMicrophone:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Grant Microphone"));
+        return OnboardingTr::tr("Grant Microphone");
     case PrimaryAction::openMicrophonePane:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Microphone Settings"));
+        return OnboardingTr::tr("Open Microphone Settings");
     case PrimaryAction::openAccessibilityPane:
         break;
     }
-    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Accessibility Settings"));
+    return OnboardingTr::tr("Open Accessibility Settings");
 }
 
 } // namespace vell

@@ -181,17 +181,20 @@ void OnboardingPermissionSlide::retranslate()
     m_subtitle->setText(OnboardingTr::tr("on this computer"));
 
     PermissionRow::Content microphone;
+    //: Onboarding permissions: title of the microphone permission row
     microphone.title = OnboardingTr::tr("Microphone");
     microphone.detail = OnboardingTr::tr("Record your voice for dictation, notes, and meetings");
     microphone.status = m_state.hasMicrophonePermission() ? Status::granted : Status::denied;
     if (m_state.microphoneStatus != MicStatus::granted) {
-        microphone.primaryAction = PermissionRow::Action { text(m_state.microphoneStatus == MicStatus::requestable
-                                                                   ? QT_TRANSLATE_NOOP("Onboarding", "Grant")
-                                                                   : QT_TRANSLATE_NOOP("Onboarding", "Open Settings")),
+        //: Onboarding permissions: button that asks for the microphone (a verb)
+        microphone.primaryAction = PermissionRow::Action { m_state.microphoneStatus == MicStatus::requestable
+                ? OnboardingTr::tr("Grant")
+                : OnboardingTr::tr("Open Settings"),
             QStringLiteral("grant") };
     }
 
     PermissionRow::Content accessibility;
+    //: Onboarding permissions: title of the permission to watch the key and type text
     accessibility.title = OnboardingTr::tr("Accessibility");
     accessibility.detail = OnboardingTr::tr("Listen for the global hotkey and paste dictated text");
     accessibility.status = m_state.accessibilityStatus;
@@ -251,10 +254,10 @@ void OnboardingPermissionSlide::retranslate()
     systemAudio.detail = text(details[static_cast<int>(m_state.systemAudioReadiness)]);
     systemAudio.status = m_state.systemAudioStatus();
     if (m_state.systemAudioReadiness == Readiness::setupNeeded)
-        systemAudio.primaryAction = PermissionRow::Action { text(m_state.isRequestingSystemAudioPermission
-                                                                    ? QT_TRANSLATE_NOOP("Onboarding", "Setting Up...")
-                                                                    : QT_TRANSLATE_NOOP("Onboarding", "Set Up")),
-            QStringLiteral("setup") };
+        systemAudio.primaryAction
+            = PermissionRow::Action { m_state.isRequestingSystemAudioPermission ? OnboardingTr::tr("Setting Up...")
+                                                                                : OnboardingTr::tr("Set Up"),
+                  QStringLiteral("setup") };
     if (systemAudio.status == Status::staleNeedsRestart)
         systemAudio.restartAction
             = PermissionRow::Action { OnboardingTr::tr("Restart VellDesk"), QStringLiteral("restart") };

@@ -65,11 +65,12 @@ void OnboardingValuePropsSlide::retranslate()
     m_title->setText(OnboardingTr::tr("One Inbox for everything"));
     m_subtitle->setText(OnboardingTr::tr("Capture, organize, and ask Vell without switching sections."));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
-    static const char* const keys[3][3] = {
+    static const char* const keys[3][3] = { //: Onboarding: title of the card on the inbox
         { QT_TRANSLATE_NOOP("Onboarding", "Inbox"),
             QT_TRANSLATE_NOOP("Onboarding", "Recordings, files, notes, and chats"),
             QT_TRANSLATE_NOOP(
                 "Onboarding", "Everything lands in one place first. Filter by type when you need focus.") },
+        //: Onboarding: title of the card on folders
         { QT_TRANSLATE_NOOP("Onboarding", "Folders"),
             QT_TRANSLATE_NOOP("Onboarding", "Organize recordings and materials"),
             QT_TRANSLATE_NOOP(

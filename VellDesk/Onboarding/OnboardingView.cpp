@@ -8,6 +8,7 @@
 #include "Core/Detached.h"
 #include "Core/OnboardingFlags.h"
 #include "Core/PermissionProbe.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Reporting/CrashReporting.h"
@@ -391,17 +392,19 @@ QString OnboardingView::primaryButtonTitle() const
         return Policy::label(Policy::primaryAction(
             m_permissions.microphoneStatus, m_permissions.accessibilityStatus, m_permissions.systemAudioReadiness));
     }
-    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"));
+    //: Onboarding: button to the next page
+    return OnboardingTr::tr("Continue");
 }
 
 void OnboardingView::retranslate()
 {
     const OnboardingPage page = currentPageKind();
-    m_back->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Back")));
+    //: Onboarding: button to the previous page
+    m_back->setText(OnboardingTr::tr("Back"));
     m_back->setVisible(m_currentPage >= 1);
     const bool skipForNow = page == OnboardingPage::permission || page == OnboardingPage::sandbox;
-    m_skip->setText(onboardingText(
-        skipForNow ? QT_TRANSLATE_NOOP("Onboarding", "Skip for Now") : QT_TRANSLATE_NOOP("Onboarding", "Skip")));
+    m_skip->setText(skipForNow ? OnboardingTr::tr("Skip for Now")
+                               : /*: Onboarding: button that leaves out this page */ OnboardingTr::tr("Skip"));
     // The voice page has its own "Skip for now", and while it offers a take
     // its "Use this take" is the one primary action.
     m_skip->setVisible(page != OnboardingPage::voiceSetup);

@@ -156,14 +156,14 @@ QString OnboardingVoiceSetupSlide::statusLine() const
     const QString seconds = QString::number(static_cast<long long>(std::trunc(elapsed)));
     switch (m_recorder->state()) {
     case State::idle:
-        return text(m_hasMicrophonePermission ? QT_TRANSLATE_NOOP("Onboarding", "Press the mic to start")
-                                              : QT_TRANSLATE_NOOP("Onboarding", "Grant microphone access first"));
+        return m_hasMicrophonePermission ? OnboardingTr::tr("Press the mic to start")
+                                         : OnboardingTr::tr("Grant microphone access first");
     case State::recording:
         return OnboardingTr::tr("Recording… %1s / 20s").arg(seconds);
     case State::recorded:
-        return text(elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds
-                ? QT_TRANSLATE_NOOP("Onboarding", "Recorded %1s. Re-record or submit.")
-                : QT_TRANSLATE_NOOP("Onboarding", "Recorded %1s. Minimum is 5s."))
+        return (elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds
+                ? OnboardingTr::tr("Recorded %1s. Re-record or submit.")
+                : OnboardingTr::tr("Recorded %1s. Minimum is 5s."))
             .arg(seconds);
     case State::uploading:
         break;
@@ -185,6 +185,7 @@ void OnboardingVoiceSetupSlide::retranslate()
     m_privacy->setText(OnboardingTr::tr(
         "We store a 192-number signature, not your audio. The recording is deleted after the signature is created."));
     m_skip->setText(OnboardingTr::tr("Skip for now"));
+    //: Onboarding voice sample: button that records the sample again
     m_reRecord->setText(OnboardingTr::tr("Re-record"));
     m_useTake->setText(OnboardingTr::tr("Use this take"));
     design::setTextTone(m_intro, design::TextTone::secondary);

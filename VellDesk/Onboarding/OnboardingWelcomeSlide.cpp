@@ -105,6 +105,7 @@ void OnboardingWelcomeSlide::retranslate()
         const bool selected = (option == m_russian) == russian;
         ui::setStyleRole(option, QStringLiteral("language-option"));
         ui::setStyleState(option, "selected", selected);
+        //: Onboarding: accessible description of the chosen interface language
         option->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
     }
 }

@@ -1,6 +1,7 @@
 #include "Onboarding/PermissionBanner.h"
 
 #include "Core/PermissionProbe.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
@@ -77,18 +78,17 @@ void PermissionBanner::showEvent(QShowEvent* event)
 void PermissionBanner::refresh()
 {
     const bool microphone = m_kind == Kind::microphone;
-    m_title->setText(onboardingText(microphone ? QT_TRANSLATE_NOOP("Onboarding", "Microphone permission required")
-                                               : QT_TRANSLATE_NOOP("Onboarding", "Accessibility permission required")));
-    m_detail->setText(onboardingText(microphone
-            ? QT_TRANSLATE_NOOP("Onboarding", "VellDesk needs microphone access to record.")
-            : QT_TRANSLATE_NOOP(
-                "Onboarding", "VellDesk needs accessibility access for the global hotkey and text insertion.")));
+    m_title->setText(microphone ? OnboardingTr::tr("Microphone permission required")
+                                : OnboardingTr::tr("Accessibility permission required"));
+    m_detail->setText(microphone
+            ? OnboardingTr::tr("VellDesk needs microphone access to record.")
+            : OnboardingTr::tr("VellDesk needs accessibility access for the global hotkey and text insertion."));
     const bool neverAsked = microphone
         ? m_permissions.microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined
         : !m_permissions.isAccessibilityTrusted();
-    m_action->setText(onboardingText(neverAsked ? QT_TRANSLATE_NOOP("Onboarding", "Grant Permission")
-                                                : QT_TRANSLATE_NOOP("Onboarding", "Open Settings")));
-    m_dismiss->setAccessibleName(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Dismiss")));
+    m_action->setText(neverAsked ? OnboardingTr::tr("Grant Permission") : OnboardingTr::tr("Open Settings"));
+    //: Permission banner: accessible name of the button that hides it
+    m_dismiss->setAccessibleName(OnboardingTr::tr("Dismiss"));
 }
 
 void PermissionBanner::changeEvent(QEvent* event)

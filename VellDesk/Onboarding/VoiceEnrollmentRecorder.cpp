@@ -5,6 +5,7 @@
 #include "Audio/PCM16.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/Text/Translations.h"
@@ -258,8 +259,7 @@ QCoro::Task<void> VoiceEnrollmentRecorder::submitTake(APIClient* client, std::fu
     if (!m_recordedData || m_state == State::uploading)
         co_return;
     if (m_elapsedSeconds < kMinDurationSeconds) {
-        m_errorMessage
-            = onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Record at least 5 seconds before submitting."));
+        m_errorMessage = OnboardingTr::tr("Record at least 5 seconds before submitting.");
         Q_EMIT changed();
         co_return;
     }

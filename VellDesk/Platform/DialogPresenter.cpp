@@ -17,6 +17,7 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes = box->addButton(confirm, QMessageBox::DestructiveRole);
+    //: Question dialog: button that answers no
     box->addButton(ShellTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
@@ -42,6 +43,7 @@ QCoro::Task<void> DialogPresenter::tellUpdatesComeWithPackages()
                     "Install new versions there."),
         QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
+    //: Message dialog: button that closes it
     box->addButton(ShellTr::tr("OK"), QMessageBox::AcceptRole);
     putQuestionInText(box);
     co_await openUntilAnswered(box);

@@ -338,6 +338,7 @@ void LiveRecordingView::refreshBanners()
     const bool reconnecting = connection.kind == RecordingConnectionState::Kind::reconnecting;
     m_reconnectBanner->setVisible(reconnecting);
     if (reconnecting) {
+        //: Live recording: banner while the transcription connection is restored
         m_reconnectText->setText(LiveRecordingViewTr::tr("Reconnecting…")
             + QStringLiteral(" (%1/%2)").arg(connection.attempt).arg(connection.maxAttempts));
     }
@@ -361,6 +362,7 @@ void LiveRecordingView::refreshBadge()
     Look look;
     switch (m_recorder.recordingInputSource()) {
     case RecordingInputSource::microphone:
+        //: Live recording: the audio source, the microphone only
         look = { "mic", LiveRecordingViewTr::tr("Microphone"), secondary, {} };
         break;
     case RecordingInputSource::systemAudio:
@@ -394,12 +396,16 @@ void LiveRecordingView::refreshButtons()
 {
     const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool canResume = m_recorder.canResume();
+    //: Live recording: button that throws the recording away
     m_discard->setText(LiveRecordingViewTr::tr("Discard"));
     m_discard->setEnabled(recording);
 
     m_pause->setObjectName(
         canResume ? QStringLiteral("resume-recording-button") : QStringLiteral("pause-recording-button"));
-    m_pause->setText(canResume ? LiveRecordingViewTr::tr("Resume") : LiveRecordingViewTr::tr("Pause"));
+    //: Live recording: button that resumes a paused recording
+    m_pause->setText(canResume
+            ? LiveRecordingViewTr::tr("Resume")
+            : /*: Live recording: button that pauses the recording */ LiveRecordingViewTr::tr("Pause"));
     recordingview::setSymbol(m_pause, canResume ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_pause->setEnabled(m_recorder.canPause() || canResume);
 
@@ -460,6 +466,7 @@ void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
     }
     cursor.endEditBlock();
     m_shownInterim = interim;
+    //: Live recording: accessible description of the transcript while words are still coming
     m_transcript->setAccessibleDescription(interim.isEmpty() ? QString() : RecordingTr::tr("Transcribing…"));
     if (change) {
         QScrollBar* bar = m_transcript->verticalScrollBar();

@@ -42,6 +42,7 @@ QString LiveTranscript::speakerDisplayLabel(const std::optional<QString>& label,
     const auto shown = SpeakerLabelCopy::displayLabel(raw, labelLanguageCode(language).toStdString());
     if (shown)
         return QString::fromStdString(*shown);
+    //: Live transcript: name of a speaker nobody has named
     return LiveTranscriptTr::tr("Speaker");
 }
 

@@ -109,6 +109,7 @@ double NewRecordingView::importCardOpacity() const
 void NewRecordingView::refresh()
 {
     m_title->setText(NewRecordingViewTr::tr("New Recording"));
+    //: New recording: option that records from the microphone (a verb)
     static_cast<RecordingOptionRow*>(m_record)->setTexts(NewRecordingViewTr::tr("Record"),
         NewRecordingViewTr::tr("Records your mic and computer audio"), QStringLiteral("Ctrl+N"));
     static_cast<RecordingOptionRow*>(m_import)->setTexts(NewRecordingViewTr::tr("Import Audio File"),

@@ -153,6 +153,7 @@ void PeoplePopover::rebuildRows()
         recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
         plus->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(plus);
+        //: People list: followed by a quoted name, adds a person of that name
         const QString full = PeoplePopoverTr::tr("Create") + QStringLiteral(" “") + name + QStringLiteral("”");
         auto* text = recordingview::plainLabel({}, m_createRow);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -190,8 +191,10 @@ QMenu* PeoplePopover::contextMenuFor(const QString& personId)
         return nullptr;
     const Person person = *found;
     auto* menu = new QMenu(this);
+    //: People list: context-menu command that renames a person
     QAction* rename = menu->addAction(PeoplePopoverTr::tr("Rename…"));
     connect(rename, &QAction::triggered, this, [this, person] { m_chip.renamePerson(person); });
+    //: People list: context-menu command that deletes a person
     QAction* remove = menu->addAction(PeoplePopoverTr::tr("Delete"));
     remove->setProperty("destructive", true);
     connect(remove, &QAction::triggered, this, [this, person] { m_chip.deletePerson(person); });

@@ -225,11 +225,6 @@ SupportedLanguage Recorder::interfaceLanguage() const
     return m_services.language->current();
 }
 
-QString Recorder::text(const char* source) const
-{
-    return RecorderTr::tr(source);
-}
-
 RecordingInputSource Recorder::defaultInputSource() const
 {
     return m_systemAudioSupported ? RecordingInputSource::dual : RecordingInputSource::microphone;
@@ -1226,8 +1221,8 @@ void Recorder::scheduleMonitorCheck(std::uint64_t generation, Clock::Duration de
         DualAudioCapture* capture = self->m_monitoredCapture.data();
         if (capture && self->m_state.phase() == RecordingPhase::recording) {
             if (capture->systemAudioStalled()) {
-                self->m_state.setSystemAudioWarning(self->text(QT_TRANSLATE_NOOP(
-                    "Recorder", "System audio is not reaching VellDesk. Microphone audio is still being recorded.")));
+                self->m_state.setSystemAudioWarning(
+                    RecorderTr::tr("System audio is not reaching VellDesk. Microphone audio is still being recorded."));
                 if (!nowReported) {
                     crumb(QStringLiteral("system audio stalled"), CrashReporting::Level::warning,
                         CrashReporting::Extras { { QStringLiteral("stalled"), true },

@@ -152,7 +152,6 @@ private:
 
     Clock& clock() const;
     SupportedLanguage interfaceLanguage() const;
-    QString text(const char* source) const;
     RecordingInputSource defaultInputSource() const;
     QCoro::Task<bool> isSystemAudioSupported();
 

@@ -36,6 +36,7 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
     if (!message.isEmpty())
         box->setInformativeText(message);
     QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    //: Recording question: button that answers no
     QPushButton* no = box->addButton(RecordingTr::tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
@@ -48,6 +49,7 @@ QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* con
 {
     co_return co_await ask(context, RecordingTr::tr("Discard this recording?"),
         RecordingTr::tr("The audio and the transcript of this recording will be deleted. This cannot be undone."),
+        //: Discard-recording question: button that deletes the recording
         RecordingTr::tr("Discard"), true);
 }
 
@@ -72,12 +74,15 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
     column->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("rename-speaker-field"));
+    //: Rename-speaker dialog: placeholder of the name field
     field->setPlaceholderText(RecordingDialogPresenterTr::tr("Name"));
     field->setText(draft);
     field->selectAll();
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
+    //: Rename-speaker dialog: button that saves the name
     QPushButton* save = buttons->addButton(RecordingDialogPresenterTr::tr("Save"), QDialogButtonBox::AcceptRole);
+    //: Rename-speaker dialog: button that closes it without a change
     buttons->addButton(RecordingDialogPresenterTr::tr("Cancel"), QDialogButtonBox::RejectRole);
     save->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -93,6 +98,7 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
 QCoro::Task<bool> RecordingDialogPresenter::confirmDeletePerson(QWidget* context, QString displayName)
 {
     const QString title = RecordingDialogPresenterTr::tr("Delete “%1”?").arg(displayName);
+    //: Delete-speaker question: button that deletes the speaker
     co_return co_await ask(context, title, QString(), RecordingDialogPresenterTr::tr("Delete"), true);
 }
 
@@ -102,6 +108,7 @@ QCoro::Task<bool> RecordingDialogPresenter::confirmMergePerson(QWidget* context,
         "A speaker named “%1” already exists. Merge into it? All recordings using the renamed speaker move to it.")
                                 .arg(intoName);
     co_return co_await ask(context, RecordingDialogPresenterTr::tr("Merge speakers?"), message,
+        //: Merge-speakers question: button that merges the two speakers
         RecordingDialogPresenterTr::tr("Merge"), false);
 }
 

@@ -249,6 +249,7 @@ RecordingListView::~RecordingListView()
 void RecordingListView::retranslateActions()
 {
     m_trashAction->setText(RecordingListViewTr::tr("Move to Trash"));
+    //: Recording list: context-menu command that takes a recording out of the trash
     m_restoreAction->setText(RecordingListViewTr::tr("Restore"));
     m_deleteAction->setText(RecordingListViewTr::tr("Delete Permanently"));
     m_moveAction->setText(RecordingListViewTr::tr("Move to Folder"));
@@ -471,6 +472,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return menu;
     }
 
+    //: Recording list: context-menu command that renames a recording
     QAction* rename = menu->addAction(RecordingListViewTr::tr("Rename…"));
     rename->setEnabled(!m_content.isOperationInProgress && m_menuTargets.size() == 1);
     connect(rename, &QAction::triggered, this, [this, rowId] { Q_EMIT renameRequested(rowId); });

@@ -19,6 +19,7 @@ struct RecordingRowsModelTr {
 RecordingRowDisplay::RecordingRowDisplay(const Recording& recording, bool hasLocalRecoveryBackup,
     bool hasPermanentLocalFailure, SupportedLanguage language, const std::string& labelLanguageCode)
 {
+    //: Recording list: title of a recording that has none
     title = recording.title ? QString::fromStdString(*recording.title) : RecordingRowsModelTr::tr("Untitled");
     if (const auto label = recording.statusLabel(hasLocalRecoveryBackup, hasPermanentLocalFailure, labelLanguageCode))
         status = QString::fromStdString(*label);

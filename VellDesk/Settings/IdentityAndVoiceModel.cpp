@@ -64,6 +64,7 @@ QString IdentityAndVoiceModel::sharingCaption() const
         return IdentityAndVoiceModelTr::tr("Visible to others as %1.").arg(name);
     }
     if (m_sharing->enabled)
+        //: Settings, voice sharing: its state when it is switched on
         return IdentityAndVoiceModelTr::tr("On.");
     if (m_sharing->canEnable) {
         return IdentityAndVoiceModelTr::tr("Off. Other users will not see your name in their recordings.");
@@ -200,7 +201,9 @@ QCoro::Task<void> IdentityAndVoiceModel::switchFlipped(bool on)
             "Other VellDesk users will see \"%1\" in their recordings when your voice is detected. We share your name "
             "and a voice fingerprint only — never your audio or transcripts. You can turn this off any time.")
                                     .arg(confirmationName());
+        //: Settings, voice-sharing question: button that switches sharing on
         const QString shareLabel = IdentityAndVoiceModelTr::tr("Share");
+        //: Settings, voice-sharing question: button that leaves sharing off
         const QString cancelLabel = IdentityAndVoiceModelTr::tr("Cancel");
         share = co_await m_context.presenter->confirm(title, message, shareLabel, cancelLabel, false);
     }

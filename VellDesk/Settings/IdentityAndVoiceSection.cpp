@@ -98,6 +98,7 @@ void IdentityAndVoiceSection::refresh()
     if (m_last->text() != m.lastName())
         m_last->setText(m.lastName());
     m_savingRow->setVisible(m.savingNames());
+    //: Settings, identity: shown while the names are saved
     m_saving->setText(IdentityAndVoiceSectionTr::tr("Saving…"));
     m_toggle->setText(
         design::escapeMnemonic(IdentityAndVoiceSectionTr::tr("Share my voice in the VellDesk directory")));

@@ -68,43 +68,39 @@ QString mcpEndpointAddress(const QUrl& serviceBaseURL)
 
 McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint)
 {
-    const auto text = [](const char* source) { return McpClientGuideTr::tr(source); };
     const QString quoted = QLatin1Char('"') + endpoint + QLatin1Char('"');
     McpClientGuide guide;
     switch (client) {
     case McpClient::claudeAI:
-        guide.steps = text(
-            QT_TRANSLATE_NOOP("McpClientGuide",
-                "Open Customize -> Connectors and click the + button, paste the URL, then approve the request on %1 "
-                "when prompted."))
+        guide.steps = McpClientGuideTr::tr(
+            "Open Customize -> Connectors and click the + button, paste the URL, then approve the request on %1 "
+            "when prompted.")
                           .arg(QUrl(endpoint).host());
-        guide.externalLink = McpClientGuide::Link {
-            text(QT_TRANSLATE_NOOP("McpClientGuide", "Open Connectors in %1")).arg(kClaudeAITitle),
-            QUrl(kClaudeAIConnectors)
-        };
+        guide.externalLink = McpClientGuide::Link { McpClientGuideTr::tr("Open Connectors in %1").arg(kClaudeAITitle),
+            QUrl(kClaudeAIConnectors) };
         break;
     case McpClient::cursor:
-        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
+        guide.steps = McpClientGuideTr::tr(
             "Add this server to .cursor/mcp.json in your project root or to global Cursor MCP settings. Cursor "
-            "starts the OAuth flow on first use."));
+            "starts the OAuth flow on first use.");
         guide.snippet = QStringLiteral("{\n  \"mcpServers\": {\n    \"velldesk\": {\n      \"url\": ") + quoted
             + QStringLiteral("\n    }\n  }\n}");
         break;
     case McpClient::chatGPT:
-        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
-            "Open ChatGPT -> Settings -> Connectors. Enable Developer Mode, add an MCP server, and paste the URL."));
+        guide.steps = McpClientGuideTr::tr(
+            "Open ChatGPT -> Settings -> Connectors. Enable Developer Mode, add an MCP server, and paste the URL.");
         break;
     case McpClient::claudeCode:
-        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
-            "Either run the CLI add command, or drop the snippet into a .mcp.json at your project root."));
+        guide.steps = McpClientGuideTr::tr(
+            "Either run the CLI add command, or drop the snippet into a .mcp.json at your project root.");
         guide.snippet = QStringLiteral("# CLI\nclaude mcp add --transport http velldesk ") + endpoint
             + QStringLiteral("\n\n# Or .mcp.json:\n{\n  \"mcpServers\": {\n    \"velldesk\": {\n      \"type\": "
                              "\"http\",\n      \"url\": ")
             + quoted + QStringLiteral("\n    }\n  }\n}");
         break;
     case McpClient::codex:
-        guide.steps = text(QT_TRANSLATE_NOOP(
-            "McpClientGuide", "Add the server, then complete the OAuth login from the browser when prompted."));
+        guide.steps
+            = McpClientGuideTr::tr("Add the server, then complete the OAuth login from the browser when prompted.");
         guide.snippet
             = QStringLiteral("codex mcp add velldesk --url ") + endpoint + QStringLiteral("\ncodex mcp login velldesk");
         break;

@@ -151,7 +151,9 @@ QCoro::Task<void> McpIngestionModel::deleteConnection(QString connectionId)
             "This disconnects “%1” from VellDesk. Content already pulled in stays in your library.")
                                     .arg(name);
         const QString title = McpIngestionModelTr::tr("Delete source?");
+        //: Settings, delete-source question: button that deletes the source
         const QString confirmLabel = McpIngestionModelTr::tr("Delete");
+        //: Settings, delete-source question: button that keeps the source
         const QString cancelLabel = McpIngestionModelTr::tr("Cancel");
         confirmed = co_await m_context.presenter->confirm(title, message, confirmLabel, cancelLabel, true);
     }

@@ -138,7 +138,9 @@ void McpIngestionSection::refresh()
         if (field->text() != *value)
             field->setText(*value);
     }
+    //: Settings, new source form: button that closes it
     m_cancel->setText(McpIngestionSectionTr::tr("Cancel"));
+    //: Settings, new source form: button that connects the source
     m_submit->setText(m.submitting() ? QString() : McpIngestionSectionTr::tr("Connect"));
     m_submit->setEnabled(m.canSubmit());
     m_submitSpinner->setVisible(m.submitting());
@@ -149,6 +151,8 @@ void McpIngestionSection::rebuildRows()
 {
     // Rows are made again only when what they show changed, never under a
     // click on one of their own buttons.
+    //: Never shown: the code of the catalogue's language ("ru" in Russian), which rebuilds the rows when the language
+    //: changes
     const QByteArray shown = json::encodeToBytes(m_model->connections()) + McpIngestionSectionTr::tr("en").toLatin1();
     if (shown == m_shownRows)
         return;
@@ -193,6 +197,7 @@ void McpIngestionSection::rebuildRows()
         column->addWidget(url);
         column->addLayout(statusLine);
         layout->addLayout(column, 1);
+        //: Settings, connected source: button that fetches from it now (a verb)
         auto* sync = new QPushButton(McpIngestionSectionTr::tr("Sync"), row);
         sync->setObjectName(QStringLiteral("settings-mcp-ingestion-sync-") + id);
         auto* remove = new QToolButton(row);

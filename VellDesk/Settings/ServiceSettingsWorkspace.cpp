@@ -266,6 +266,7 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
 
 QString ServiceSettingsWorkspace::telegramAccountLabel() const
 {
+    //: Settings, Telegram: state of a linked Telegram account
     const QString connected = ServiceSettingsWorkspaceTr::tr("Connected");
     if (!m_telegramStatus)
         return connected;
@@ -380,6 +381,7 @@ QString ServiceSettingsWorkspace::serverHostingLabel() const
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::selfHost)
         return ServiceSettingsWorkspaceTr::tr("My server");
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::provisioning)
+        //: Settings, server data: state of a server that is being set up
         return ServiceSettingsWorkspaceTr::tr("Provisioning");
     const QUrl base = m_context.client->baseURL();
     const QString host = base.host();
@@ -465,10 +467,13 @@ void ServiceSettingsWorkspace::wipeSSHPassword()
 QString ServiceSettingsWorkspace::provisionStepStatusLabel(const QString& status) const
 {
     if (status == QLatin1String("manual_review_required"))
+        //: Settings, server data: status of a set-up step awaiting manual review (lower case)
         return ServiceSettingsWorkspaceTr::tr("review");
     if (status == QLatin1String("pending"))
+        //: Settings, server data: status of a set-up step not run yet (lower case)
         return ServiceSettingsWorkspaceTr::tr("pending");
     if (status == QLatin1String("blocked"))
+        //: Settings, server data: status of a set-up step that cannot run (lower case)
         return ServiceSettingsWorkspaceTr::tr("blocked");
     return status;
 }

@@ -261,26 +261,39 @@ QString SettingsView::categoryCaption(SettingsCategory category) const
 std::vector<std::pair<QString, QString>> SettingsView::summaryLanguageOptions() const
 {
     return { { SettingsViewTr::tr("Auto (match transcript)"), QStringLiteral("auto") },
+        //: Settings: summary language option, the English language
         { SettingsViewTr::tr("English"), QStringLiteral("en") },
+        //: Settings: summary language option, the Russian language
         { SettingsViewTr::tr("Russian"), QStringLiteral("ru") },
-        { SettingsViewTr::tr("Spanish"), QStringLiteral("es") }, { SettingsViewTr::tr("German"), QStringLiteral("de") },
+        //: Settings: summary language option, the Spanish language
+        { SettingsViewTr::tr("Spanish"), QStringLiteral("es") },
+        { /*: Settings: summary language option, the German language */ SettingsViewTr::tr("German"),
+            QStringLiteral("de") },
+        //: Settings: summary language option, the French language
         { SettingsViewTr::tr("French"), QStringLiteral("fr") },
+        //: Settings: summary language option, the Japanese language
         { SettingsViewTr::tr("Japanese"), QStringLiteral("ja") },
+        //: Settings: summary language option, the Chinese language
         { SettingsViewTr::tr("Chinese"), QStringLiteral("zh") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::summaryStyleOptions() const
 {
+    //: Settings: summary length option, short
     return { { SettingsViewTr::tr("Brief"), QStringLiteral("brief") },
+        //: Settings: summary length option, middling (of a summary)
         { SettingsViewTr::tr("Medium"), QStringLiteral("medium") },
+        //: Settings: summary length option, long
         { SettingsViewTr::tr("Detailed"), QStringLiteral("detailed") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::cleanupLevelOptions() const
 {
+    //: Settings: dictation clean-up level, no clean-up
     return { { SettingsViewTr::tr("None"), QStringLiteral("none") },
         { SettingsViewTr::tr("Light", "cleanup level"), QStringLiteral("light") },
         { SettingsViewTr::tr("Medium", "cleanup level"), QStringLiteral("medium") },
+        //: Settings: dictation clean-up level, the most clean-up
         { SettingsViewTr::tr("High"), QStringLiteral("high") } };
 }
 
@@ -381,6 +394,7 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
             m_page->takeSection(section);
     }
     m_page->clearSections();
+    //: Settings page: page title
     m_page->title()->setText(SettingsViewTr::tr("Settings"));
 
     // The category picker and its caption, in a section without a header.
@@ -497,6 +511,7 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
 QWidget* SettingsView::summarySection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
+    //: Settings: section title of the summary options
     auto* section
         = new SettingsSection(sectionHeader(SettingsTr::tr("Summaries"), QStringLiteral("summary"), parent), parent);
     QComboBox* language
@@ -535,6 +550,7 @@ QWidget* SettingsView::summarySection(QWidget* parent)
 QWidget* SettingsView::dictationSection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
+    //: Settings: section title of the dictation options
     auto* section = new SettingsSection(sectionHeader(SettingsTr::tr("Dictation"), {}, parent), parent);
     SettingsDictation* dictation = m_services.dictation;
 
@@ -697,6 +713,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
     const auto [row, layout] = permissionStatusRow(title, identifier, parent);
     switch (status) {
     case InputPermission::Status::granted: {
+        //: Settings, permissions: state of a permission the user has given
         QLabel* granted = plainLabel(QStringLiteral("✓ ") + SettingsViewTr::tr("Granted"), row);
         design::setTextStyle(granted, design::TextStyle::callout);
         ui::setStyleRole(granted, QStringLiteral("granted-status"));
@@ -704,12 +721,14 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
         break;
     }
     case InputPermission::Status::denied: {
+        //: Settings, permissions: button that asks for a permission (a verb)
         QPushButton* grant = textButton(grantLabel.isEmpty() ? SettingsViewTr::tr("Grant") : grantLabel,
             identifier + QStringLiteral("-grant"), 13, row);
         QObject::connect(grant, &QPushButton::clicked, row, [grantAction] { grantAction(); });
         layout->addWidget(grant);
         if (settingsAction) {
             QPushButton* settings
+                //: Settings, permissions: button that opens the system settings
                 = textButton(SettingsViewTr::tr("Settings"), identifier + QStringLiteral("-settings"), 13, row);
             QObject::connect(settings, &QPushButton::clicked, row, [settingsAction] { settingsAction(); });
             layout->addWidget(settings);
@@ -735,6 +754,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     layout->setSpacing(design::space::xs);
     SettingsPermissions* permissions = m_permissions;
     layout->addWidget(permissionRow(
+        //: Settings, permissions: title of the microphone permission row
         SettingsTr::tr("Microphone"),
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
@@ -800,6 +820,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto readiness = permissions->systemAudioReadiness();
     layout->addWidget(permissionRow(
         systemAudioTitle, SystemAudioReadinessPolicy::permissionStatus(readiness),
+        //: Settings, permissions: button text while system audio is being tested
         permissions->isRequestingSystemAudioPermission() ? SettingsViewTr::tr("Testing...")
                                                          : SettingsViewTr::tr("Test System Audio"),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
@@ -810,6 +831,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         auto* restartLayout = new QHBoxLayout(restartRow);
         restartLayout->setContentsMargins(0, 0, 0, 0);
         restartLayout->setSpacing(design::space::s);
+        //: Settings, permissions: button that opens the system settings
         QPushButton* settings = textButton(SettingsViewTr::tr("Settings"),
             QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
         connect(settings, &QPushButton::clicked, this,
@@ -851,6 +873,7 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
 
 QWidget* SettingsView::accountSection(QWidget* parent)
 {
+    //: Settings: section title of the account
     auto* section
         = new SettingsSection(sectionHeader(SettingsTr::tr("Account"), QStringLiteral("account"), parent), parent);
     auto* rows = new QWidget(section);
@@ -860,6 +883,7 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
     design::setTextStyle(email, design::TextStyle::body);
     design::setTextStyle(since, design::TextStyle::body);
+    //: Settings, account: label of the account's e-mail address
     rowsLayout->addWidget(labelledRow(SettingsTr::tr("Email"), email, rows));
     rowsLayout->addWidget(labelledRow(SettingsTr::tr("Member since"), since, rows));
     section->addRow(rows);
@@ -881,6 +905,7 @@ QWidget* SettingsView::accountSection(QWidget* parent)
 QWidget* SettingsView::appearanceSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
+        //: Settings: section title of the looks (theme and accent)
         sectionHeader(SettingsViewTr::tr("Appearance"), QStringLiteral("appearance"), parent), parent);
     AppSettings& appSettings = *m_services.appSettings;
     auto modeLabel = [this](AppearanceMode mode) {
@@ -888,8 +913,10 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         case AppearanceMode::system:
             return SettingsViewTr::tr("System", "appearance");
         case AppearanceMode::light:
+            //: Settings: theme option, light colours
             return SettingsViewTr::tr("Light");
         case AppearanceMode::dark:
+            //: Settings: theme option, dark colours
             return SettingsViewTr::tr("Dark");
         }
         return QString();
@@ -899,16 +926,22 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         case AccentChoice::system:
             return SettingsViewTr::tr("System", "accent colour");
         case AccentChoice::amber:
+            //: Settings: accent colour option
             return SettingsViewTr::tr("Amber");
         case AccentChoice::blue:
+            //: Settings: accent colour option
             return SettingsViewTr::tr("Blue");
         case AccentChoice::green:
+            //: Settings: accent colour option
             return SettingsViewTr::tr("Green");
         case AccentChoice::violet:
+            //: Settings: accent colour option
             return SettingsViewTr::tr("Violet");
         case AccentChoice::rose:
+            //: Settings: accent colour option
             return SettingsViewTr::tr("Rose");
         case AccentChoice::graphite:
+            //: Settings: accent colour option (dark grey)
             return SettingsViewTr::tr("Graphite");
         }
         return QString();
@@ -917,6 +950,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
         modes.push_back({ modeLabel(mode), design::rawValue(mode) });
     auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
+    //: Settings, appearance: label of the light/dark choice
     section->addRow(labelledRow(SettingsViewTr::tr("Theme"), modePicker, section));
 
     auto* grid = new QWidget(section);
@@ -959,6 +993,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* previewTextLayout = new QVBoxLayout(previewText);
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
     previewTextLayout->setSpacing(design::space::xs);
+    //: Settings, appearance: title of the sample of the chosen looks
     QLabel* previewTitle = plainLabel(SettingsViewTr::tr("Preview"), previewText);
     design::setTextStyle(previewTitle, design::TextStyle::subheadline);
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
@@ -966,6 +1001,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     previewTextLayout->addWidget(previewLine);
     previewLayout->addWidget(previewText);
     previewLayout->addStretch(1);
+    //: Settings, appearance: sample of a main button in the accent colour
     auto* primary = new QPushButton(SettingsViewTr::tr("Primary"), preview);
     primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
     primary->setEnabled(false);
@@ -989,6 +1025,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
             const bool selected = chip->objectName() == QStringLiteral("settings-accent-") + design::rawValue(accent);
             chip->setChecked(selected);
             chip->setAccessibleDescription(
+                //: Settings: accessible description of the chosen accent colour
                 selected ? SettingsViewTr::tr("Selected") : SettingsViewTr::tr("Not selected"));
         }
         // The style sheet fills both with the accent in effect.
@@ -1030,10 +1067,12 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
 
 QWidget* SettingsView::aboutSection(QWidget* parent)
 {
+    //: Settings: section title of the version and links
     auto* section
         = new SettingsSection(sectionHeader(SettingsTr::tr("About"), QStringLiteral("about"), parent), parent);
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
     design::setTextStyle(version, design::TextStyle::mono);
+    //: Settings, about: label of the application's version
     section->addRow(labelledRow(SettingsTr::tr("Version"), version, section));
     QCheckBox* beta = labelledToggle(
         SettingsViewTr::tr("Receive beta updates"), QStringLiteral("settings-receive-beta-updates-toggle"), section);
@@ -1088,7 +1127,8 @@ QCoro::Task<void> SettingsView::confirmSignOut()
     // One dialog says all that signing out does, recordings not uploaded yet included.
     const int notUploaded = state->pendingBackupCount();
     const bool confirmed = co_await presenter->confirmIdentified(SettingsTr::tr("Sign out?"),
-        signOutMessage(notUploaded), SettingsTr::tr("Sign Out and Remove"), SettingsTr::tr("Cancel"), true,
+        signOutMessage(notUploaded), SettingsTr::tr("Sign Out and Remove"),
+        /*: Sign-out question: button that stays signed in */ SettingsTr::tr("Cancel"), true,
         QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
@@ -1105,7 +1145,9 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     const bool confirmed = co_await presenter->confirm(SettingsTr::tr("Delete your account?"),
         SettingsTr::tr(
             "This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone."),
-        SettingsTr::tr("Delete"), SettingsTr::tr("Cancel"), true);
+        //: Delete-account question: button that deletes the account
+        SettingsTr::tr("Delete"),
+        /*: Delete-account question: button that keeps the account */ SettingsTr::tr("Cancel"), true);
     if (!alive || !confirmed || m_isDeletingAccount)
         co_return;
     m_isDeletingAccount = true;
@@ -1116,7 +1158,8 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     m_isDeletingAccount = false;
     refreshAll();
     if (error) {
-        co_await presenter->alert(SettingsTr::tr("Couldn't delete the account"), *error, SettingsTr::tr("OK"));
+        co_await presenter->alert(SettingsTr::tr("Couldn't delete the account"), *error,
+            /*: Account deletion failed alert: button that closes it */ SettingsTr::tr("OK"));
     }
 }
 
@@ -1130,7 +1173,8 @@ QCoro::Task<void> SettingsView::resetPermissionsAndRelaunch()
     // Nothing was reset, so a relaunch would change nothing.
     if (SettingsPresenter* presenter = m_services.context.presenter) {
         co_await presenter->alert(SettingsTr::tr("Reset Permissions"),
-            SettingsViewTr::tr("Resetting privacy permissions is not available on this system."), SettingsTr::tr("OK"));
+            SettingsViewTr::tr("Resetting privacy permissions is not available on this system."),
+            /*: Reset permissions alert: button that closes it */ SettingsTr::tr("OK"));
     }
 }
 
@@ -1145,7 +1189,9 @@ QCoro::Task<void> SettingsView::restartApplication()
             co_return;
         const bool confirmed = co_await presenter->confirm(SettingsViewTr::tr("Restart VellDesk?"),
             SettingsViewTr::tr("A recording is running. Restarting now ends it without saving it."),
-            SettingsViewTr::tr("Restart"), SettingsTr::tr("Cancel"), true);
+            //: Restart question: button that restarts the application
+            SettingsViewTr::tr("Restart"),
+            /*: Restart question: button that does not restart */ SettingsTr::tr("Cancel"), true);
         if (!alive || !confirmed)
             co_return;
     }

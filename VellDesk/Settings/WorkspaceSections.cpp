@@ -241,7 +241,9 @@ void ServerDataSectionView::refresh()
             m_counts[i]->setText(QString::number(counts[i]));
     }
     m_countLabels[0]->setText(WorkspaceSectionsTr::tr("Owned data"));
+    //: Settings, server data: caption of the number of stored files
     m_countLabels[1]->setText(WorkspaceSectionsTr::tr("Files"));
+    //: Settings, server data: caption of the number of items that need reconnecting
     m_countLabels[2]->setText(WorkspaceSectionsTr::tr("Reconnect"));
 
     m_statement->setText(WorkspaceSectionsTr::tr(
@@ -277,6 +279,7 @@ void ServerDataSectionView::refresh()
     for (QWidget* control :
         std::initializer_list<QWidget*> { m_vps, m_user, m_password, m_domainField, m_key, m_method })
         control->setEnabled(!busy);
+    //: Settings, server data: button text while the server is checked
     m_check->setText(busy ? WorkspaceSectionsTr::tr("Checking...") : WorkspaceSectionsTr::tr("Check setup"));
     m_check->setEnabled(w.canCheckServerSetup() && !busy);
     m_checkSpinner->setVisible(busy);
@@ -415,6 +418,7 @@ void TelegramSectionView::changeEvent(QEvent* event)
 void TelegramSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
+    //: Settings: section title of the Telegram link (a brand name)
     header()->setText(SettingsTr::tr("Telegram"));
     footer()->setText(w.telegramFooter());
     footer()->show();
@@ -428,6 +432,7 @@ void TelegramSectionView::refresh()
     m_notLinked->setVisible(!showLoading && !linked);
     m_loadingText->setText(WorkspaceSectionsTr::tr("Loading Telegram status..."));
 
+    //: Settings: title of the linked Telegram account (a brand name)
     m_linkedTitle->setText(SettingsTr::tr("Telegram"));
     m_account->setText(w.telegramAccountLabel());
     m_unlink->setText(WorkspaceSectionsTr::tr("Disconnect Telegram"));
@@ -561,16 +566,18 @@ void McpSetupSectionView::changeEvent(QEvent* event)
 void McpSetupSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    const auto key = [](const char* source) { return SettingsTr::tr(source); };
-    header()->setText(key(QT_TRANSLATE_NOOP("Settings", "Connect AI Assistants (MCP)")));
+    header()->setText(SettingsTr::tr("Connect AI Assistants (MCP)"));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());
     const auto& copied = w.mcpCopiedField();
-    m_copyEndpoint->setText(key(copied == QStringLiteral("endpoint") ? QT_TRANSLATE_NOOP("Settings", "Copied")
-                                                                     : QT_TRANSLATE_NOOP("Settings", "Copy")));
-    m_hint->setText(key(QT_TRANSLATE_NOOP(
-        "Settings", "Paste this address into your assistant's MCP settings. It signs in with your VellDesk account.")));
-    m_clientTitle->setText(key(QT_TRANSLATE_NOOP("Settings", "Assistant")));
+    //: Settings, assistants: the copy button's text after it copied the address
+    m_copyEndpoint->setText(copied == QStringLiteral("endpoint")
+            ? SettingsTr::tr("Copied")
+            : /*: Settings, assistants: button that copies the server address (a verb) */ SettingsTr::tr("Copy"));
+    m_hint->setText(SettingsTr::tr(
+        "Paste this address into your assistant's MCP settings. It signs in with your VellDesk account."));
+    //: Settings, assistants: label of the choice of AI assistant app
+    m_clientTitle->setText(SettingsTr::tr("Assistant"));
     m_client->setValue(mcpClientKey(w.mcpClient()));
     const McpClientGuide guide = w.mcpGuide();
     m_steps->setText(guide.steps);
@@ -582,8 +589,9 @@ void McpSetupSectionView::refresh()
         area->setFixedHeight(
             m_snippet->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height() + 2 * area->frameWidth());
     }
-    m_copySnippet->setText(key(copied == QStringLiteral("snippet") ? QT_TRANSLATE_NOOP("Settings", "Copied")
-                                                                   : QT_TRANSLATE_NOOP("Settings", "Copy snippet")));
+    m_copySnippet->setText(
+        //: Settings, assistants: the copy button's text after it copied the snippet
+        copied == QStringLiteral("snippet") ? SettingsTr::tr("Copied") : SettingsTr::tr("Copy snippet"));
     m_link->setVisible(guide.externalLink.has_value());
     if (guide.externalLink) {
         const QString& label = guide.externalLink->label;

@@ -120,7 +120,9 @@ void AccountPanel::refresh()
     const bool busy = m_state.isLoading() || m_state.isCheckingAuth() || m_state.isSigningOut();
     m_pages->setCurrentIndex(signedIn ? 1 : 0);
     m_title->setText(signedIn ? AccountPanelTr::tr("Your account") : AccountPanelTr::tr("Sign in to VellDesk"));
+    //: Tray sign-in panel: placeholder of the e-mail field
     m_email->setPlaceholderText(AccountPanelTr::tr("Email"));
+    //: Tray sign-in panel: placeholder of the password field
     m_password->setPlaceholderText(AccountPanelTr::tr("Password"));
     m_submit->setText(AccountPanelTr::tr("Sign In"));
     m_magicLink->setText(AccountPanelTr::tr("Email me a sign-in link"));

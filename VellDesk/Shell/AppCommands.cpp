@@ -235,14 +235,21 @@ void AppCommands::retitle()
         { Menu::stopRecording, MenuTr::tr("Stop Recording") },
         { Menu::newRecording, MenuTr::tr("New Recording") },
         { Menu::importAudioFile, MenuTr::tr("Import Audio File") },
+        //: File menu: command that opens the settings
         { Menu::settings, MenuTr::tr("Settings…") },
         { Menu::checkForUpdates, MenuTr::tr("Check for Updates…") },
+        //: File menu: command that quits the application
         { Menu::quit, MenuTr::tr("Quit") },
         { Menu::showAllRecordings, MenuTr::tr("All Recordings") },
+        //: View menu: command that shows the search page
         { Menu::showSearch, MenuTr::tr("Search") },
+        //: View menu: command that shows the dictation history
         { Menu::showHistory, MenuTr::tr("History") },
+        //: View menu: command that shows the dictation dictionary
         { Menu::showDictionary, MenuTr::tr("Dictionary") },
+        //: View menu: command that shows the settings page
         { Menu::showSettings, MenuTr::tr("Settings") },
+        //: View menu: command that shows the deleted recordings
         { Menu::showTrash, MenuTr::tr("Trash") },
     };
     for (const auto& [command, title] : menuTitles)
@@ -258,10 +265,13 @@ void AppCommands::retitle()
             paused ? "play.circle.fill" : "pause.circle" },
         { Panel::stop, recording ? PanelTr::tr("Stop Recording") : recorder.statusTitle(),
             recording ? "stop.circle.fill" : "hourglass.circle" },
+        //: Tray panel: command that starts a new recording (a verb)
         { Panel::record, PanelTr::tr("Record"), "waveform" },
         { Panel::importAudioFile, PanelTr::tr("Import Audio File"), "square.and.arrow.down" },
         { Panel::openApp, PanelTr::tr("Open App"), nullptr },
+        //: Tray panel: button that opens the settings
         { Panel::settings, PanelTr::tr("Settings"), nullptr },
+        //: Tray panel: button that quits the application
         { Panel::quit, PanelTr::tr("Quit"), nullptr },
     };
     for (const auto& row : panelTitles) {

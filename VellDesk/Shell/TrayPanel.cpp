@@ -111,6 +111,7 @@ QString TrayPanel::headerStatusText() const
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.statusTitle();
+    //: Tray panel: status while nothing is being recorded
     return TrayPanelTr::tr("Ready");
 }
 
@@ -456,8 +457,10 @@ void TrayPanel::showTexts()
 {
     m_notSignedIn->setText(TrayPanelTr::tr("Not signed in"));
     m_savingText->setText(TrayPanelTr::tr("Saving Transcript"));
+    //: Tray panel: heading over the latest recordings
     m_recentHeader->setHeaderText(TrayPanelTr::tr("Recent"));
     m_noRecordings->setText(TrayPanelTr::tr("No recordings yet"));
+    //: Tray panel: heading of the dictation section
     m_dictationHeader->setHeaderText(TrayPanelTr::tr("Dictation"));
     m_lastDictation->setToolTip(TrayPanelTr::tr("Copy last dictation to clipboard"));
 }
@@ -480,8 +483,9 @@ void TrayPanel::showRecent()
         if (!shown)
             continue;
         const Recording& recording = m_recent[i];
-        m_recentTitles[i]->setFullText(
-            recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled"));
+        //: Tray panel: title of a recording that has none
+        const QString title = recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled");
+        m_recentTitles[i]->setFullText(title);
         // Day and month only: the title keeps most of the row.
         m_recentDates[i]->setText(
             m_language.locale().toString(recordingCreatedAt(recording).toLocalTime().date(), QStringLiteral("d MMM")));

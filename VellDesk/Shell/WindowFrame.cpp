@@ -78,7 +78,9 @@ void WindowFrame::setContent(QWidget* content)
 
 void WindowFrame::retitle()
 {
+    //: Menu bar: the File menu (& marks the access key)
     m_fileMenu->setTitle(WindowFrameTr::tr("&File"));
+    //: Menu bar: the View menu (& marks the access key)
     m_viewMenu->setTitle(WindowFrameTr::tr("&View"));
 }
 

@@ -19,6 +19,7 @@ CitationDisplay CitationDisplay::fromStream(const CompanionStreamCitation& citat
 
 QString CitationDisplay::text(const std::vector<Recording>& recordings, bool russian) const
 {
+    //: Assistant chat: name of a cited recording that has no title (a noun)
     QString title = companiontext::texts(russian).translate("CitationDisplay", "Recording");
     const auto found = std::find_if(recordings.begin(), recordings.end(),
         [this](const Recording& recording) { return recording.id == recordingId; });

@@ -370,6 +370,7 @@ QString CompanionView::threadDisplayTitle(const CompanionConversation& chat) con
     const QString title = qs(chat.title.value_or(std::string())).trimmed();
     if (!title.isEmpty())
         return title;
+    //: Assistant chat: followed by " · " and a date, the title of an untitled conversation
     return text::texts(isRussian()).translate("CompanionView", "Thread") + QStringLiteral(" · ")
         + text::shortDateTime(chat.lastMessageAt.value_or(chat.createdAt), m_locale);
 }
@@ -417,8 +418,10 @@ void CompanionView::confirmDelete(const CompanionConversation& chat)
     const QString message = text::texts(ru).translate("CompanionView", "This removes “%1” from Vell.").arg(title);
     QPointer<CompanionView> self(this);
     m_services.presenter->confirmDelete(this, text::texts(ru).translate("CompanionView", "Delete thread?"), message,
-        text::texts(ru).translate("CompanionView", "Delete"), text::texts(ru).translate("CompanionView", "Cancel"),
-        [self, chat](bool remove) {
+        //: Assistant chat: button of the delete question that deletes the conversation
+        text::texts(ru).translate("CompanionView", "Delete"),
+        /*: Assistant chat: button of the delete question that keeps the conversation */
+        text::texts(ru).translate("CompanionView", "Cancel"), [self, chat](bool remove) {
             if (!self)
                 return;
             self->m_deletingChat.reset();
@@ -980,11 +983,15 @@ void CompanionView::retranslate()
         text::texts(ru).translate("CompanionView", "Ask Vell to search, remember, plan, or act..."));
     m_editor->setAccessibleName(text::texts(ru).translate("CompanionView", "Message to Vell"));
     m_voice->setToolTip(text::texts(ru).translate("CompanionView", "Dictate your message"));
+    //: Assistant chat: button that sends the question (a verb)
     m_sendButton->setText(text::texts(ru).translate("CompanionView", "Ask"));
+    //: Assistant chat: button that stops the answer being written
     m_stopButton->setText(text::texts(ru).translate("CompanionView", "Stop"));
     m_renameTitle->setText(text::texts(ru).translate("CompanionView", "Rename thread"));
     m_renameField->setPlaceholderText(text::texts(ru).translate("CompanionView", "Thread name"));
+    //: Assistant chat: rename sheet, button that closes it without a change
     m_renameCancel->setText(text::texts(ru).translate("CompanionView", "Cancel"));
+    //: Assistant chat: rename sheet, button that saves the new title
     m_renameSave->setText(text::texts(ru).translate("CompanionView", "Save"));
 }
 
@@ -1103,8 +1110,10 @@ void CompanionView::renderChats()
         menuButton->setAutoRaise(true);
         menuButton->setFixedSize(24, 24);
         auto* menu = new QMenu(menuButton);
+        //: Assistant chat: context-menu command that renames a conversation
         QAction* rename = menu->addAction(text::texts(ru).translate("CompanionView", "Rename…"));
         rename->setObjectName(QStringLiteral("vell-chat-row-rename"));
+        //: Assistant chat: context-menu command that deletes a conversation
         QAction* remove = menu->addAction(text::texts(ru).translate("CompanionView", "Delete"));
         remove->setObjectName(QStringLiteral("vell-chat-row-delete"));
         connect(rename, &QAction::triggered, this, [this, chat] { beginRename(chat); });
@@ -1217,6 +1226,7 @@ void CompanionView::renderMessages()
         citations.reserve(message.citations.size());
         for (const CompanionCitation& citation : message.citations)
             citations.push_back(CitationDisplay::fromStored(citation));
+        //: Assistant chat: name over the user's own messages
         QWidget* row
             = makeMessageRow(isUser ? text::texts(ru).translate("CompanionView", "You") : QStringLiteral("Vell"),
                 qs(message.plainText()), relativeDateText(message.createdAt), false, isUser, citations);
@@ -1261,6 +1271,7 @@ void CompanionView::renderStream()
         if (end < m_streamingText.size())
             markDirty(dirtyStream);
     }
+    //: Assistant chat: time of the answer being written
     m_streamDate->setText(text::texts(ru).translate("CompanionView", "Now"));
     // The tool notes have no place in the row as given; they are shown under
     // the streaming text, one per line, so the user sees what the assistant does.

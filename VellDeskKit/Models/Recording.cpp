@@ -24,6 +24,7 @@ std::optional<std::string> labelForStatus(RecordingStatus status, bool russian)
     case RecordingStatus::uploading:
         return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Syncing in background"));
     case RecordingStatus::processing:
+        //: Recording status: the service is still working on the recording
         return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Processing"));
     case RecordingStatus::ready:
         return std::nullopt;

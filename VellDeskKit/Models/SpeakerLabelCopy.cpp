@@ -40,8 +40,10 @@ std::optional<std::string> SpeakerLabelCopy::displayLabel(
         = Translations::in(prefersRussian(languageCode) ? SupportedLanguage::russian : SupportedLanguage::english);
     const QString lower = trimmed.toLower();
     if (lower == QLatin1String("you"))
+        //: Transcript: the speaker who is the user
         return texts.translate("SpeakerLabelCopy", "You").toStdString();
     if (lower == QLatin1String("speaker"))
+        //: Transcript: name of a speaker nobody has named
         return texts.translate("SpeakerLabelCopy", "Speaker").toStdString();
     const QString suffix = numberedSuffix(trimmed);
     if (!suffix.isEmpty())

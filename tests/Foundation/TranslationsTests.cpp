@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ struct Message {
     QString context;
     QString source;
     QString comment;
+    bool hasNote = false; // a translator comment
     bool numerus = false;
     bool unfinished = false;
     QStringList translations; // one, or one per plural form
@@ -49,6 +51,8 @@ std::vector<Message> readCatalogue(const QByteArray& xml)
                     message.source = reader.readElementText();
                 } else if (reader.name() == QLatin1String("comment")) {
                     message.comment = reader.readElementText();
+                } else if (reader.name() == QLatin1String("extracomment")) {
+                    message.hasNote = !reader.readElementText().trimmed().isEmpty();
                 } else if (reader.name() == QLatin1String("translation")) {
                     const auto type = reader.attributes().value(QLatin1String("type"));
                     message.unfinished = !type.isEmpty();
@@ -77,8 +81,10 @@ QStringList placeholders(const QString& text)
 }
 
 // What is wrong with the catalogue, one line per fault: a text with no
-// Russian (or not all three plural forms), and a Russian text whose
-// placeholders are not those of its source.
+// Russian (or not all three plural forms), a Russian text whose
+// placeholders are not those of its source, and a one-word text that tells
+// the translator nothing of where it stands (neither a disambiguation nor a
+// translator comment).
 QStringList faults(const std::vector<Message>& messages)
 {
     QStringList found;
@@ -95,24 +101,29 @@ QStringList faults(const std::vector<Message>& messages)
             if (placeholders(translation) != placeholders(message.source))
                 found.append(name + QStringLiteral(" has other placeholders in \"") + translation + QLatin1Char('"'));
         }
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        if (!message.source.contains(space) && message.comment.isEmpty() && !message.hasNote)
+            found.append(name + QStringLiteral(" is one word with no note of where it stands"));
     }
     return found;
 }
 
-TEST(TranslationCatalogue, FaultsNameTextsWithoutRussianAndPlaceholdersThatDiffer)
+TEST(TranslationCatalogue, FaultsNameMissingRussianOtherPlaceholdersAndBareOneWordTexts)
 {
     const QByteArray catalogue = R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="en">
 <context>
     <name>Area</name>
-    <message><source>Save</source><translation>Сохранить</translation></message>
+    <message><source>Save</source><extracomment>Button of the rename sheet</extracomment><translation>Сохранить</translation></message>
+    <message><source>Light</source><comment>theme</comment><translation>Светлая</translation></message>
+    <message><source>Record</source><translation>Записать</translation></message>
     <message><source>Open</source><translation type="unfinished"></translation></message>
     <message><source>Close</source><translation></translation></message>
     <message><source>Delete %1?</source><translation>Удалить?</translation></message>
     <message><source>Move %1 to %2</source><translation>Перенести %2 в %1</translation></message>
     <message><source>%1 of %2</source><translation>%1 из %3</translation></message>
-    <message><source>Plain</source><translation>Просто %1</translation></message>
+    <message><source>Plain</source><extracomment>A style</extracomment><translation>Просто %1</translation></message>
     <message numerus="yes"><source>%n files</source><translation>
         <numerusform>%n файл</numerusform><numerusform>%n файла</numerusform><numerusform>%n файлов</numerusform>
     </translation></message>
@@ -126,8 +137,8 @@ TEST(TranslationCatalogue, FaultsNameTextsWithoutRussianAndPlaceholdersThatDiffe
 </TS>
 )";
     EXPECT_EQ(faults(readCatalogue(catalogue)),
-        (QStringList { QStringLiteral("Area \"Open\" has no Russian text"),
-            QStringLiteral("Area \"Close\" has no Russian text"),
+        (QStringList { QStringLiteral("Area \"Record\" is one word with no note of where it stands"),
+            QStringLiteral("Area \"Open\" has no Russian text"), QStringLiteral("Area \"Close\" has no Russian text"),
             QStringLiteral("Area \"Delete %1?\" has other placeholders in \"Удалить?\""),
             QStringLiteral("Area \"%1 of %2\" has other placeholders in \"%1 из %3\""),
             QStringLiteral("Area \"Plain\" has other placeholders in \"Просто %1\""),
@@ -199,6 +210,30 @@ TEST(Translations, TextsInEachLanguageWithRussiansThreePluralForms)
         EXPECT_EQ(russian.translate("CompanionText", "%n yr. ago", nullptr, n), QString::fromUtf8(text)) << n;
         EXPECT_EQ(english.translate("CompanionText", "%n yr. ago", nullptr, n), QStringLiteral("%1 yr. ago").arg(n));
     }
+}
+
+// Each language's catalogues come from the one table: Russian has ours and
+// Qt's, English none. A file the installation lacks is named, and the
+// languages on offer stay the same.
+TEST(Translations, EachLanguageFindsItsCataloguesFromTheTableAndMissingOnesAreNamed)
+{
+    EXPECT_TRUE(Translations::translators(SupportedLanguage::english).empty());
+    const auto& russian = Translations::translators(SupportedLanguage::russian);
+    ASSERT_EQ(russian.size(), 2u);
+    for (const QTranslator* translator : russian)
+        EXPECT_FALSE(translator->isEmpty());
+    EXPECT_EQ(&Translations::translators(SupportedLanguage::russian), &russian) << "loaded once";
+    EXPECT_EQ(
+        Translations::in(SupportedLanguage::russian).translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(Translations::missingCatalogues(), QStringList {});
+
+    QTemporaryDir emptyQtFolder;
+    ASSERT_TRUE(emptyQtFolder.isValid());
+    const QStringList missing = Translations::missingCatalogues(emptyQtFolder.path());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing.first().contains(emptyQtFolder.filePath(QStringLiteral("qt_ru.qm"))))
+        << missing.first().toStdString();
+    EXPECT_TRUE(missing.first().contains(QStringLiteral("qt6-translations-l10n")));
 }
 
 // The shared manager installs the Russian catalogues, ours and Qt's own, for

@@ -47,11 +47,9 @@ LanguageManager::LanguageManager(Defaults& defaults, const QString& downloadRegi
 
 LanguageManager::~LanguageManager()
 {
-    if (m_installsTranslator && QCoreApplication::instance()) {
-        if (Translations::isRussianLoaded())
-            QCoreApplication::removeTranslator(&Translations::russian());
-        if (Translations::isQtRussianLoaded())
-            QCoreApplication::removeTranslator(&Translations::qtRussian());
+    if (QCoreApplication::instance()) {
+        for (QTranslator* translator : m_installed)
+            QCoreApplication::removeTranslator(translator);
     }
 }
 
@@ -91,7 +89,7 @@ QLocale LanguageManager::locale() const
     return QLocale::system();
 }
 
-void LanguageManager::installTranslator() const
+void LanguageManager::installTranslator()
 {
     auto* app = QCoreApplication::instance();
     if (!m_installsTranslator || !app)
@@ -102,18 +100,13 @@ void LanguageManager::installTranslator() const
             app, [this] { installTranslator(); }, Qt::QueuedConnection);
         return;
     }
-    // An English start never loads the Russian catalogues. Qt's own goes in
-    // first: the one installed last is asked first, and ours holds the few
-    // texts both could answer.
-    if (isRussian()) {
-        QCoreApplication::installTranslator(&Translations::qtRussian());
-        QCoreApplication::installTranslator(&Translations::russian());
-    } else {
-        if (Translations::isRussianLoaded())
-            QCoreApplication::removeTranslator(&Translations::russian());
-        if (Translations::isQtRussianLoaded())
-            QCoreApplication::removeTranslator(&Translations::qtRussian());
-    }
+    // The chosen language's catalogues in place of the ones installed before;
+    // an English start loads none.
+    for (QTranslator* translator : m_installed)
+        QCoreApplication::removeTranslator(translator);
+    m_installed = Translations::translators(current());
+    for (QTranslator* translator : m_installed)
+        QCoreApplication::installTranslator(translator);
     // Qt posts the QEvent::LanguageChange to each window: deliver them now,
     // so every text shows the new language before the change is announced.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);

@@ -7,14 +7,17 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <vector>
+
+class QTranslator;
 
 namespace vell {
 
 class Defaults;
 
 // The interface-language choice of the application. The shared manager
-// installs the Russian catalogue in the application while Russian is chosen,
-// so every tr() shows the chosen language:
+// installs the chosen language's catalogues (Translations::catalogues()) in
+// the application, so every tr() shows the chosen language:
 //     label->setText(tr("Save"));
 // Views re-read their texts on the QEvent::LanguageChange that installing or
 // removing the catalogue sends (and format on the QEvent::LocaleChange that
@@ -40,8 +43,7 @@ public:
     // Reads the stored choice from `defaults`, else picks the first-launch
     // default from `downloadRegion` ("ru" in any letter case gives Russian).
     explicit LanguageManager(Defaults& defaults, const QString& downloadRegion, QObject* parent = nullptr);
-    // Takes the Russian catalogue out of the application again when this
-    // manager installed it.
+    // Takes the catalogues it installed out of the application again.
     ~LanguageManager() override;
 
     // Lets this manager's choice decide what the application's tr() shows, as
@@ -69,14 +71,16 @@ Q_SIGNALS:
 
 private:
     static void writePlatformLanguages(SupportedLanguage language, Defaults& defaults);
-    // Installs the Russian catalogue in the application while the choice is
-    // Russian, and removes it otherwise; only the process's shared manager does.
-    void installTranslator() const;
+    // Installs the chosen language's catalogues in the application in place of
+    // the ones it installed before; only the process's shared manager does.
+    void installTranslator();
 
     Defaults& m_defaults;
     // Written on the main thread; the pick rule may read it from any thread.
     std::atomic<SupportedLanguage::Value> m_current { SupportedLanguage::followSystem };
     bool m_installsTranslator = false;
+    // What installTranslator() put into the application (main thread only).
+    std::vector<QTranslator*> m_installed;
 };
 
 } // namespace vell

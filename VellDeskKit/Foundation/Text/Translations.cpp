@@ -1,9 +1,11 @@
 #include "Foundation/Text/Translations.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <atomic>
+#include <array>
+#include <mutex>
 
 namespace vell {
 
@@ -39,8 +41,9 @@ QString withCount(QString text, int n)
 
 QString Translations::In::translate(const char* context, const char* source, const char* disambiguation, int n) const
 {
-    if (m_language.isRussian()) {
-        const QString translated = russian().translate(context, source, disambiguation, n);
+    const auto& loaded = translators(m_language);
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        const QString translated = (*it)->translate(context, source, disambiguation, n);
         if (!translated.isEmpty())
             return withCount(translated, n);
     }
@@ -48,51 +51,82 @@ QString Translations::In::translate(const char* context, const char* source, con
 }
 
 namespace {
-std::atomic<bool> russianLoaded { false };
-std::atomic<bool> qtRussianLoaded { false };
+
+// Qt's own texts: the standard buttons of a question, a text field's context
+// menu, the file dialog. Debian ships them apart from Qt, in the folder Qt
+// was built to read them from; "qt_ru" names the catalogues of every Qt
+// module the application uses. Ours goes in last, so it is asked first: it
+// holds the few texts both could answer.
+constexpr Translations::Catalogue kCatalogues[] = {
+    { SupportedLanguage::russian, Translations::Catalogue::Origin::qt, "qt_ru", "package qt6-translations-l10n" },
+    { SupportedLanguage::russian, Translations::Catalogue::Origin::resources, ":/velldesk/i18n/VellDesk_ru.qm",
+        "VellDesk's own resources" },
+};
+
+QString pathOf(const Translations::Catalogue& catalogue, const QString& qtFolder)
+{
+    if (catalogue.origin == Translations::Catalogue::Origin::resources)
+        return QString::fromUtf8(catalogue.file);
+    return qtFolder + QLatin1Char('/') + QString::fromUtf8(catalogue.file) + QStringLiteral(".qm");
+}
+
+QString qtTranslationsFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
 } // namespace
 
-QTranslator& Translations::russian()
+std::span<const Translations::Catalogue> Translations::catalogues()
 {
-    // Never destroyed: texts may still be read while the process ends. Loaded
-    // before first use and never changed after, so reading it needs no lock.
-    static QTranslator* const catalogue = [] {
-        auto* translator = new QTranslator;
-        if (!translator->load(QStringLiteral(":/velldesk/i18n/VellDesk_ru.qm")))
-            qWarning("The Russian texts are missing from the resources; texts show in English");
-        russianLoaded.store(true);
-        return translator;
-    }();
-    return *catalogue;
+    return kCatalogues;
 }
 
-bool Translations::isRussianLoaded()
+const std::vector<QTranslator*>& Translations::translators(SupportedLanguage language)
 {
-    return russianLoaded.load();
+    const SupportedLanguage::Value shown
+        = language.isRussian() ? SupportedLanguage::russian : SupportedLanguage::english;
+    // Never destroyed: texts may still be read while the process ends. Each
+    // language's list is filled once, before its first reader, and never
+    // changed after, so reading it needs no lock.
+    struct Loaded {
+        std::once_flag once;
+        std::vector<QTranslator*> translators;
+    };
+    static auto* const loaded = new std::array<Loaded, SupportedLanguage::allCases().size()>;
+    Loaded& entry = (*loaded)[shown];
+    std::call_once(entry.once, [&entry, shown] {
+        const QString qtFolder = qtTranslationsFolder();
+        for (const Catalogue& catalogue : kCatalogues) {
+            if (catalogue.language != shown)
+                continue;
+            auto* translator = new QTranslator;
+            const QString path = pathOf(catalogue, qtFolder);
+            if (!translator->load(path))
+                qWarning("The texts of %s could not be read; they show in English", qUtf8Printable(path));
+            entry.translators.push_back(translator);
+        }
+    });
+    return entry.translators;
 }
 
-QTranslator& Translations::qtRussian()
+QStringList Translations::missingCatalogues()
 {
-    // Qt's own texts: the standard buttons of a question, a text field's
-    // context menu, the file dialog. Debian ships them apart from Qt
-    // (qt6-translations-l10n), in the folder Qt was built to read them from;
-    // "qt_ru" names the catalogues of every Qt module the application uses.
-    static QTranslator* const catalogue = [] {
-        auto* translator = new QTranslator;
-        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        if (!translator->load(QStringLiteral("qt_ru"), folder))
-            qWarning("Qt's own Russian texts are missing from %s (package qt6-translations-l10n); Qt's dialogs "
-                     "and menus show in English",
-                qUtf8Printable(folder));
-        qtRussianLoaded.store(true);
-        return translator;
-    }();
-    return *catalogue;
+    return missingCatalogues(qtTranslationsFolder());
 }
 
-bool Translations::isQtRussianLoaded()
+QStringList Translations::missingCatalogues(const QString& qtFolder)
 {
-    return qtRussianLoaded.load();
+    QStringList missing;
+    for (const Catalogue& catalogue : kCatalogues) {
+        const QString path = pathOf(catalogue, qtFolder);
+        if (!QFileInfo(path).isFile())
+            missing.append(
+                QStringLiteral("The \"%1\" texts are incomplete: %2 is missing (%3), so they show in English")
+                    .arg(SupportedLanguage(catalogue.language).rawValue(), path,
+                        QString::fromUtf8(catalogue.shippedBy)));
+    }
+    return missing;
 }
 
 } // namespace vell

@@ -3,6 +3,9 @@
 #include "Foundation/Text/SupportedLanguage.h"
 
 #include <QString>
+#include <QStringList>
+#include <span>
+#include <vector>
 
 class QTranslator;
 
@@ -31,7 +34,7 @@ public:
         {
         }
         // `source` in this language ("%n" replaced by `n` when n >= 0); the
-        // source itself where the catalogue has no translation. Safe from any thread.
+        // source itself where its catalogues have no translation. Safe from any thread.
         QString translate(
             const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
@@ -41,15 +44,35 @@ public:
 
     static In in(SupportedLanguage language) { return In(language); }
 
-    // The Russian catalogue, loaded once from the resources; empty when the
-    // resources hold none.
-    static QTranslator& russian();
-    // Whether russian() has loaded the catalogue yet.
-    static bool isRussianLoaded();
-    // Qt's own Russian catalogue (its standard dialogs and menus), loaded once
-    // from Qt's translations folder; empty when it is not installed.
-    static QTranslator& qtRussian();
-    static bool isQtRussianLoaded();
+    // One file of an interface language's texts: the application's own, built
+    // into the resources, or Qt's (its standard dialogs and menus), installed
+    // with Qt's translations.
+    struct Catalogue {
+        enum class Origin { resources, qt };
+        // The language whose texts it holds (never follow-system).
+        SupportedLanguage::Value language;
+        Origin origin;
+        // A resource path, or a file name in Qt's translations folder.
+        const char* file;
+        // What ships it, for the report of a missing file.
+        const char* shippedBy;
+    };
+    // Every language's catalogues, each language's in the order they are
+    // installed: the one installed last is asked first. English, the source
+    // language, has none.
+    static std::span<const Catalogue> catalogues();
+
+    // The loaded catalogues of the language `language`'s texts are shown in
+    // (follow-system resolved now), in the order of catalogues(); each file
+    // loaded once, on first use, and kept for the process's life. Safe from
+    // any thread.
+    static const std::vector<QTranslator*>& translators(SupportedLanguage language);
+
+    // One sentence for each file of catalogues() that is not where it is
+    // looked for (Qt's in `qtFolder`): a fault of the installation, which the
+    // start reports. The languages offered stay the same without it.
+    static QStringList missingCatalogues();
+    static QStringList missingCatalogues(const QString& qtFolder);
 };
 
 // A text shown in English whatever the interface language, on purpose: the
