@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -159,9 +160,23 @@ SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
         m_session
             = SessionCapabilities::detect(environment, *m_trusted, portals.globalShortcuts, portals.remoteDesktop);
         m_session->nativeWaylandInput = m_nativeWaylandInput;
+        m_session->nativeWindows = m_session->displayServer == SessionCapabilities::DisplayServer::wayland
+            && QGuiApplication::platformName() == QLatin1String("wayland");
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
+    m_session->boundShortcut = m_boundShortcut;
+    m_session->compositorCommandSeen = m_compositorCommandSeen;
     return *m_session;
+}
+
+void LinuxPermissionProbe::setBoundShortcut(const QString& shortcut)
+{
+    m_boundShortcut = shortcut;
+}
+
+void LinuxPermissionProbe::noteCompositorCommand()
+{
+    m_compositorCommandSeen = true;
 }
 
 QCoro::Task<bool> LinuxPermissionProbe::requestMicrophoneAccess()
