@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -265,8 +266,9 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
 
     const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
-    // Super+F9 held while the phrase is spoken into the microphone.
-    const auto holdWhileSpeaking = [&](const QString& screenshotWhileHeld) {
+    // Super+F9 held while the phrase is spoken into the microphone; then,
+    // the keys still down, `whileHeld`.
+    const auto holdWhileSpeaking = [&](const std::function<void()>& whileHeld) {
         QProcess player;
         player.start(QStringLiteral("paplay"),
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
@@ -276,12 +278,16 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         ASSERT_TRUE(keys.key(kF9, true));
         FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
         pause(400);
-        if (!screenshotWhileHeld.isEmpty() && !qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-            keys.screenshot(qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QLatin1Char('/') + screenshotWhileHeld);
+        if (whileHeld)
+            whileHeld();
         ASSERT_TRUE(keys.key(kF9, false));
         ASSERT_TRUE(keys.key(kSuperL, false));
     };
-    holdWhileSpeaking(QStringLiteral("wayland-kwin-native-held.png"));
+    holdWhileSpeaking([&] {
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(
+                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
+    });
 
     const QString expected = QStringLiteral("Привет, анна.");
     EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
@@ -306,16 +312,8 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     // dictates into the field as the first did.
     const QString before = field.text();
     service.realtime().setFinalizeTranscript(QStringLiteral("final words"));
-    {
-        QProcess player;
-        player.start(QStringLiteral("paplay"),
-            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-        ASSERT_TRUE(player.waitForStarted());
-        pause(300);
-        ASSERT_TRUE(keys.key(kSuperL, true));
-        ASSERT_TRUE(keys.key(kF9, true));
-        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-        const qsizetype starts = app.output().count("Push-to-talk started");
+    const qsizetype starts = app.output().count("Push-to-talk started");
+    holdWhileSpeaking([&] {
         const uint portalPid
             = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.portal.Desktop"));
         ASSERT_GT(portalPid, 0u);
@@ -324,12 +322,10 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
             [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
             << "the shortcut was not bound again after the portal ended";
         pause(2000);
-        ASSERT_TRUE(keys.key(kF9, false));
-        ASSERT_TRUE(keys.key(kSuperL, false));
-        pause(3000);
-        EXPECT_EQ(app.output().count("Push-to-talk started"), starts)
-            << "the keys held across the new binding started a dictation";
-    }
+    });
+    pause(3000);
+    EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
+        << "the keys held across the new binding started a dictation";
     EXPECT_LE(field.text().count(QStringLiteral("inal words")), 1)
         << "the field has \"" << field.text().toStdString() << '"';
     service.realtime().setFinalizeTranscript(QStringLiteral("thanks a lot"));
