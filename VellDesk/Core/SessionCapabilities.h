@@ -53,8 +53,9 @@ struct SessionCapabilities {
     // A dictation command came from the compositor in this run: a key is bound there.
     bool compositorCommandSeen = false;
     // The application's own windows are native Wayland windows
-    // (VELLDESK_NATIVE_WAYLAND=1): the pill then takes the keyboard.
-    bool nativeWindows = false;
+    // (VELLDESK_NATIVE_WAYLAND=1) and the compositor has no layer shell for
+    // the pill (mutter): the pill then takes the keyboard.
+    bool nativePillTakesKeyboard = false;
 
     DictationReach dictationReach() const;
     HotkeySource hotkeySource() const;

@@ -3,6 +3,7 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Core/Detached.h"
 #include "Core/ShellLog.h"
+#include "Platform/LayerShellSurface.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/PortalRequest.h"
 #include "Platform/PortalShortcutKeyMonitor.h"
@@ -160,8 +161,10 @@ SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
         m_session
             = SessionCapabilities::detect(environment, *m_trusted, portals.globalShortcuts, portals.remoteDesktop);
         m_session->nativeWaylandInput = m_nativeWaylandInput;
-        m_session->nativeWindows = m_session->displayServer == SessionCapabilities::DisplayServer::wayland
-            && QGuiApplication::platformName() == QLatin1String("wayland");
+        // Native windows cost the paste where the pill cannot be put on a
+        // layer surface that takes no keyboard.
+        m_session->nativePillTakesKeyboard = m_session->displayServer == SessionCapabilities::DisplayServer::wayland
+            && QGuiApplication::platformName() == QLatin1String("wayland") && !LayerShellSurface::isOffered();
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
     m_session->boundShortcut = m_boundShortcut;

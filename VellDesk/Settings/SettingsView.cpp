@@ -833,7 +833,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
             "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
             "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
             "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
-    if (session.nativeWindows)
+    if (session.nativePillTakesKeyboard)
         portalNotes << SettingsViewTr::tr(
             "VellDesk's windows are native Wayland windows in this run (VELLDESK_NATIVE_WAYLAND), so the dictation "
             "pill takes the keyboard from the window you dictate into and the text may not reach it: start VellDesk "

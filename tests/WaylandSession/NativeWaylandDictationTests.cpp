@@ -111,9 +111,13 @@ protected:
 
     // The application on this session, its main window shown; the
     // provider's last words for a dictation are `transcript`.
-    void startApp(AppDriver& app, const QString& transcript)
+    // `nativeWindows`: the application's own windows native Wayland ones
+    // (VELLDESK_NATIVE_WAYLAND=1).
+    void startApp(AppDriver& app, const QString& transcript, bool nativeWindows = false)
     {
         env = environment();
+        if (nativeWindows)
+            env.insert(QStringLiteral("VELLDESK_NATIVE_WAYLAND"), QStringLiteral("1"));
         service.realtime().onAudio = nullptr;
         service.realtime().setFinalizeTranscript(transcript);
         ASSERT_TRUE(app.start(env));
@@ -410,4 +414,73 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
         EXPECT_EQ(app.output().count("Asking the desktop for a remote keyboard"), 1) << "asked a second time";
         EXPECT_TRUE(app.isRunning());
     }
+}
+
+// With the application's windows native Wayland ones, the pill is a
+// layer-shell surface that takes no keyboard: on sway the field keeps the
+// keyboard through the hold, and on KWin the words land in it.
+TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboard)
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor != "sway" && compositor != "kwin")
+        GTEST_SKIP() << "a layer shell is sway's and KWin's (mutter has none)";
+    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kSuperL = 133, kF9 = 75;
+    CompositorKeys keys;
+    if (compositor == "kwin") {
+        QString keysError;
+        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    }
+    AppDriver app;
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna"), true));
+    if (compositor == "kwin") {
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
+    }
+    NativeTextField field;
+    ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+        QStringLiteral("Native field") }))
+        << "the native text field never became active";
+    pause(3000);
+
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+    ASSERT_TRUE(player.waitForStarted());
+    pause(300);
+    if (compositor == "sway") {
+        ASSERT_EQ(dictationCommand(env, "press"), 0);
+    } else {
+        ASSERT_TRUE(keys.key(kSuperL, true));
+        ASSERT_TRUE(keys.key(kF9, true));
+    }
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    pause(400);
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
+        5000))
+        << "the pill was shown as a window";
+    pause(500);
+    if (compositor == "sway") {
+        EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            QProcess::execute(QStringLiteral("grim"),
+                { qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-sway-native-pill.png") });
+        ASSERT_EQ(dictationCommand(env, "release"), 0);
+    } else {
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(
+                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-pill.png"));
+        ASSERT_TRUE(keys.key(kF9, false));
+        ASSERT_TRUE(keys.key(kSuperL, false));
+    }
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    EXPECT_TRUE(app.isRunning());
 }
