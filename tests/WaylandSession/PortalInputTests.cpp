@@ -335,12 +335,18 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
     EXPECT_EQ(field.text(), text) << "the text landed more than once";
 }
 
-// GNOME's question left unanswered: a paste into a native window waits for
-// it only briefly, then says it could not press the shortcut (the words stay
-// on the clipboard), and nothing lands; the question stays open meanwhile.
+// GNOME's question, asked before and left unanswered: a paste into a native
+// window waits for it only briefly, then says it could not press the
+// shortcut (the words stay on the clipboard), and nothing lands; the
+// question stays open meanwhile. (A paste that asks itself waits for the
+// answer: kQuestionWait.)
 TEST_F(GnomeQuestionTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
 {
-
+    // The question outlives the test's body: what it notes outlives it too.
+    static bool prepared = false;
+    static bool finished = false;
+    auto asking = prepareInto(keyboard, prepared, finished);
+    ASSERT_EQ(keyboard.state(), PortalRemoteKeyboard::State::starting);
     TextFieldClient field;
     startNativeField(field);
     if (HasFatalFailure())
