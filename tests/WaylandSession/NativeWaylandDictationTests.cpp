@@ -128,6 +128,15 @@ protected:
                                                            << app.output().constData() << app.threads();
     }
 
+    // The field comes to hold `expected` and keeps it: nothing lands twice.
+    static void expectFieldHolds(NativeTextField& field, const QString& expected)
+    {
+        EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+            << "the field has \"" << field.text().toStdString() << '"';
+        pause(1500);
+        EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    }
+
     QTemporaryDir home;
     DevService service;
     QProcessEnvironment env;
@@ -294,10 +303,7 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     });
 
     const QString expected = QStringLiteral("Привет, анна.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
-        << "the field has \"" << field.text().toStdString() << '"';
-    pause(1500);
-    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    expectFieldHolds(field, expected);
     if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
         keys.screenshot(
             qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-field.png"));
@@ -399,10 +405,7 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
         pause(300);
         ASSERT_TRUE(keys.key(kReturn, true));
         ASSERT_TRUE(keys.key(kReturn, false));
-        EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
-            << "the field has \"" << field.text().toStdString() << '"';
-        pause(1500);
-        EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+        expectFieldHolds(field, expected);
         if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
             keys.screenshot(
                 qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-mutter-native-field.png"));
@@ -478,9 +481,6 @@ TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboa
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
     const QString expected = QStringLiteral("Remind me to call anna.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
-        << "the field has \"" << field.text().toStdString() << '"';
-    pause(1500);
-    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    expectFieldHolds(field, expected);
     EXPECT_TRUE(app.isRunning());
 }
