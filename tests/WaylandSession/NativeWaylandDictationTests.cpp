@@ -92,9 +92,10 @@ protected:
 
     QProcessEnvironment environment() { return waylandSessionLaunch(home.path(), service); }
 
-    // One dictation: the phrase spoken into the microphone between the
-    // press and the release commands, or between two toggles (hands-free).
-    void dictate(const QString& phrase, bool handsFree = false)
+    // The phrase spoken into the microphone between `down` and `up`; just
+    // before `up`, `whileHeld`, if given.
+    void speakBetween(const QString& phrase, const std::function<void()>& down, const std::function<void()>& up,
+        const std::function<void()>& whileHeld = {})
     {
         const QString speech = TonePlayer::writeSpeechWav(home.path(), phrase);
         ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
@@ -103,10 +104,21 @@ protected:
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
         ASSERT_TRUE(player.waitForStarted());
         pause(300);
-        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0);
+        down();
         FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
         pause(400);
-        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0);
+        if (whileHeld)
+            whileHeld();
+        up();
+    }
+
+    // One dictation: the phrase spoken between the press and the release
+    // commands, or between two toggles (hands-free).
+    void dictate(const QString& phrase, bool handsFree = false)
+    {
+        speakBetween(
+            phrase, [&] { ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0); },
+            [&] { ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0); });
     }
 
     // The application on this session, its main window shown; the
@@ -277,24 +289,20 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         << "the native text field never became active";
     pause(3000);
 
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
     // Super+F9 held while the phrase is spoken into the microphone; then,
     // the keys still down, `whileHeld`.
     const auto holdWhileSpeaking = [&](const std::function<void()>& whileHeld) {
-        QProcess player;
-        player.start(QStringLiteral("paplay"),
-            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-        ASSERT_TRUE(player.waitForStarted());
-        pause(300);
-        ASSERT_TRUE(keys.key(kSuperL, true));
-        ASSERT_TRUE(keys.key(kF9, true));
-        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-        pause(400);
-        if (whileHeld)
-            whileHeld();
-        ASSERT_TRUE(keys.key(kF9, false));
-        ASSERT_TRUE(keys.key(kSuperL, false));
+        speakBetween(
+            QStringLiteral("Hello Anna"),
+            [&] {
+                ASSERT_TRUE(keys.key(kSuperL, true));
+                ASSERT_TRUE(keys.key(kF9, true));
+            },
+            [&] {
+                ASSERT_TRUE(keys.key(kF9, false));
+                ASSERT_TRUE(keys.key(kSuperL, false));
+            },
+            whileHeld);
     };
     holdWhileSpeaking([&] {
         if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
@@ -447,39 +455,37 @@ TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboa
         << "the native text field never became active";
     pause(3000);
 
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
-    QProcess player;
-    player.start(QStringLiteral("paplay"),
-        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-    ASSERT_TRUE(player.waitForStarted());
-    pause(300);
-    if (compositor == "sway") {
-        ASSERT_EQ(dictationCommand(env, "press"), 0);
-    } else {
-        ASSERT_TRUE(keys.key(kSuperL, true));
-        ASSERT_TRUE(keys.key(kF9, true));
-    }
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    pause(400);
-    EXPECT_TRUE(FakeService::waitUntil(
-        [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
-        5000))
-        << "the pill was shown as a window";
-    pause(500);
-    if (compositor == "sway") {
-        EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
-        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-            QProcess::execute(QStringLiteral("grim"),
-                { qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-sway-native-pill.png") });
-        ASSERT_EQ(dictationCommand(env, "release"), 0);
-    } else {
-        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-            keys.screenshot(
-                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-pill.png"));
-        ASSERT_TRUE(keys.key(kF9, false));
-        ASSERT_TRUE(keys.key(kSuperL, false));
-    }
+    const auto down = [&] {
+        if (compositor == "sway") {
+            ASSERT_EQ(dictationCommand(env, "press"), 0);
+        } else {
+            ASSERT_TRUE(keys.key(kSuperL, true));
+            ASSERT_TRUE(keys.key(kF9, true));
+        }
+    };
+    const auto up = [&] {
+        if (compositor == "sway") {
+            ASSERT_EQ(dictationCommand(env, "release"), 0);
+        } else {
+            ASSERT_TRUE(keys.key(kF9, false));
+            ASSERT_TRUE(keys.key(kSuperL, false));
+        }
+    };
+    speakBetween(QStringLiteral("Remind me to call Anna"), down, up, [&] {
+        EXPECT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
+            5000))
+            << "the pill was shown as a window";
+        pause(500);
+        const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+        if (compositor == "sway") {
+            EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
+            if (!shots.isEmpty())
+                QProcess::execute(QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
+        } else if (!shots.isEmpty()) {
+            keys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
+        }
+    });
     const QString expected = QStringLiteral("Remind me to call anna.");
     expectFieldHolds(field, expected);
     EXPECT_TRUE(app.isRunning());
