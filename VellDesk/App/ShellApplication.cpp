@@ -183,6 +183,11 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // probe checks: its answer stands for the probe's.
     m_permissions->setInputExtensionsFound(m_dictation->xInputFound());
     m_permissions->setNativeWaylandInput(m_dictation->reachesNativeWaylandWindows());
+    // The settings rows show the key in force.
+    connect(m_dictation.get(), &DesktopDictation::boundShortcutChanged, this,
+        [this](const QString& shortcut) { m_permissions->setBoundShortcut(shortcut); });
+    connect(m_dictation.get(), &DesktopDictation::compositorCommandHeard, this,
+        [this] { m_permissions->noteCompositorCommand(); });
     // Logs the session and what dictation reaches in it.
     m_permissions->sessionCapabilities();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });

@@ -133,6 +133,9 @@ int main(int argc, char** argv)
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {
     case vell::SingleInstance::Role::forwarded:
+        // Said, so that a launch that ends at once is not mistaken for one that failed.
+        qCInfo(vell::shelllog::lifecycle,
+            "[AppLifecycle] VellDesk already runs for this user: the launch was handed to it");
         return 0;
     case vell::SingleInstance::Role::busy:
     case vell::SingleInstance::Role::refused:

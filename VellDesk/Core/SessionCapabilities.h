@@ -47,6 +47,15 @@ struct SessionCapabilities {
     // every window) and RemoteDesktop (the paste key sent into every window).
     bool globalShortcutsPortal = false;
     bool remoteDesktopPortal = false;
+    // What the desktop shows for the portal's push-to-talk shortcut once it
+    // is bound ("Meta+F9"); empty before.
+    QString boundShortcut = {};
+    // A dictation command came from the compositor in this run: a key is bound there.
+    bool compositorCommandSeen = false;
+    // The application's own windows are native Wayland windows
+    // (VELLDESK_NATIVE_WAYLAND=1) and the compositor has no layer shell for
+    // the pill (mutter): the pill then takes the keyboard.
+    bool nativePillTakesKeyboard = false;
 
     DictationReach dictationReach() const;
     HotkeySource hotkeySource() const;

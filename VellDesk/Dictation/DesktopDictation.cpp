@@ -87,11 +87,16 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
                 co_return co_await clipboard->setClipboardText(std::move(text));
             };
         }
-        m_desktop = std::make_unique<PortalDesktopSession>(*m_xDesktop, *m_remoteKeyboard, std::move(waylandClipboard));
-        // Asked now, not at the first paste: a consent dialog then would take
-        // the focus from the window the words are meant for.
-        startDetached([](PortalRemoteKeyboard* keyboard) -> QCoro::Task<void> { co_await keyboard->prepare(); }(
-                                                             m_remoteKeyboard.get()));
+        auto portalDesktop
+            = std::make_unique<PortalDesktopSession>(*m_xDesktop, *m_remoteKeyboard, std::move(waylandClipboard));
+        m_desktop = std::move(portalDesktop);
+        // A desktop that starts the remote keyboard without asking (KDE) has
+        // it ready now; one that asks (GNOME) asks at the first paste into a
+        // native window, which waits for the answer: a question at the start
+        // would come over the main window for a paste that may never happen.
+        if (!session.portalPasteAsksConsent())
+            startDetached([](PortalRemoteKeyboard* keyboard) -> QCoro::Task<void> { co_await keyboard->prepare(); }(
+                                                                 m_remoteKeyboard.get()));
     } else {
         m_desktop = std::move(xSession);
     }
@@ -121,6 +126,9 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     m_notifier = std::make_unique<FreedesktopNotifier>();
     m_panels->setNotifier(m_notifier.get());
     if (m_portalKeys) {
+        connect(m_portalKeys, &PortalShortcutKeyMonitor::boundChanged, this, [this](bool bound) {
+            Q_EMIT boundShortcutChanged(bound ? m_portalKeys->triggerDescription() : QString());
+        });
         // Nothing of ours is on screen while the key is unheard: the desktop's notifications say it.
         connect(m_portalKeys, &PortalShortcutKeyMonitor::bindingFailed, this, [notifier = m_notifier.get()] {
             //: Title of a desktop notification about dictation (the feature's name)
@@ -162,6 +170,7 @@ void DesktopDictation::handleDictationCommand(const QString& command)
         return;
     }
     qCInfo(dictationlog::hotkey(), "Dictation command from the compositor: %s", qUtf8Printable(command));
+    Q_EMIT compositorCommandHeard();
     if (command == QLatin1String("toggle"))
         m_manager->handsFreeToggle();
     else if (command == QLatin1String("press"))

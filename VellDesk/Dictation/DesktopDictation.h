@@ -63,6 +63,13 @@ public:
     // heard in sessions whose hotkey comes that way; ignored in the others.
     void handleDictationCommand(const QString& command);
 
+Q_SIGNALS:
+    // The desktop portal's shortcut, as the desktop shows it ("Meta+F9"), was
+    // bound; empty while it is not.
+    void boundShortcutChanged(const QString& shortcut);
+    // A command bound in the compositor reached this session's hotkey.
+    void compositorCommandHeard();
+
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
     // m_keys itself where the session's hotkey is bound in the compositor.

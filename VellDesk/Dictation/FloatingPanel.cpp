@@ -1,13 +1,17 @@
 #include "Dictation/FloatingPanel.h"
 
 #include "Platform/FloatingWindowPlacement.h"
+#include "Platform/LayerShellSurface.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <utility>
 
 namespace vell {
 
@@ -25,6 +29,7 @@ FloatingPanel::FloatingPanel(QSize size, bool takesFocus, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(takesFocus ? Qt::ClickFocus : Qt::NoFocus);
     setFixedSize(size);
+    m_takesFocus = takesFocus;
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
 }
 
@@ -47,8 +52,16 @@ void FloatingPanel::fadeIn(int milliseconds)
     m_fade->stop();
     disconnect(m_fade, &QPropertyAnimation::finished, this, nullptr);
     setWindowOpacity(0);
-    show();
-    raise();
+    if (showsOnLayer()) {
+        // Laid out and painted as if shown, without a window of its own.
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        show();
+        presentOnLayer();
+        m_layerFrames->start();
+    } else {
+        show();
+        raise();
+    }
     m_fade->setDuration(milliseconds);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
     m_fade->setStartValue(0.0);
@@ -62,6 +75,10 @@ void FloatingPanel::fadeOut(int milliseconds)
     disconnect(m_fade, &QPropertyAnimation::finished, this, nullptr);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
         hide();
+        if (m_layer) {
+            m_layerFrames->stop();
+            m_layer->withdraw();
+        }
         Q_EMIT faded();
     });
     m_fade->setDuration(milliseconds);
@@ -69,6 +86,38 @@ void FloatingPanel::fadeOut(int milliseconds)
     m_fade->setStartValue(windowOpacity());
     m_fade->setEndValue(0.0);
     m_fade->start();
+}
+
+bool FloatingPanel::showsOnLayer()
+{
+    if (m_takesFocus || QGuiApplication::platformName() != QLatin1String("wayland"))
+        return false;
+    if (!std::exchange(m_layerTried, true)) {
+        m_layer = LayerShellSurface::connect(this);
+        if (m_layer) {
+            m_layerFrames = new QTimer(this);
+            // About as often as the pill's level meter moves.
+            m_layerFrames->setInterval(50);
+            connect(m_layerFrames, &QTimer::timeout, this, [this] { presentOnLayer(); });
+        }
+    }
+    return m_layer != nullptr;
+}
+
+void FloatingPanel::presentOnLayer()
+{
+    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        // The fade, which a window gets from its opacity.
+        painter.setOpacity(windowOpacity());
+        render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    // Where the panel was placed, from the corner of its screen.
+    const QScreen* shown = screen();
+    const QPoint origin = shown ? shown->geometry().topLeft() : QPoint();
+    m_layer->present(picture, pos() - origin);
 }
 
 void FloatingPanel::setCornerRadius(qreal radius)

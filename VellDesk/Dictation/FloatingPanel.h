@@ -5,17 +5,24 @@
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QPropertyAnimation;
+class QTimer;
 
 namespace vell {
+
+class LayerShellSurface;
 
 // A frameless window that floats above the others on every desktop and is
 // shown without taking the focus from the application in front; it fades
 // in and out and can be dragged by its background. `takesFocus` false: it
 // never takes the keyboard focus, even when clicked, and no window manager
-// manages it.
+// manages it. As a native Wayland window (VELLDESK_NATIVE_WAYLAND=1) a
+// window cannot be kept from the focus: where the compositor has a layer
+// shell, one that never takes the focus is drawn onto a layer surface that
+// takes no input instead of being shown as a window.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +58,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The layer surface stands in for the window: drawn from the panel
+    // (shown, but not on screen) at each frame while it shows.
+    bool showsOnLayer();
+    void presentOnLayer();
+
     QPropertyAnimation* m_fade = nullptr;
+    std::unique_ptr<LayerShellSurface> m_layer;
+    QTimer* m_layerFrames = nullptr;
+    bool m_takesFocus = false;
+    bool m_layerTried = false;
     std::optional<QPoint> m_dragOffset;
     qreal m_cornerRadius = 0;
 };

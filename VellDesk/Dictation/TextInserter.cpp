@@ -141,6 +141,10 @@ QCoro::Task<void> TextInserter::postPasteKeystroke()
         throw TextInsertionError(TextInsertionErrorKind::eventPostingPermissionDenied);
     case DesktopSession::PasteResult::failed:
         throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
+    case DesktopSession::PasteResult::declined:
+        qCWarning(
+            dictationlog::textInserter(), "The desktop's remote input was declined — the text stays on the clipboard");
+        throw TextInsertionError(TextInsertionErrorKind::remoteInputDeclined);
     case DesktopSession::PasteResult::noPasteKey:
         qCWarning(dictationlog::textInserter(), "No key of the keyboard layout carries a Latin V — paste not possible");
         throw TextInsertionError(TextInsertionErrorKind::noPasteKey);

@@ -20,6 +20,11 @@ QString TextInsertionError::localizedDescription() const
                               "paste.");
     case Kind::noPasteKey:
         return QStringLiteral("The keyboard layout has no Latin letters, so the paste shortcut cannot be pressed.");
+    case Kind::remoteInputDeclined:
+        return QStringLiteral("Pasting into this window was declined when the desktop asked to allow remote "
+                              "interaction. The text is on your clipboard - press Ctrl+V to paste. To allow it "
+                              "again, restart VellDesk and turn on \"Allow remote interaction\" when the desktop "
+                              "asks.");
     }
     return {};
 }

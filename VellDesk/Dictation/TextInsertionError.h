@@ -13,6 +13,9 @@ enum class TextInsertionErrorKind {
     // No key of the keyboard layout carries a Latin V (a Cyrillic-only
     // layout): the toolkits see no paste shortcut, whoever presses it.
     noPasteKey,
+    // The desktop asked whether VellDesk may send keys to other windows (its
+    // "remote interaction") and the user said no: native windows get no paste.
+    remoteInputDeclined,
 };
 
 // Why dictated text could not be pasted. The descriptions are the same in

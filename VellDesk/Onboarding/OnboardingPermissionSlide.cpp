@@ -206,10 +206,16 @@ void OnboardingPermissionSlide::retranslate()
         break;
     case SessionCapabilities::DictationReach::boundKey:
         accessibility.limitBadge = OnboardingTr::tr("Bind a key in the compositor");
-        accessibility.limitNote = OnboardingTr::tr(
-            "Wayland windows cannot see other applications' keys: bind a key in your compositor to run \"velldesk "
-            "--dictation press\" when it goes down and \"velldesk --dictation release\" when it comes up. The text "
-            "is then pasted into whichever window has the focus.");
+        // GNOME runs a custom shortcut's command on the key's press only.
+        accessibility.limitNote = m_state.session.desktop == SessionCapabilities::Desktop::gnome
+            ? OnboardingTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
+                               "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
+                               "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating and "
+                               "again to paste into whichever window has the focus.")
+            : OnboardingTr::tr(
+                "Wayland windows cannot see other applications' keys: bind a key in your compositor to run "
+                "\"velldesk --dictation press\" when it goes down and \"velldesk --dictation release\" when it comes "
+                "up. The text is then pasted into whichever window has the focus.");
         break;
     case SessionCapabilities::DictationReach::xApplications:
         accessibility.limitBadge = OnboardingTr::tr("X applications only");
@@ -238,8 +244,9 @@ void OnboardingPermissionSlide::retranslate()
             "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
     if (m_state.session.portalPasteAsksConsent())
         portalNotes << OnboardingTr::tr(
-            "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
-            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
+            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
+            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
+            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
     accessibility.limitNote = portalNotes.join(QLatin1Char(' '));
 
     PermissionRow::Content systemAudio;

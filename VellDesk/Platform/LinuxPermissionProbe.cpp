@@ -3,6 +3,7 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Core/Detached.h"
 #include "Core/ShellLog.h"
+#include "Platform/LayerShellSurface.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/PortalRequest.h"
 #include "Platform/PortalShortcutKeyMonitor.h"
@@ -11,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -159,9 +161,25 @@ SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
         m_session
             = SessionCapabilities::detect(environment, *m_trusted, portals.globalShortcuts, portals.remoteDesktop);
         m_session->nativeWaylandInput = m_nativeWaylandInput;
+        // Native windows cost the paste where the pill cannot be put on a
+        // layer surface that takes no keyboard.
+        m_session->nativePillTakesKeyboard = m_session->displayServer == SessionCapabilities::DisplayServer::wayland
+            && QGuiApplication::platformName() == QLatin1String("wayland") && !LayerShellSurface::isOffered();
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
+    m_session->boundShortcut = m_boundShortcut;
+    m_session->compositorCommandSeen = m_compositorCommandSeen;
     return *m_session;
+}
+
+void LinuxPermissionProbe::setBoundShortcut(const QString& shortcut)
+{
+    m_boundShortcut = shortcut;
+}
+
+void LinuxPermissionProbe::noteCompositorCommand()
+{
+    m_compositorCommandSeen = true;
 }
 
 QCoro::Task<bool> LinuxPermissionProbe::requestMicrophoneAccess()

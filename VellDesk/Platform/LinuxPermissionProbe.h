@@ -46,6 +46,10 @@ public:
     // The compositor takes the paste from this client (wlroots' protocols):
     // dictation works there without X input.
     void setNativeWaylandInput(bool found) { m_nativeWaylandInput = found; }
+    // What dictation learns of the hotkey as it runs: the portal's shortcut
+    // as the desktop shows it, a command from the compositor.
+    void setBoundShortcut(const QString& shortcut);
+    void noteCompositorCommand();
 
 private:
     QCoro::Task<bool> queryMicrophone();
@@ -55,6 +59,8 @@ private:
     bool m_querying = false;
     std::optional<bool> m_trusted;
     bool m_nativeWaylandInput = false;
+    QString m_boundShortcut;
+    bool m_compositorCommandSeen = false;
     std::optional<SessionCapabilities> m_session;
 };
 

@@ -34,6 +34,7 @@ public:
         notTrusted, // synthetic input cannot be posted in this session
         failed, // the keystroke could not be made
         noPasteKey, // no key of the layout carries a Latin V: no toolkit would see the shortcut
+        declined, // the user declined the desktop's question whether keys may be sent to other windows
     };
 
     virtual ~DesktopSession() = default;

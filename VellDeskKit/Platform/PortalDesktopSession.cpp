@@ -81,9 +81,13 @@ QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystrok
     // native one has the keyboard.
     if (co_await xWindowInFront())
         co_return co_await m_x.postPasteKeystroke();
-    // The consent dialog may still be open (or open now): the words are not
-    // held back for as long as the user takes to answer it.
-    if (!co_await m_keyboard.prepareWithin(kConsentWait)) {
+    // The consent dialog may still be open: the words are not held back for
+    // as long as the user takes to answer it. The first paste that needs the
+    // keyboard asks, and waits for the answer to its own question.
+    const bool asksNow = m_keyboard.state() == PortalRemoteKeyboard::State::idle;
+    if (!co_await m_keyboard.prepareWithin(asksNow ? kQuestionWait : kConsentWait)) {
+        if (m_keyboard.state() == PortalRemoteKeyboard::State::refused)
+            co_return PasteResult::declined;
         if (m_keyboard.state() != PortalRemoteKeyboard::State::starting)
             co_return PasteResult::notTrusted;
         qCWarning(

@@ -24,8 +24,13 @@ class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
     // How long a paste into a native window waits for the desktop's answer
-    // to the remote keyboard's question; the words then stay on the clipboard.
+    // to the remote keyboard's question asked before it; the words then stay
+    // on the clipboard.
     static constexpr std::chrono::seconds kConsentWait { 5 };
+    // How long the paste that asks the question itself waits for the user's
+    // answer: the dialog is in front of the window the words are for, and
+    // gives it the keyboard back once answered.
+    static constexpr std::chrono::seconds kQuestionWait { 60 };
 
     // How long the paste key waits for mutter to take a new X clipboard over.
     static constexpr std::chrono::milliseconds kClipboardHandOverBound { 500 };

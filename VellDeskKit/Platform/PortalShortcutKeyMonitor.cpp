@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QPointer>
 
 namespace vell {
@@ -105,6 +106,9 @@ void PortalShortcutKeyMonitor::stop()
     m_running = false;
     m_handler = nullptr;
     m_chord.drop();
+    m_heldAtLoss = false;
+    m_heldKeysUntil.reset();
+    m_ignoringHeldKeys = false;
     cancelRetry();
     m_bus.disconnect(PortalRequest::kService, PortalRequest::kPath, kInterface, QStringLiteral("Activated"), this,
         SLOT(handleActivated(QDBusMessage)));
@@ -174,6 +178,11 @@ QCoro::Task<void> PortalShortcutKeyMonitor::bind()
     m_bound = true;
     m_failedAttempts = 0;
     m_failureReported = false;
+    m_ignoringHeldKeys = false;
+    if (std::exchange(m_heldAtLoss, false))
+        m_heldKeysUntil = m_clock.now() + kHeldAcrossRebind;
+    else
+        m_heldKeysUntil.reset();
     qCInfo(loggers::portal, "Push-to-talk bound through the portal (%s)",
         qUtf8Printable(m_triggerDescription.isEmpty() ? m_trigger : m_triggerDescription));
     Q_EMIT boundChanged(true);
@@ -242,14 +251,26 @@ bool PortalShortcutKeyMonitor::isOurs(const QDBusMessage& signal) const
 
 void PortalShortcutKeyMonitor::handleActivated(const QDBusMessage& signal)
 {
-    if (isOurs(signal) && m_running)
-        send(m_chord.press());
+    if (!isOurs(signal) || !m_running)
+        return;
+    // KDE may activate it for them more than once.
+    const bool heldFromBefore = m_heldKeysUntil && m_clock.now() < *m_heldKeysUntil;
+    if (heldFromBefore) {
+        qCInfo(loggers::portal, "The push-to-talk keys held across the new binding start nothing until released");
+        m_ignoringHeldKeys = true;
+        return;
+    }
+    m_ignoringHeldKeys = false;
+    send(m_chord.press());
 }
 
 void PortalShortcutKeyMonitor::handleDeactivated(const QDBusMessage& signal)
 {
-    if (isOurs(signal))
-        release(false);
+    if (!isOurs(signal))
+        return;
+    if (std::exchange(m_ignoringHeldKeys, false))
+        return;
+    release(false);
 }
 
 void PortalShortcutKeyMonitor::handleSessionClosed(const QVariantMap&)
@@ -259,9 +280,12 @@ void PortalShortcutKeyMonitor::handleSessionClosed(const QVariantMap&)
 
 void PortalShortcutKeyMonitor::lose(const char* why)
 {
-    if (m_chord.isHeld()) {
-        qCWarning(loggers::portal, "Push-to-talk hold ended: %s", why);
+    if (m_chord.isHeld() || m_ignoringHeldKeys) {
+        if (m_chord.isHeld())
+            qCWarning(loggers::portal, "Push-to-talk hold ended: %s", why);
         release(true);
+        m_heldAtLoss = true;
+        m_ignoringHeldKeys = false;
     }
     forgetSession();
     // What a backend still holds of the session is closed before the next one.

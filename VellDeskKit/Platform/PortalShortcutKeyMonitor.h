@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace vell {
 
@@ -30,6 +31,8 @@ class PortalPresence;
 // one is closed first), so the user's binding stays; a binding the portal
 // keeps refusing is tried again a few times, then reported through
 // bindingFailed(), and tried once more whenever a portal or backend appears.
+// KDE activates a shortcut bound again for the keys still held from before:
+// a hold the loss ended starts nothing more until those keys come up.
 class PortalShortcutKeyMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 public:
@@ -44,6 +47,9 @@ public:
     // (it doubles each time).
     static constexpr int kBindAttempts = 4;
     static constexpr Clock::Duration kFirstRetryDelay = std::chrono::seconds(1);
+    // How soon after a binding made during a lost hold an activation is
+    // taken for the keys still held, not for a new press.
+    static constexpr Clock::Duration kHeldAcrossRebind = std::chrono::seconds(2);
 
     explicit PortalShortcutKeyMonitor(QDBusConnection bus, QString trigger = kDefaultTrigger,
         Clock& clock = Clock::system(), QObject* parent = nullptr);
@@ -99,6 +105,13 @@ private:
     // A portal or backend may still hold a session under our token.
     bool m_leftover = false;
     bool m_failureReported = false;
+    // The hold ended with the session: its keys may still be down when the
+    // shortcut is bound again.
+    bool m_heldAtLoss = false;
+    // Activations before this moment are the keys held across a rebind.
+    std::optional<Clock::Duration> m_heldKeysUntil;
+    // Such an activation is on: its deactivation is the keys coming up.
+    bool m_ignoringHeldKeys = false;
 };
 
 } // namespace vell

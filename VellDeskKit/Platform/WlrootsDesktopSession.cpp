@@ -158,6 +158,8 @@ struct WlrootsDesktopSession::Connection {
     bool keymapSent = false;
     // Both protocols there and accepted, as the connection was made.
     bool nativeInput = false;
+    // The clipboard device alone.
+    bool clipboard = false;
 
     int wakeFd = -1;
     std::mutex mutex;
@@ -279,6 +281,7 @@ WlrootsDesktopSession::Connection::Connection(const QByteArray& name)
             std::strerror(wl_display_get_error(display)));
     }
     nativeInput = device && keyboard && !broken;
+    clipboard = device && !broken;
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
 }
@@ -495,6 +498,12 @@ WlrootsDesktopSession::WlrootsDesktopSession(std::unique_ptr<DesktopSession> xCl
     , m_connection(std::make_unique<Connection>(displayName))
 {
     m_nativeInput = m_connection->nativeInput;
+    if (!m_x) {
+        // The clipboard alone, beside a paste key sent another way (the desktop portal's).
+        qCInfo(loggers::wayland, "The Wayland clipboard for native windows: %s",
+            m_connection->clipboard ? "wlr-data-control" : "not offered by this compositor (no wlr-data-control)");
+        return;
+    }
     qCInfo(loggers::wayland, "Paste into native Wayland windows: %s",
         m_nativeInput ? "wlr-data-control and a virtual keyboard"
                       : "not offered by this compositor (no wlr-data-control or virtual keyboard)");

@@ -292,6 +292,82 @@ TEST_F(SettingsWindowTest, TheAccessibilityRowSaysWhatDictationReachesInAWayland
     }
 }
 
+// Where the desktop decides the push-to-talk key, the dictation section
+// names the key in force and where it is changed, in place of the picker;
+// the accessibility row says how to bind the key as that desktop runs it
+// (GNOME: the toggle, on the key's press only), and that it is bound once a
+// command has come from the compositor.
+TEST_F(SettingsWindowTest, TheDictationRowsSayWhatTheDesktopBindsAndWhereToChangeIt)
+{
+    using S = SessionCapabilities;
+    const auto wayland = [](S::Desktop desktop) {
+        S session { S::DisplayServer::wayland, desktop, true };
+        session.nativeWaylandInput = desktop == S::Desktop::wlroots;
+        session.remoteDesktopPortal = desktop != S::Desktop::wlroots;
+        session.globalShortcutsPortal = desktop == S::Desktop::kde;
+        return session;
+    };
+    S kde = wayland(S::Desktop::kde);
+    kde.boundShortcut = QStringLiteral("Meta+Shift+D");
+    S swayUnbound = wayland(S::Desktop::wlroots);
+    S swayBound = swayUnbound;
+    swayBound.compositorCommandSeen = true;
+    const S gnome = wayland(S::Desktop::gnome);
+    struct Case {
+        const char* what;
+        S session;
+        const char* keyInForce; // empty: the picker shows
+        const char* limit;
+        const char* noteHas;
+        const char* noteLacks;
+        const char* statusHas;
+    };
+    const Case cases[] = {
+        { "X11", S { S::DisplayServer::x11, S::Desktop::other, true }, "", nullptr, nullptr, nullptr, "Hold " },
+        { "KDE", kde, "Super+Shift+D, the desktop's shortcut: change it in System Settings → Shortcuts.", nullptr,
+            "hold Super+Shift+D", "Right Super: hold Super+F9", "Hold Super+Shift+D to dictate" },
+        { "sway, no command yet", swayUnbound, "(for sway, in ~/.config/sway/config)", "Bind a key in the compositor",
+            "\"velldesk --dictation release\" when it comes up", "toggle", "release to paste" },
+        { "sway, a command seen", swayBound, "(for sway, in ~/.config/sway/config)", "Key bound in the compositor",
+            "--dictation press", "toggle", "release to paste" },
+        { "GNOME", gnome, "Custom Shortcuts", "Bind a key in the compositor", "\"velldesk --dictation toggle\"",
+            "--dictation press", "velldesk --dictation toggle\" to start dictating; press it again to paste" },
+    };
+    settingsDictation.setFeatureEnabled(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        permissions.session = c.session;
+        auto view = makeView(false);
+        view->show();
+        choose(*view, "voice");
+        auto* inForce = find<QLabel>(*view, "settings-push-to-talk-in-force");
+        ASSERT_NE(inForce, nullptr);
+        const QString keyInForce = QString::fromUtf8(c.keyInForce);
+        EXPECT_EQ(inForce->isVisible(), !keyInForce.isEmpty());
+        EXPECT_TRUE(inForce->text().contains(keyInForce)) << inForce->text().toStdString();
+        EXPECT_EQ(find<QWidget>(*view, "settings-push-to-talk-picker")->isVisible(), keyInForce.isEmpty());
+        if (c.limit) {
+            auto* limit = find<QLabel>(*view, "settings-permission-accessibility-limited");
+            ASSERT_NE(limit, nullptr);
+            EXPECT_EQ(limit->text(), QString::fromUtf8(c.limit));
+        }
+        QString notes;
+        for (const char* name : { "settings-permission-accessibility-limit-note", "settings-permission-portal-note" }) {
+            if (auto* note = find<QLabel>(*view, name))
+                notes += note->text() + QLatin1Char(' ');
+        }
+        if (c.noteHas) {
+            EXPECT_TRUE(notes.contains(QString::fromUtf8(c.noteHas))) << notes.toStdString();
+        }
+        if (c.noteLacks) {
+            EXPECT_FALSE(notes.contains(QString::fromUtf8(c.noteLacks))) << notes.toStdString();
+        }
+        const QString status = find<QLabel>(*view, "settings-dictation-status")->text();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.statusHas))) << status.toStdString();
+    }
+    permissions.session.reset();
+}
+
 TEST_F(SettingsWindowTest, PermissionRowsShowEveryStateAndThePollStopsOnceBothAreGranted)
 {
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;

@@ -226,8 +226,12 @@ public:
 
     MicrophoneStatus microphoneStatus() override { return mic; }
     bool isAccessibilityTrusted() override { return trusted; }
+    // The whole session, where a test sets one.
+    std::optional<SessionCapabilities> session;
     SessionCapabilities sessionCapabilities() override
     {
+        if (session)
+            return *session;
         return { displayServer, SessionCapabilities::Desktop::other, trusted };
     }
     QCoro::Task<bool> requestMicrophoneAccess() override

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -91,9 +92,10 @@ protected:
 
     QProcessEnvironment environment() { return waylandSessionLaunch(home.path(), service); }
 
-    // One dictation: the phrase spoken into the microphone between the
-    // press and the release commands, or between two toggles (hands-free).
-    void dictate(const QString& phrase, bool handsFree = false)
+    // The phrase spoken into the microphone between `down` and `up`; just
+    // before `up`, `whileHeld`, if given.
+    void speakBetween(const QString& phrase, const std::function<void()>& down, const std::function<void()>& up,
+        const std::function<void()>& whileHeld = {})
     {
         const QString speech = TonePlayer::writeSpeechWav(home.path(), phrase);
         ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
@@ -102,17 +104,32 @@ protected:
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
         ASSERT_TRUE(player.waitForStarted());
         pause(300);
-        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0);
+        down();
         FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
         pause(400);
-        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0);
+        if (whileHeld)
+            whileHeld();
+        up();
+    }
+
+    // One dictation: the phrase spoken between the press and the release
+    // commands, or between two toggles (hands-free).
+    void dictate(const QString& phrase, bool handsFree = false)
+    {
+        speakBetween(
+            phrase, [&] { ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0); },
+            [&] { ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0); });
     }
 
     // The application on this session, its main window shown; the
     // provider's last words for a dictation are `transcript`.
-    void startApp(AppDriver& app, const QString& transcript)
+    // `nativeWindows`: the application's own windows native Wayland ones
+    // (VELLDESK_NATIVE_WAYLAND=1).
+    void startApp(AppDriver& app, const QString& transcript, bool nativeWindows = false)
     {
         env = environment();
+        if (nativeWindows)
+            env.insert(QStringLiteral("VELLDESK_NATIVE_WAYLAND"), QStringLiteral("1"));
         service.realtime().onAudio = nullptr;
         service.realtime().setFinalizeTranscript(transcript);
         ASSERT_TRUE(app.start(env));
@@ -121,6 +138,15 @@ protected:
         // seconds.
         ASSERT_TRUE(app.waitFor("sidebar-history", 90000)) << "the main window never showed:\n"
                                                            << app.output().constData() << app.threads();
+    }
+
+    // The field comes to hold `expected` and keeps it: nothing lands twice.
+    static void expectFieldHolds(NativeTextField& field, const QString& expected)
+    {
+        EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+            << "the field has \"" << field.text().toStdString() << '"';
+        pause(1500);
+        EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
     }
 
     QTemporaryDir home;
@@ -202,64 +228,36 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
 
 // GNOME's custom shortcuts run a command on a key's press only: the toggle
 // command starts a hands-free dictation and the next ends it, which lands
-// once in xterm. With the desktop portal, GNOME asks for remote input as the
-// application starts: xterm is pasted into as on X11 while that question is
-// still open, and after the user turned it down.
+// once in xterm. The desktop portal's question is not asked at the start
+// (it would come over the main window), nor for a paste into an X
+// application, which goes as on X11.
 TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXApplicationOnGnome)
 {
     if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
         GTEST_SKIP() << "the GNOME toggle runs on mutter (scripts/with-test-compositor mutter)";
     const bool portal = qgetenv("VELLDESK_TEST_PORTAL") == "running";
-    CompositorKeys keys;
-    QString keysError;
-    if (portal) {
-        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    }
-    // Without the portal there is no question: one run.
-    enum class Answer { leftOpen, turnedDown };
-    const std::vector<Answer> answers = portal ? std::vector<Answer> { Answer::leftOpen, Answer::turnedDown }
-                                               : std::vector<Answer> { Answer::leftOpen };
-    for (const Answer answer : answers) {
-        SCOPED_TRACE(answer == Answer::leftOpen ? "GNOME's question left open" : "GNOME's question turned down");
-        AppDriver app;
-        ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
-        // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
-        EXPECT_NE(app.output().indexOf(portal
-                          ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the "
-                            "compositor, paste through the RemoteDesktop portal (asks once)"
-                          : "Session: Wayland (GNOME), dictation input X applications only"),
-            -1);
-        if (portal) {
-            ASSERT_TRUE(FakeService::waitUntil(
-                [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); },
-                10000));
-            // The dialog takes a moment to show.
-            pause(2500);
-        }
-        if (answer == Answer::turnedDown) {
-            constexpr int kEscape = 9;
-            ASSERT_TRUE(keys.key(kEscape, true));
-            ASSERT_TRUE(keys.key(kEscape, false));
-            ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("No remote keyboard"); }, 10000))
-                << "the consent dialog was not turned down";
-        }
+    AppDriver app;
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
+    // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
+    EXPECT_NE(
+        app.output().indexOf(portal ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the "
+                                      "compositor, paste through the RemoteDesktop portal (asks once)"
+                                    : "Session: Wayland (GNOME), dictation input X applications only"),
+        -1);
 
-        TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
-        ASSERT_TRUE(xterm.start());
-        // xterm takes the keyboard, the microphone warms up and the session is fetched.
-        pause(4000);
-        dictate(QStringLiteral("Remind me to call Anna"), true);
-        const QString expected = QStringLiteral("Remind me to call anna.");
-        EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
-            << "xterm received \"" << xterm.text().toStdString() << '"';
-        pause(1500);
-        EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
-        if (portal && answer == Answer::leftOpen) {
-            EXPECT_FALSE(app.output().contains("No remote keyboard")) << "the question was answered after all";
-        }
-        EXPECT_TRUE(app.isRunning());
-        QFile::remove(home.filePath(QStringLiteral("typed.txt")));
-    }
+    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    ASSERT_TRUE(xterm.start());
+    // xterm takes the keyboard, the microphone warms up and the session is fetched.
+    pause(4000);
+    dictate(QStringLiteral("Remind me to call Anna"), true);
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
+        << "xterm received \"" << xterm.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
+    EXPECT_FALSE(app.output().contains("Asking the desktop for a remote keyboard"))
+        << "the desktop was asked without a paste into a native window";
+    EXPECT_TRUE(app.isRunning());
 }
 
 // On KWin the push-to-talk key is the desktop portal's shortcut, Super+F9,
@@ -291,31 +289,29 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         << "the native text field never became active";
     pause(3000);
 
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
-    // Super+F9 held while the phrase is spoken into the microphone.
-    const auto holdWhileSpeaking = [&](const QString& screenshotWhileHeld) {
-        QProcess player;
-        player.start(QStringLiteral("paplay"),
-            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-        ASSERT_TRUE(player.waitForStarted());
-        pause(300);
-        ASSERT_TRUE(keys.key(kSuperL, true));
-        ASSERT_TRUE(keys.key(kF9, true));
-        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-        pause(400);
-        if (!screenshotWhileHeld.isEmpty() && !qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-            keys.screenshot(qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QLatin1Char('/') + screenshotWhileHeld);
-        ASSERT_TRUE(keys.key(kF9, false));
-        ASSERT_TRUE(keys.key(kSuperL, false));
+    // Super+F9 held while the phrase is spoken into the microphone; then,
+    // the keys still down, `whileHeld`.
+    const auto holdWhileSpeaking = [&](const std::function<void()>& whileHeld) {
+        speakBetween(
+            QStringLiteral("Hello Anna"),
+            [&] {
+                ASSERT_TRUE(keys.key(kSuperL, true));
+                ASSERT_TRUE(keys.key(kF9, true));
+            },
+            [&] {
+                ASSERT_TRUE(keys.key(kF9, false));
+                ASSERT_TRUE(keys.key(kSuperL, false));
+            },
+            whileHeld);
     };
-    holdWhileSpeaking(QStringLiteral("wayland-kwin-native-held.png"));
+    holdWhileSpeaking([&] {
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(
+                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
+    });
 
     const QString expected = QStringLiteral("Привет, анна.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
-        << "the field has \"" << field.text().toStdString() << '"';
-    pause(1500);
-    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    expectFieldHolds(field, expected);
     if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
         keys.screenshot(
             qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-field.png"));
@@ -328,74 +324,169 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     pause(1500);
     EXPECT_EQ(field.text(), expected);
 
-    // The portal's process ends (as a restart of it does): the shortcut is
-    // bound again and the remote keyboard asked for again, and the next
-    // hold dictates into the field as the first did.
-    const uint portalPid
-        = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.portal.Desktop"));
-    ASSERT_GT(portalPid, 0u);
-    ::kill(pid_t(portalPid), SIGTERM);
-    ASSERT_TRUE(FakeService::waitUntil(
-        [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
-        << "the shortcut was not bound again after the portal ended";
-    service.realtime().setFinalizeTranscript(QStringLiteral("see you at noon"));
+    // The portal's process ends during a hold (as a restart of it does): the
+    // hold ends keeping its words, the shortcut is bound again while the keys
+    // are still down, and that starts no second dictation; the next hold
+    // dictates into the field as the first did.
+    const QString before = field.text();
+    service.realtime().setFinalizeTranscript(QStringLiteral("final words"));
+    const qsizetype starts = app.output().count("Push-to-talk started");
+    holdWhileSpeaking([&] {
+        const uint portalPid
+            = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.portal.Desktop"));
+        ASSERT_GT(portalPid, 0u);
+        ::kill(pid_t(portalPid), SIGTERM);
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
+            << "the shortcut was not bound again after the portal ended";
+        pause(2000);
+    });
+    pause(3000);
+    EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
+        << "the keys held across the new binding started a dictation";
+    EXPECT_LE(field.text().count(QStringLiteral("inal words")), 1)
+        << "the field has \"" << field.text().toStdString() << '"';
+    service.realtime().setFinalizeTranscript(QStringLiteral("thanks a lot"));
+    pause(1000);
     holdWhileSpeaking({});
-    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("ee you at noon.")); }, 20000))
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("hanks a lot.")); }, 20000))
         << "the field has \"" << field.text().toStdString() << '"';
     pause(1500);
-    EXPECT_EQ(field.text().count(QStringLiteral("ee you at noon")), 1)
+    EXPECT_EQ(field.text().count(QStringLiteral("hanks a lot")), 1)
         << "the field has \"" << field.text().toStdString() << '"';
-    EXPECT_TRUE(field.text().startsWith(expected)) << "the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(field.text().startsWith(before)) << "the field has \"" << field.text().toStdString() << '"';
     EXPECT_TRUE(app.isRunning());
 }
 
 // On mutter the paste into a native Wayland window goes through the desktop
-// portal's remote keyboard: GNOME asks once as the application starts, the
-// user allows it from the dialog's keyboard, and a toggled dictation then
-// lands exactly once in the native field.
+// portal's remote keyboard: GNOME asks nothing as the application starts,
+// and asks at the first paste into a native window, which waits for the
+// answer. Turned down, the pill says that the paste was declined and how to
+// allow it; allowed (in the next run), the toggled dictation lands exactly
+// once in the native field, and the next one without a second question.
 TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGnomeOnceAllowed)
 {
     if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
         GTEST_SKIP() << "GNOME's consent runs on mutter (scripts/with-test-compositor mutter)";
     if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
         GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
-    constexpr int kReturn = 36, kTab = 23, kShiftL = 50;
+    constexpr int kReturn = 36, kTab = 23, kShiftL = 50, kEscape = 9;
     CompositorKeys keys;
     QString keysError;
     ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    AppDriver app;
-    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("привет, анна")));
-    ASSERT_TRUE(FakeService::waitUntil(
-        [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
-    // The dialog has the keyboard: Return turns "Allow remote interaction"
-    // on, Shift+Tab goes to Share, Return presses it.
-    pause(2500);
-    ASSERT_TRUE(keys.key(kReturn, true));
-    ASSERT_TRUE(keys.key(kReturn, false));
-    pause(500);
-    ASSERT_TRUE(keys.key(kShiftL, true));
-    ASSERT_TRUE(keys.key(kTab, true));
-    ASSERT_TRUE(keys.key(kTab, false));
-    ASSERT_TRUE(keys.key(kShiftL, false));
-    pause(300);
-    ASSERT_TRUE(keys.key(kReturn, true));
-    ASSERT_TRUE(keys.key(kReturn, false));
-    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Remote keyboard ready"); }, 10000))
-        << "the remote keyboard was not granted";
+    const QString expected = QStringLiteral("Привет, анна.");
+    for (const bool allowed : { false, true }) {
+        SCOPED_TRACE(allowed ? "GNOME's question allowed" : "GNOME's question turned down");
+        AppDriver app;
+        ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("привет, анна")));
+        NativeTextField field;
+        ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+            QStringLiteral("Native field") }))
+            << "the native text field never became active";
+        pause(3000);
+        EXPECT_FALSE(app.output().contains("Asking the desktop for a remote keyboard"))
+            << "the desktop was asked before a paste needed it";
+        dictate(QStringLiteral("Hello Anna"), true);
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 20000))
+            << "the paste into the native field did not ask";
+        // The dialog takes a moment to show, and has the keyboard.
+        pause(2500);
+        if (!allowed) {
+            ASSERT_TRUE(keys.key(kEscape, true));
+            ASSERT_TRUE(keys.key(kEscape, false));
+            EXPECT_TRUE(app.waitForText("Pasting into this window was declined", 15000))
+                << "the pill does not say the paste was declined";
+            EXPECT_FALSE(app.output().contains("X11 session"));
+            EXPECT_EQ(field.text(), QString());
+            continue;
+        }
+        // Return turns "Allow remote interaction" on, Shift+Tab goes to
+        // Share, Return presses it.
+        ASSERT_TRUE(keys.key(kReturn, true));
+        ASSERT_TRUE(keys.key(kReturn, false));
+        pause(500);
+        ASSERT_TRUE(keys.key(kShiftL, true));
+        ASSERT_TRUE(keys.key(kTab, true));
+        ASSERT_TRUE(keys.key(kTab, false));
+        ASSERT_TRUE(keys.key(kShiftL, false));
+        pause(300);
+        ASSERT_TRUE(keys.key(kReturn, true));
+        ASSERT_TRUE(keys.key(kReturn, false));
+        expectFieldHolds(field, expected);
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(
+                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-mutter-native-field.png"));
+        pause(1500);
+        dictate(QStringLiteral("Hello Anna"), true);
+        EXPECT_TRUE(
+            FakeService::waitUntil([&] { return field.text().count(QStringLiteral("ривет, анна.")) == 2; }, 20000))
+            << "the field has \"" << field.text().toStdString() << '"';
+        EXPECT_EQ(app.output().count("Asking the desktop for a remote keyboard"), 1) << "asked a second time";
+        EXPECT_TRUE(app.isRunning());
+    }
+}
 
+// With the application's windows native Wayland ones, the pill is a
+// layer-shell surface that takes no keyboard: on sway the field keeps the
+// keyboard through the hold, and on KWin the words land in it.
+TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboard)
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor != "sway" && compositor != "kwin")
+        GTEST_SKIP() << "a layer shell is sway's and KWin's (mutter has none)";
+    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kSuperL = 133, kF9 = 75;
+    CompositorKeys keys;
+    if (compositor == "kwin") {
+        QString keysError;
+        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    }
+    AppDriver app;
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna"), true));
+    if (compositor == "kwin") {
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
+    }
     NativeTextField field;
     ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
         QStringLiteral("Native field") }))
         << "the native text field never became active";
     pause(3000);
-    dictate(QStringLiteral("Hello Anna"), true);
-    const QString expected = QStringLiteral("Привет, анна.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
-        << "the field has \"" << field.text().toStdString() << '"';
-    pause(1500);
-    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
-    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-        keys.screenshot(
-            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-mutter-native-field.png"));
+
+    const auto down = [&] {
+        if (compositor == "sway") {
+            ASSERT_EQ(dictationCommand(env, "press"), 0);
+        } else {
+            ASSERT_TRUE(keys.key(kSuperL, true));
+            ASSERT_TRUE(keys.key(kF9, true));
+        }
+    };
+    const auto up = [&] {
+        if (compositor == "sway") {
+            ASSERT_EQ(dictationCommand(env, "release"), 0);
+        } else {
+            ASSERT_TRUE(keys.key(kF9, false));
+            ASSERT_TRUE(keys.key(kSuperL, false));
+        }
+    };
+    speakBetween(QStringLiteral("Remind me to call Anna"), down, up, [&] {
+        EXPECT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
+            5000))
+            << "the pill was shown as a window";
+        pause(500);
+        const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+        if (compositor == "sway") {
+            EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
+            if (!shots.isEmpty())
+                QProcess::execute(QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
+        } else if (!shots.isEmpty()) {
+            keys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
+        }
+    });
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    expectFieldHolds(field, expected);
     EXPECT_TRUE(app.isRunning());
 }

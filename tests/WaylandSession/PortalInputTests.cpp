@@ -150,7 +150,8 @@ QCoro::Task<void> prepareInto(PortalRemoteKeyboard& keyboard, bool& prepared, bo
 
 // Super+F9 held through KWin is the push-to-talk key's hold: its start after
 // the hold threshold, its stop at the release, a tap for a short press; a
-// hold whose portal goes away ends as an interruption (the words are kept).
+// hold whose portal goes away ends as an interruption (the words are kept),
+// and its keys, still down when the shortcut is bound again, start nothing.
 TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
 {
     if (compositor() != "kwin")
@@ -211,9 +212,24 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     ::kill(pid_t(portalPid), SIGTERM);
     EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
     EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    // Bound again while the keys are still down, KDE activates the shortcut
+    // for them: that starts nothing, neither held on nor at the release.
+    ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 20000)) << "the shortcut was not bound again";
+    pause(1500);
+    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }))
+        << "the keys held across the new binding started a dictation";
+    EXPECT_FALSE(hotkeys.isHotkeyHeld());
     ASSERT_TRUE(keys.key(kF9, false));
     ASSERT_TRUE(keys.key(kSuperL, false));
+    pause(300);
+    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
+    // Once they are up, the next hold is heard.
+    gestures.clear();
+    pause(600);
+    holdShortcut(600);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
+    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" }));
 
     hotkeys.stop();
 }
@@ -319,12 +335,18 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
     EXPECT_EQ(field.text(), text) << "the text landed more than once";
 }
 
-// GNOME's question left unanswered: a paste into a native window waits for
-// it only briefly, then says it could not press the shortcut (the words stay
-// on the clipboard), and nothing lands; the question stays open meanwhile.
+// GNOME's question, asked before and left unanswered: a paste into a native
+// window waits for it only briefly, then says it could not press the
+// shortcut (the words stay on the clipboard), and nothing lands; the
+// question stays open meanwhile. (A paste that asks itself waits for the
+// answer: kQuestionWait.)
 TEST_F(GnomeQuestionTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
 {
-
+    // The question outlives the test's body: what it notes outlives it too.
+    static bool prepared = false;
+    static bool finished = false;
+    auto asking = prepareInto(keyboard, prepared, finished);
+    ASSERT_EQ(keyboard.state(), PortalRemoteKeyboard::State::starting);
     TextFieldClient field;
     startNativeField(field);
     if (HasFatalFailure())
@@ -365,7 +387,7 @@ TEST_F(GnomeQuestionTest, ATurnedDownQuestionHoldsForTheRun)
     if (HasFatalFailure())
         return;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::notTrusted);
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::declined);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
 }

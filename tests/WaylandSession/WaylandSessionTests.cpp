@@ -196,8 +196,10 @@ const char* reachName()
 const char* reachRow()
 {
     const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    // The hold here goes to xterm through XWayland: no command has come
+    // from the compositor, so the row says how to bind one.
     if (compositor == "sway" || (compositor == "mutter" && portalRunning()))
-        return "Key bound in the compositor";
+        return "Bind a key in the compositor";
     if (compositor == "kwin" && portalRunning())
         return nullptr;
     return "X applications only";
