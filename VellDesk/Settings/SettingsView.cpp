@@ -18,7 +18,6 @@
 #include "Foundation/Async/Captured.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "MainWindow/FolderNameSheet.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Settings/SettingsDictation.h"
