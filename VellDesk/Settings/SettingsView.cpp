@@ -170,7 +170,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = new SettingsFormPage(this);
     layout->addWidget(m_page);
-    rebuild();
+    buildCategoryPicker();
+    showCategory();
 
     connect(m_sync, &AccountSettingsSync::changed, this, &SettingsView::refreshAll);
     connect(m_permissions, &SettingsPermissions::changed, this, &SettingsView::refreshAll);
@@ -343,22 +344,30 @@ void SettingsView::selectCategory(SettingsCategory category)
     if (m_category == category)
         return;
     m_category = category;
-    rebuild();
+    showCategory();
 }
 
 void SettingsView::onRefresh(std::function<void()> refresher)
 {
     refresher();
-    m_refreshers.push_back(connect(this, &SettingsView::refreshRequested, this, std::move(refresher)));
+    const QMetaObject::Connection connection
+        = connect(this, &SettingsView::refreshRequested, this, std::move(refresher));
+    if (m_collecting)
+        m_collecting->push_back(connection);
 }
 
 void SettingsView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A switch of the interface language rebuilds every text; the workspace
+    // A switch of the interface language words the picker again and makes
+    // the settings' own sections afresh in the new language; the workspace
     // sections word themselves again on the same event.
-    if (event->type() == QEvent::LanguageChange)
-        rebuild(true);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslatePicker();
+        for (CategoryPage& built : m_pages)
+            dropPage(built);
+        showCategory(true);
+    }
 }
 
 void SettingsView::refreshAll()
@@ -368,20 +377,21 @@ void SettingsView::refreshAll()
     Q_EMIT refreshRequested();
 }
 
-void SettingsView::rebuild(bool keepWorkspaceSections)
-{
-    for (const QMetaObject::Connection& refresher : m_refreshers)
-        disconnect(refresher);
-    m_refreshers.clear();
-    std::vector<QPointer<QWidget>> kept = m_workspaceSections;
-    kept.push_back(m_identitySection);
-    for (const QPointer<QWidget>& section : kept) {
-        if (section && keepWorkspaceSections)
-            m_page->takeSection(section);
-    }
-    m_page->clearSections();
-    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+namespace {
 
+// Takes a section off the page for good, after the signal under way has ended.
+void discardSection(settingsform::SettingsFormPage& page, QWidget* section)
+{
+    page.takeSection(section);
+    section->hide();
+    section->setParent(nullptr);
+    section->deleteLater();
+}
+
+} // namespace
+
+void SettingsView::buildCategoryPicker()
+{
     // The category picker and its caption, in a section without a header.
     auto* pickerSection = new SettingsSection(nullptr);
     StringOptions categories;
@@ -393,10 +403,10 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerLayout = new QVBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(design::space::xs);
-    auto* pickerLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
+    m_categoryLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
     // The caption reads in the type of the segments under it.
-    design::setTextStyle(pickerLabel, design::controlTextStyle);
-    pickerLayout->addWidget(pickerLabel);
+    design::setTextStyle(m_categoryLabel, design::controlTextStyle);
+    pickerLayout->addWidget(m_categoryLabel);
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 0, Qt::AlignLeft);
@@ -405,13 +415,91 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
         = caption(categoryCaption(m_category), pickerSection, QStringLiteral("settings-category-caption"));
     pickerSection->addRow(m_categoryCaption);
     connect(m_categoryPicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
-        if (auto category = categoryFromRawValue(raw)) {
-            // Rebuilding deletes the picker whose signal this is.
-            QMetaObject::invokeMethod(
-                this, [this, chosen = *category] { selectCategory(chosen); }, Qt::QueuedConnection);
-        }
+        if (auto category = categoryFromRawValue(raw))
+            selectCategory(*category);
     });
     m_page->addSection(pickerSection);
+    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+}
+
+void SettingsView::retranslatePicker()
+{
+    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+    m_categoryLabel->setText(SettingsViewTr::tr("Settings area"));
+    StringOptions categories;
+    for (SettingsCategory category : kCategories)
+        categories.push_back({ categoryTitle(category), rawValue(category) });
+    m_categoryPicker->setLabels(categories);
+    m_categoryCaption->setText(categoryCaption(m_category));
+}
+
+SettingsView::CategoryPage& SettingsView::page(SettingsCategory category)
+{
+    return m_pages[static_cast<std::size_t>(category)];
+}
+
+const std::vector<QPointer<QWidget>>& SettingsView::ownSections(SettingsCategory category)
+{
+    CategoryPage& built = page(category);
+    const bool whole = !built.sections.empty()
+        && std::all_of(built.sections.begin(), built.sections.end(),
+            [](const QPointer<QWidget>& section) { return !section.isNull(); });
+    if (whole)
+        return built.sections;
+    dropPage(built);
+    m_collecting = &built.refreshers;
+    std::vector<QWidget*> sections;
+    if (category == SettingsCategory::voice)
+        sections = voiceSections(m_page->body());
+    else if (category == SettingsCategory::account)
+        sections = accountSections(m_page->body());
+    m_collecting = nullptr;
+    built.sections.assign(sections.begin(), sections.end());
+    return built.sections;
+}
+
+void SettingsView::dropPage(CategoryPage& built)
+{
+    for (const QMetaObject::Connection& refresher : built.refreshers)
+        disconnect(refresher);
+    built.refreshers.clear();
+    for (const QPointer<QWidget>& section : built.sections) {
+        if (section)
+            discardSection(*m_page, section);
+    }
+    built.sections.clear();
+}
+
+void SettingsView::showCategory(bool keepWorkspaceSections)
+{
+    // Every section leaves the page: the settings' own are kept for the next
+    // showing of their category; those the workspace made start afresh when
+    // their category is left, as they load what they show themselves.
+    for (CategoryPage& built : m_pages) {
+        for (const QPointer<QWidget>& section : built.sections) {
+            if (section) {
+                m_page->takeSection(section);
+                section->hide();
+            }
+        }
+    }
+    std::vector<QPointer<QWidget>> made = m_workspaceSections;
+    made.push_back(m_identitySection);
+    for (const QPointer<QWidget>& section : made) {
+        if (!section)
+            continue;
+        if (keepWorkspaceSections)
+            m_page->takeSection(section);
+        else
+            discardSection(*m_page, section);
+    }
+    // A discarded section goes later; the next showing makes its own.
+    if (!keepWorkspaceSections) {
+        m_workspaceSections.clear();
+        m_identitySection = nullptr;
+    }
+    m_categoryPicker->setValue(rawValue(m_category));
+    m_categoryCaption->setText(categoryCaption(m_category));
 
     std::vector<QWidget*> sections;
     switch (m_category) {
@@ -425,13 +513,23 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
             m_workspaceSections.assign(sections.begin(), sections.end());
         }
         break;
-    case SettingsCategory::voice:
-        sections = voiceSections(m_page->body());
-        break;
-    case SettingsCategory::account:
-        sections = accountSections(m_page->body());
+    case SettingsCategory::voice: {
+        const std::vector<QPointer<QWidget>>& own = ownSections(SettingsCategory::voice);
+        sections.assign(own.begin(), own.end());
+        // The identity section stands second, under the app language.
+        if (!m_identitySection && m_workspace)
+            m_identitySection = m_workspace->makeIdentityAndVoiceSection(m_page->body());
+        if (m_identitySection)
+            sections.insert(sections.begin() + std::min<std::ptrdiff_t>(1, std::ssize(sections)), m_identitySection);
         break;
     }
+    case SettingsCategory::account: {
+        const std::vector<QPointer<QWidget>>& own = ownSections(SettingsCategory::account);
+        sections.assign(own.begin(), own.end());
+        break;
+    }
+    }
+    // A kept page is up to date: its refreshers ran while it was away.
     for (QWidget* section : sections) {
         m_page->addSection(section);
         section->show();
@@ -440,15 +538,8 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
 
 std::vector<QWidget*> SettingsView::voiceSections(QWidget* parent)
 {
-    std::vector<QWidget*> sections { appLanguageSection(parent) };
-    if (!m_identitySection && m_workspace)
-        m_identitySection = m_workspace->makeIdentityAndVoiceSection(parent);
-    if (m_identitySection)
-        sections.push_back(m_identitySection);
-    sections.push_back(transcriptionSection(parent));
-    sections.push_back(summarySection(parent));
-    sections.push_back(dictationSection(parent));
-    return sections;
+    return { appLanguageSection(parent), transcriptionSection(parent), summarySection(parent),
+        dictationSection(parent) };
 }
 
 std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
