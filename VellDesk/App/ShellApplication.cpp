@@ -12,6 +12,7 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/LocalDataWipe.h"
+#include "Core/PermissionNotices.h"
 #include "Core/ProcessEnvironment.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
@@ -289,7 +290,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();
-        m_state->refreshMissingPermissions(true);
+        m_state->permissionNotices().refreshMissingPermissions(true);
     });
     connect(m_events, &AppEvents::incomingURL, this,
         [this](const QString& url) { startDetached(m_state->handleIncomingURL(url)); });
@@ -304,7 +305,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive)
             return;
-        m_state->refreshMissingPermissions(true);
+        m_state->permissionNotices().refreshMissingPermissions(true);
         m_dictation->applicationBecameActive();
         startDetached(m_state->refreshOnBecomingActive());
     });

@@ -7,6 +7,8 @@
 #include "Core/DictationEngine.h"
 #include "Core/DictationStore.h"
 #include "Core/LocalDataWipe.h"
+#include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
@@ -29,12 +31,9 @@
 namespace vell {
 
 namespace {
-const QString kForceOnboarding = QStringLiteral("VELL_FORCE_ONBOARDING");
-const QString kSkipOnboarding = QStringLiteral("VELL_SKIP_ONBOARDING");
 const QString kDisableRestore = QStringLiteral("VELL_DISABLE_STORED_SESSION_RESTORE");
 const QString kAccessTokenVariable = QStringLiteral("VELLDESK_ACCESS_TOKEN");
 const QString kRefreshTokenVariable = QStringLiteral("VELLDESK_REFRESH_TOKEN");
-constexpr auto kPollInterval = std::chrono::milliseconds(2000);
 
 QString fromStd(const std::string& text)
 {
@@ -75,12 +74,17 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     m_apiClient = std::make_unique<APIClient>(m_serviceBaseURL, std::nullopt, m_services.network);
     m_backend = m_services.makeBackend(*m_apiClient);
 
-    applyOnboardingSwitches();
+    m_permissionNotices = new PermissionNotices(m_services.permissions, *m_services.clock, this);
+    connect(m_permissionNotices, &PermissionNotices::changed, this, &AppState::changed);
+
+    m_onboarding = new OnboardingProgress(m_appSettings, this);
+    connect(m_onboarding, &OnboardingProgress::changed, this, &AppState::changed);
+    m_onboarding->applySwitches(m_services.environment);
     installClientCallbacks();
     startConnectivityMonitor();
     connect(&m_recorder, &RecorderState::changed, this, &AppState::changed);
 
-    if (m_hasCompletedPreAuthOnboarding)
+    if (m_onboarding->hasCompletedPreAuthOnboarding())
         restoreStoredSession();
     else
         assign(m_isCheckingAuth, false);
@@ -88,8 +92,6 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
 
 AppState::~AppState()
 {
-    if (m_pollTimer)
-        m_services.clock->cancel(*m_pollTimer);
     if (m_services.networkMonitor)
         m_services.networkMonitor->stop();
 }
@@ -159,32 +161,6 @@ bool AppState::isRecordingActive() const
 
 // --- construction steps
 
-void AppState::applyOnboardingSwitches()
-{
-    const ProcessEnvironment& env = m_services.environment;
-    bool preAuth = false;
-    bool postAuth = false;
-    if (env.isOn(kForceOnboarding)) {
-        m_appSettings.setOnboardingV5PreAuthCompleted(false);
-        const bool pagePassed = env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage))
-            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage))
-            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage));
-        if (!pagePassed) {
-            m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
-            m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-        }
-    } else if (env.isOn(kSkipOnboarding)) {
-        m_appSettings.setOnboardingV5PreAuthCompleted(true);
-        preAuth = true;
-        postAuth = true;
-    } else {
-        preAuth = onboarding::storedPreAuthCompleted(m_appSettings);
-    }
-    m_hasCompletedPreAuthOnboarding = preAuth;
-    m_hasCompletedPostAuthOnboarding = postAuth;
-    recomputeOnboardingCompletion();
-}
-
 void AppState::installClientCallbacks()
 {
     connect(m_apiClient.get(), &APIClient::tokensRefreshed, this,
@@ -235,47 +211,20 @@ QCoro::Task<void> AppState::hydrateDictationStores()
 
 // --- onboarding
 
-void AppState::recomputeOnboardingCompletion()
-{
-    assign(m_hasCompletedOnboarding, m_hasCompletedPreAuthOnboarding && m_hasCompletedPostAuthOnboarding);
-    Q_EMIT changed();
-}
-
 void AppState::completePreAuthOnboarding()
 {
-    m_appSettings.setOnboardingV5PreAuthCompleted(true);
-    for (AppSettings::Key key :
-        { AppSettings::Key::onboardingV5PreAuthCurrentPage, AppSettings::Key::onboardingV4CurrentPage,
-            AppSettings::Key::onboardingV2Completed, AppSettings::Key::onboardingV3Completed })
-        m_appSettings.reset(key);
-    m_hasCompletedPreAuthOnboarding = true;
-    recomputeOnboardingCompletion();
+    m_onboarding->completePreAuth();
     restoreStoredSession();
 }
 
 void AppState::completePostAuthOnboarding()
 {
-    if (m_currentUser)
-        m_appSettings.setOnboardingV5PostAuthCompleted(fromStd(m_currentUser->id), true);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-    m_appSettings.setOnboardingV4Completed(true);
-    m_hasCompletedPostAuthOnboarding = true;
-    recomputeOnboardingCompletion();
+    m_onboarding->completePostAuth(m_currentUser ? std::optional<QString>(fromStd(m_currentUser->id)) : std::nullopt);
 }
 
 void AppState::resetOnboarding()
 {
-    m_appSettings.setOnboardingV4Completed(false);
-    m_appSettings.reset(AppSettings::Key::onboardingV4CurrentPage);
-    m_appSettings.setOnboardingV5PreAuthCompleted(false);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-    if (m_currentUser)
-        m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCompleted, fromStd(m_currentUser->id));
-    m_appSettings.reset(AppSettings::Key::onboardingSystemAudioSetupCompleted);
-    m_hasCompletedPreAuthOnboarding = false;
-    m_hasCompletedPostAuthOnboarding = false;
-    recomputeOnboardingCompletion();
+    m_onboarding->reset(m_currentUser ? std::optional<QString>(fromStd(m_currentUser->id)) : std::nullopt);
 }
 
 // --- session restore and sign-in
@@ -543,8 +492,7 @@ QCoro::Task<void> AppState::loadCurrentUser()
     if (!user) {
         setAuthenticated(false);
         clearCurrentUser();
-        m_hasCompletedPostAuthOnboarding = false;
-        recomputeOnboardingCompletion();
+        m_onboarding->setPhases(m_onboarding->hasCompletedPreAuthOnboarding(), false);
         CrashReporting::clearUser();
         if (m_services.dictation)
             m_services.dictation->disable();
@@ -559,10 +507,9 @@ QCoro::Task<void> AppState::loadCurrentUser()
     }
     if (user->hasEnrolledVoice)
         m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
-    m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
-    m_hasCompletedPostAuthOnboarding
-        = m_services.environment.isOn(kSkipOnboarding) || m_appSettings.onboardingV5PostAuthCompleted(userId);
-    recomputeOnboardingCompletion();
+    m_onboarding->setPhases(onboarding::storedPreAuthCompleted(m_appSettings),
+        m_services.environment.isOn(OnboardingProgress::kSkipSwitch)
+            || m_appSettings.onboardingV5PostAuthCompleted(userId));
     CrashReporting::setUser(userId);
 
     co_await syncDownloadRegion();
@@ -607,8 +554,7 @@ void AppState::invalidateSession()
         m_services.dictation->disable();
     clearCurrentUser();
     setAuthenticated(false);
-    m_hasCompletedPostAuthOnboarding = false;
-    recomputeOnboardingCompletion();
+    m_onboarding->setPhases(m_onboarding->hasCompletedPreAuthOnboarding(), false);
 }
 
 // --- sign-out, deletion, wipe
@@ -727,9 +673,7 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
     m_hasAttemptedStoredSessionRestore = false;
     if (wipeLocalData) {
         if (keepOnboardingProgress) {
-            m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
-            m_hasCompletedPostAuthOnboarding = false;
-            recomputeOnboardingCompletion();
+            m_onboarding->setPhases(onboarding::storedPreAuthCompleted(m_appSettings), false);
         } else {
             for (AppSettings::Key key :
                 { AppSettings::Key::onboardingV4Completed, AppSettings::Key::onboardingV4CurrentPage,
@@ -738,9 +682,7 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
                     AppSettings::Key::onboardingSystemAudioSetupCompleted, AppSettings::Key::onboardingV2Completed,
                     AppSettings::Key::onboardingV3Completed })
                 m_appSettings.reset(key);
-            m_hasCompletedPreAuthOnboarding = false;
-            m_hasCompletedPostAuthOnboarding = false;
-            recomputeOnboardingCompletion();
+            m_onboarding->setPhases(false, false);
         }
     }
     assign(m_error, message);
@@ -780,131 +722,6 @@ QCoro::Task<void> AppState::syncDownloadRegion()
         co_await m_backend->updateSettings(std::move(update));
     } catch (const std::exception& error) {
         qCWarning(shelllog::lifecycle, "Region sync failed: %s", qUtf8Printable(describeException(error)));
-    }
-}
-
-// --- permissions
-
-MissingPermissions AppState::computeMissingPermissions() const
-{
-    MissingPermissions missing;
-    if (!m_services.permissions)
-        return missing;
-    // A status still being asked is no refusal: the notice waits for the answer.
-    const auto microphone = m_services.permissions->microphoneStatus();
-    if (microphone != PermissionProbe::MicrophoneStatus::authorized
-        && microphone != PermissionProbe::MicrophoneStatus::notDetermined)
-        missing.insert(MissingPermission::microphone);
-    if (!m_services.permissions->isAccessibilityTrusted())
-        missing.insert(MissingPermission::accessibility);
-    return missing;
-}
-
-void AppState::refreshMissingPermissions(bool clearDismissed)
-{
-    if (clearDismissed)
-        assign(m_dismissedPermissionBanners, MissingPermissions());
-    applyMissingPermissions(computeMissingPermissions());
-}
-
-void AppState::applyMissingPermissions(const MissingPermissions& missing)
-{
-    assign(m_missingPermissions, missing);
-    // While the microphone's status is still being asked, the polling goes on
-    // so that the answer is seen.
-    const bool undetermined = m_services.permissions
-        && m_services.permissions->microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined;
-    if (!visiblePermissionBanner() && !undetermined) {
-        if (m_pollTimer)
-            m_services.clock->cancel(*m_pollTimer);
-        m_pollTimer.reset();
-    } else if (!m_pollTimer) {
-        startPermissionPolling();
-    }
-}
-
-void AppState::dismissPermissionBanner(MissingPermission permission)
-{
-    auto dismissed = m_dismissedPermissionBanners;
-    dismissed.insert(permission);
-    assign(m_dismissedPermissionBanners, dismissed);
-}
-
-std::optional<MissingPermission> AppState::visiblePermissionBanner() const
-{
-    for (auto permission : { MissingPermission::microphone, MissingPermission::accessibility }) {
-        if (m_missingPermissions.count(permission) && !m_dismissedPermissionBanners.count(permission))
-            return permission;
-    }
-    return std::nullopt;
-}
-
-void AppState::startPermissionPolling()
-{
-    if (m_pollTimer)
-        m_services.clock->cancel(*m_pollTimer);
-    QPointer<AppState> weak(this);
-    m_pollTimer = m_services.clock->scheduleAfter(kPollInterval, [weak] {
-        if (weak)
-            weak->onPollTick();
-    });
-}
-
-void AppState::onPollTick()
-{
-    m_pollTimer.reset();
-    // A repeating timer: the next tick is due before this one's result is applied.
-    startPermissionPolling();
-    applyMissingPermissions(computeMissingPermissions());
-}
-
-QString AppState::settingsAddress(MissingPermission permission)
-{
-    return permission == MissingPermission::microphone ? QStringLiteral("settings:privacy/microphone")
-                                                       : QStringLiteral("settings:privacy/accessibility");
-}
-
-void AppState::openPermissionSettings(MissingPermission permission)
-{
-    PermissionProbe* probe = m_services.permissions;
-    if (!probe)
-        return;
-    if (permission == MissingPermission::accessibility) {
-        if (!probe->isAccessibilityTrusted())
-            probe->requestAccessibility();
-        probe->revealApplication();
-        probe->openSettings(settingsAddress(permission));
-        startPermissionPolling();
-        return;
-    }
-    if (probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined) {
-        QPointer<AppState> weak(this);
-        auto prompt = [](QPointer<AppState> state, PermissionProbe* asked) -> QCoro::Task<void> {
-            CrashReporting::addBreadcrumb(QStringLiteral("permission"), QStringLiteral("mic prompt requested (banner)"),
-                CrashReporting::Level::info,
-                CrashReporting::Extras { { QStringLiteral("status"), QStringLiteral("notDetermined") } });
-            const bool granted = co_await asked->requestMicrophoneAccess();
-            if (state)
-                state->handleBannerMicrophonePromptResult(granted);
-        };
-        startDetached(prompt(weak, probe));
-        startPermissionPolling();
-        return;
-    }
-    probe->revealApplication();
-    probe->openSettings(settingsAddress(permission));
-    startPermissionPolling();
-}
-
-void AppState::handleBannerMicrophonePromptResult(bool granted)
-{
-    CrashReporting::addBreadcrumb(QStringLiteral("permission"), QStringLiteral("mic prompt resolved (banner)"),
-        CrashReporting::Level::info, CrashReporting::Extras { { QStringLiteral("granted"), granted } });
-    applyMissingPermissions(computeMissingPermissions());
-    PermissionProbe* probe = m_services.permissions;
-    if (!granted && probe && probe->microphoneStatus() != PermissionProbe::MicrophoneStatus::authorized) {
-        probe->revealApplication();
-        probe->openSettings(settingsAddress(MissingPermission::microphone));
     }
 }
 

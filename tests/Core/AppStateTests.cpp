@@ -1,4 +1,6 @@
 #include "Client/APIClient.h"
+#include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/ServiceAddress.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <sys/stat.h>
 
 using namespace vell;
@@ -74,9 +77,9 @@ TEST_F(StateTest, OnboardingSwitchesDecideTheStartingPhases)
         defaults->setValue(kPrePage, 2);
         defaults->setValue(kPostPage, 1);
         make();
-        EXPECT_EQ(state->hasCompletedPreAuthOnboarding(), c.expectPre);
-        EXPECT_EQ(state->hasCompletedPostAuthOnboarding(), c.expectPost);
-        EXPECT_EQ(state->hasCompletedOnboarding(), c.expectPre && c.expectPost);
+        EXPECT_EQ(state->onboarding().hasCompletedPreAuthOnboarding(), c.expectPre);
+        EXPECT_EQ(state->onboarding().hasCompletedPostAuthOnboarding(), c.expectPost);
+        EXPECT_EQ(state->onboarding().hasCompletedOnboarding(), c.expectPre && c.expectPost);
         EXPECT_EQ(state->hasAttemptedStoredSessionRestore(), c.expectPre);
         EXPECT_FALSE(state->isCheckingAuth());
         EXPECT_EQ(defaults->hasStoredObject(kPrePage), c.expectPagesKept);
@@ -262,7 +265,7 @@ TEST_F(StateTest, EnrolledVoiceAndTheOlderFlagCountThePostSignInPhaseDone)
     sessions->save(QStringLiteral("a"), std::nullopt);
     make();
     settle();
-    EXPECT_TRUE(state->hasCompletedOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(defaults->boolValue(kPreAuth));
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("nativeOnboardingV5PostAuthCompleted.user-1")));
 
@@ -270,7 +273,7 @@ TEST_F(StateTest, EnrolledVoiceAndTheOlderFlagCountThePostSignInPhaseDone)
     defaults->remove(kV4);
     run(state->loadCurrentUser());
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("nativeOnboardingV5PostAuthCompleted.voice-user")));
-    EXPECT_TRUE(state->hasCompletedPostAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPostAuthOnboarding());
 }
 
 TEST_F(StateTest, DictationGateFollowsTheRecorderPhase)
@@ -293,7 +296,7 @@ TEST_F(StateTest, InvalidatedSessionForgetsTokensButKeepsLocalData)
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(sessions->load());
     EXPECT_FALSE(state->apiClient().currentAccessToken());
-    EXPECT_TRUE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_TRUE(QDir(dataFolder()).exists());
     EXPECT_EQ(relauncher.relaunches, 0);
 }
@@ -390,7 +393,7 @@ TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("onboardingMicAcknowledged")))
         << "never stored, never written";
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("someSetting")));
-    EXPECT_TRUE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(state->hasAttemptedStoredSessionRestore());
     EXPECT_EQ(relauncher.relaunches, 1);
     EXPECT_FALSE(state->isSigningOut());
@@ -445,7 +448,7 @@ TEST_F(StateTest, AccountDeletion)
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(defaults->hasStoredObject(kPreAuth));
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("onboardingMicAcknowledged")));
-    EXPECT_FALSE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_EQ(relauncher.relaunches, 1);
 }
 
@@ -461,75 +464,23 @@ TEST_F(StateTest, OnboardingCompletionAndReset)
     EXPECT_EQ(backend->count(QStringLiteral("me")), 0) << "nothing saved to restore, and only once";
 
     state->completePostAuthOnboarding();
-    EXPECT_TRUE(state->hasCompletedOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(defaults->boolValue(kV4));
     state->resetOnboarding();
-    EXPECT_FALSE(state->hasCompletedOnboarding());
-    EXPECT_FALSE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(defaults->boolValue(kPreAuth));
 }
 
-TEST_F(StateTest, PermissionBannersInPriorityOrderAndThePollStops)
+// The state announces a change of its permission notices as its own.
+TEST_F(StateTest, ThePermissionNoticesAreTheStates)
 {
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
-    permissions.trusted = false;
     make();
-    state->refreshMissingPermissions(true);
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::microphone);
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::accessibility);
-
-    state->dismissPermissionBanner(MissingPermission::accessibility);
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_FALSE(state->isPermissionPolling());
-    EXPECT_EQ(clock.pendingCount(), 0u);
-
-    state->refreshMissingPermissions(true);
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::accessibility) << "shown again when active again";
-}
-
-// After a restart the sound server may not have answered yet: no notice
-// while the status is unknown, and the answer is picked up when it comes.
-TEST_F(StateTest, NoMicrophoneNoticeWhileItsStatusIsStillBeingAsked)
-{
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    make();
-    state->refreshMissingPermissions(true);
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_TRUE(state->missingPermissions().empty());
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_FALSE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    state->refreshMissingPermissions(true);
-    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::microphone);
-}
-
-TEST_F(StateTest, MicrophoneBannerPromptsFirstThenOpensSettings)
-{
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    make();
-    state->openPermissionSettings(MissingPermission::microphone);
-    settle();
-    EXPECT_EQ(permissions.actions,
-        (QStringList { QStringLiteral("request-mic"), QStringLiteral("reveal"),
-            QStringLiteral("open ") + AppState::settingsAddress(MissingPermission::microphone) }));
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.actions.clear();
-    permissions.mic = PermissionProbe::MicrophoneStatus::restricted;
-    state->openPermissionSettings(MissingPermission::microphone);
-    EXPECT_EQ(permissions.actions.value(0), QStringLiteral("reveal"));
+    QSignalSpy changes(state.get(), &AppState::changed);
+    state->permissionNotices().refreshMissingPermissions(true);
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(state->permissionNotices().visiblePermissionBanner(), MissingPermission::microphone);
 }
 
 TEST_F(StateTest, RegionSyncMovesOnlyAGlobalAccount)

@@ -1,4 +1,5 @@
 #include "Core/AppSettings.h"
+#include "Core/PermissionNotices.h"
 #include "Design/DesignSystem.h"
 #include "Design/FolderNameSheet.h"
 #include "Design/VellComponents.h"
@@ -101,7 +102,7 @@ TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
     permissions.trusted = false;
     mainView();
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     ASSERT_TRUE(root->shownBannerKind());
     EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
     auto* banner = static_cast<FakeBanner*>(root->permissionBanner());
@@ -114,7 +115,7 @@ TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
     EXPECT_FALSE(root->shownBannerKind());
     EXPECT_EQ(root->permissionBanner(), nullptr);
     // The application becomes active: both come back.
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     ASSERT_TRUE(root->shownBannerKind());
     EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
     // While a recording runs no banner shows.
