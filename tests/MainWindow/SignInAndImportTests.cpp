@@ -6,6 +6,7 @@
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowNotices.h"
 #include "MainWindowFixture.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/ClientShellBackend.h"
@@ -302,7 +303,7 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     Q_EMIT events.importAudioFileRequested();
     ASSERT_TRUE(waitFor([&] { return !service.requests("POST", "/api/recordings/imp-1/upload").isEmpty(); }));
     EXPECT_TRUE(view.importViewModel().isImporting());
-    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing talk.final.mp3..."));
+    EXPECT_EQ(view.notices().importBanner()->text(), QStringLiteral("Importing talk.final.mp3..."));
     // A second request while this one runs starts nothing.
     Q_EMIT events.importAudioFileRequested();
     settle();
@@ -317,7 +318,7 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     EXPECT_EQ(view.importViewModel().currentFilename(), QStringLiteral("talk.final.mp3"));
     EXPECT_TRUE(waitFor([&] { return service.requests("GET", "/api/recordings").size() > lists; }))
         << "a finished import reloads the library";
-    EXPECT_TRUE(view.importBanner()->isHidden());
+    EXPECT_TRUE(view.notices().importBanner()->isHidden());
 }
 
 TEST_F(ImportTest, FailedUploadDeletesItsRecording)
@@ -384,16 +385,16 @@ TEST_F(ImportTest, BannerShowsTheBytesOfTheUploadSent)
     EXPECT_EQ(reports.back().total, body);
     for (std::size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].sent, reports[i - 1].sent);
-    EXPECT_TRUE(view.importBanner()->showsBar());
-    EXPECT_EQ(view.importBanner()->bar()->value(), view.importBanner()->bar()->maximum());
-    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing long talk.wav..."));
-    EXPECT_EQ(view.importBanner()->bytesText(), QStringLiteral("3.0 MB of 3.0 MB"));
+    EXPECT_TRUE(view.notices().importBanner()->showsBar());
+    EXPECT_EQ(view.notices().importBanner()->bar()->value(), view.notices().importBanner()->bar()->maximum());
+    EXPECT_EQ(view.notices().importBanner()->text(), QStringLiteral("Importing long talk.wav..."));
+    EXPECT_EQ(view.notices().importBanner()->bytesText(), QStringLiteral("3.0 MB of 3.0 MB"));
     gate->open();
     ASSERT_TRUE(waitFor([&] { return !view.importViewModel().isImporting(); }));
-    EXPECT_TRUE(view.importBanner()->isHidden());
+    EXPECT_TRUE(view.notices().importBanner()->isHidden());
 
     // A new import starts on the spinner again, before the client reports anything.
-    auto* banner = view.importBanner();
+    auto* banner = view.notices().importBanner();
     banner->setProgress(std::nullopt, 0, *language);
     EXPECT_FALSE(banner->showsBar());
     EXPECT_TRUE(banner->bytesText().isEmpty());

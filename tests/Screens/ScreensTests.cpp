@@ -22,6 +22,7 @@
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
+#include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/MainWindowMotion.h"
@@ -303,7 +304,7 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
         if (!variant.smallScreen) {
-            main->openNewFolderSheet();
+            main->folderSheets().openNewFolder();
             waitForIdle();
             if (auto* sheet = window->findChild<FolderNameSheet*>()) {
                 inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
