@@ -148,6 +148,49 @@ AuthView::AuthView(
     // The tab bar is rebuilt on a change of language; it sits in this slot.
     m_layout->addSpacing(0);
 
+    buildForm();
+    buildSentPanel();
+    m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
+    m_resetNotice->setAlignment(Qt::AlignHCenter);
+    addCentred(m_layout, m_resetNotice);
+    m_error = smallLabel(this, QStringLiteral("auth-error-text"));
+    m_error->setAlignment(Qt::AlignHCenter);
+    design::setTextTone(m_error, design::TextTone::destructive);
+    addCentred(m_layout, m_error);
+    m_submit = new VellPrimaryButton(QString(), this);
+    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
+    m_submit->setAutoDefault(false);
+    m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
+    m_layout->addStretch(1);
+
+    markChildrenShown(m_consentRow);
+    markChildrenShown(m_sentPanel);
+    body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+
+    connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
+    connect(m_email, &QLineEdit::textEdited, this, [this] {
+        // A keystroke in the e-mail ends the reset notice.
+        if (m_appState.passwordResetSent())
+            m_appState.setPasswordResetSent(false);
+    });
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (canSubmit() && !m_appState.isLoading())
+            submit();
+    });
+    connect(m_forgot, &QPushButton::clicked, this, [this] {
+        if (isEmailValid() && !m_appState.isLoading())
+            forgotPassword();
+    });
+    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_appState.setMagicLinkSent(false); });
+    connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
+    connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
+    retranslate();
+}
+
+void AuthView::buildForm()
+{
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +256,10 @@ AuthView::AuthView(
     m_forgot->setObjectName(QStringLiteral("auth-forgot-password-button"));
     form->addWidget(m_forgot, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_form);
+}
 
+void AuthView::buildSentPanel()
+{
     m_sentPanel = new QWidget(this);
     m_sentPanel->setObjectName(QStringLiteral("auth-magic-link-sent"));
     auto* sent = new QVBoxLayout(m_sentPanel);
@@ -233,44 +279,6 @@ AuthView::AuthView(
     m_sendAgain->setObjectName(QStringLiteral("auth-send-again-button"));
     sent->addWidget(m_sendAgain, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_sentPanel);
-
-    m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
-    m_resetNotice->setAlignment(Qt::AlignHCenter);
-    addCentred(m_layout, m_resetNotice);
-    m_error = smallLabel(this, QStringLiteral("auth-error-text"));
-    m_error->setAlignment(Qt::AlignHCenter);
-    design::setTextTone(m_error, design::TextTone::destructive);
-    addCentred(m_layout, m_error);
-    m_submit = new VellPrimaryButton(QString(), this);
-    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
-    m_submit->setAutoDefault(false);
-    m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
-    m_layout->addStretch(1);
-
-    markChildrenShown(m_consentRow);
-    markChildrenShown(m_sentPanel);
-    body->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
-
-    connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
-    connect(m_email, &QLineEdit::textEdited, this, [this] {
-        // A keystroke in the e-mail ends the reset notice.
-        if (m_appState.passwordResetSent())
-            m_appState.setPasswordResetSent(false);
-    });
-    connect(m_submit, &QPushButton::clicked, this, [this] {
-        if (canSubmit() && !m_appState.isLoading())
-            submit();
-    });
-    connect(m_forgot, &QPushButton::clicked, this, [this] {
-        if (isEmailValid() && !m_appState.isLoading())
-            forgotPassword();
-    });
-    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_appState.setMagicLinkSent(false); });
-    connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
-    connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
-    connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
-    retranslate();
 }
 
 QString AuthView::rawValue(AuthMode mode)
