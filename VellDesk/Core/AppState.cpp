@@ -17,6 +17,7 @@
 #include "Core/ShellBackend.h"
 #include "Core/ShellLog.h"
 #include "Core/ShellPresenter.h"
+#include "Core/SignInStatus.h"
 #include "Foundation/APIError.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
@@ -74,6 +75,8 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     m_apiClient = std::make_unique<APIClient>(m_serviceBaseURL, std::nullopt, m_services.network);
     m_backend = m_services.makeBackend(*m_apiClient);
 
+    m_signInStatus = new SignInStatus(this);
+    connect(m_signInStatus, &SignInStatus::changed, this, &AppState::changed);
     m_permissionNotices = new PermissionNotices(m_services.permissions, *m_services.clock, this);
     connect(m_permissionNotices, &PermissionNotices::changed, this, &AppState::changed);
 
@@ -87,7 +90,7 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     if (m_onboarding->hasCompletedPreAuthOnboarding())
         restoreStoredSession();
     else
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
 }
 
 AppState::~AppState()
@@ -110,7 +113,7 @@ void AppState::setAuthenticated(bool value)
         return;
     m_isAuthenticated = value;
     if (value)
-        m_sessionEnded = false;
+        m_signInStatus->forgetEndedSession();
     Q_EMIT authenticationChanged(value);
     Q_EMIT changed();
 }
@@ -136,22 +139,6 @@ void AppState::setSelectedRecordingFromMenu(std::optional<QString> id)
 void AppState::setPendingMainWindowAction(std::optional<MainWindowAction> action)
 {
     assign(m_pendingMainWindowAction, action);
-}
-
-void AppState::clearError()
-{
-    assign(m_error, std::optional<QString>());
-    assign(m_sessionEnded, false);
-}
-
-void AppState::setMagicLinkSent(bool sent)
-{
-    assign(m_magicLinkSent, sent);
-}
-
-void AppState::setPasswordResetSent(bool sent)
-{
-    assign(m_passwordResetSent, sent);
 }
 
 bool AppState::isRecordingActive() const
@@ -243,14 +230,14 @@ void AppState::saveSession(const QString& accessToken, const std::optional<QStri
 void AppState::restoreStoredSession()
 {
     if (m_hasAttemptedStoredSessionRestore) {
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
         return;
     }
     m_hasAttemptedStoredSessionRestore = true;
-    assign(m_isCheckingAuth, true);
+    m_signInStatus->setCheckingAuth(true);
     const ProcessEnvironment& env = m_services.environment;
     if (env.isOn(kDisableRestore)) {
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
         return;
     }
     // An empty variable counts as absent: it never replaces the saved session.
@@ -266,7 +253,7 @@ void AppState::restoreStoredSession()
         const auto saved = m_services.sessionStore->load();
         if (!saved) {
             // A file that could not be read was set aside: a start with none.
-            assign(m_isCheckingAuth, false);
+            m_signInStatus->setCheckingAuth(false);
             return;
         }
         accessToken = saved->accessToken;
@@ -289,7 +276,7 @@ QCoro::Task<void> AppState::restoreTask(QString accessToken, std::optional<QStri
         m_apiClient->setRefreshToken(refreshToken);
     co_await loadCurrentUser();
     if (alive)
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
 }
 
 std::optional<QString> AppState::buildDownloadRegion() const
@@ -310,11 +297,10 @@ QString AppState::currentLocaleCode() const
 void AppState::reportAuthError(const APIError& error)
 {
     if (error.kind() == APIError::Kind::unauthorized)
-        assign(m_error, std::optional<QString>(QStringLiteral("Invalid credentials")));
+        m_signInStatus->setError(std::optional<QString>(QStringLiteral("Invalid credentials")));
     else
-        assign(m_error,
-            std::optional<QString>(
-                UserFacingErrorFormatter::apiErrorMessage(error, UserFacingErrorContext::authentication)));
+        m_signInStatus->setError(std::optional<QString>(
+            UserFacingErrorFormatter::apiErrorMessage(error, UserFacingErrorContext::authentication)));
 }
 
 void AppState::reportFailure(std::exception_ptr error)
@@ -324,9 +310,8 @@ void AppState::reportFailure(std::exception_ptr error)
     } catch (const APIError& apiError) {
         reportAuthError(apiError);
     } catch (...) {
-        assign(m_error,
-            std::optional<QString>(
-                UserFacingErrorFormatter::message(std::current_exception(), UserFacingErrorContext::authentication)));
+        m_signInStatus->setError(std::optional<QString>(
+            UserFacingErrorFormatter::message(std::current_exception(), UserFacingErrorContext::authentication)));
     }
 }
 
@@ -341,15 +326,15 @@ QCoro::Task<void> AppState::completeSignIn(AuthResponse response, bool fromMagic
         m_apiClient->setRefreshToken(refreshToken);
     saveSession(accessToken, refreshToken, "sessionSave");
     if (fromMagicLink)
-        assign(m_magicLinkSent, false);
+        m_signInStatus->setMagicLinkSent(false);
     co_await loadCurrentUser();
 }
 
 QCoro::Task<void> AppState::runAuthStep(AuthStep step)
 {
     auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
+    m_signInStatus->setLoading(true);
+    m_signInStatus->clearError();
     std::exception_ptr failure;
     try {
         co_await step();
@@ -360,7 +345,7 @@ QCoro::Task<void> AppState::runAuthStep(AuthStep step)
         co_return;
     if (failure)
         reportFailure(failure);
-    assign(m_isLoading, false);
+    m_signInStatus->setLoading(false);
 }
 
 QCoro::Task<void> AppState::signIn(QString email, QString password)
@@ -396,7 +381,7 @@ QCoro::Task<void> AppState::sendMagicLink(QString email, bool acceptedLegalTerms
             co_return;
         // Only a link this application asked for may sign it in, for an hour.
         m_appSettings.setPendingMagicLinkRequestedAt(now().toSecsSinceEpoch());
-        assign(m_magicLinkSent, true);
+        m_signInStatus->setMagicLinkSent(true);
     };
     co_await runAuthStep(std::move(step));
 }
@@ -407,7 +392,7 @@ QCoro::Task<void> AppState::requestPasswordReset(QString email, QString localeCo
         auto alive = m_lifetime.alive();
         co_await m_backend->requestPasswordReset(email, localeCode);
         if (alive)
-            assign(m_passwordResetSent, true);
+            m_signInStatus->setPasswordResetSent(true);
     };
     co_await runAuthStep(std::move(step));
 }
@@ -546,7 +531,7 @@ void AppState::invalidateSession()
     // Only the first of a burst of refusals ends a session: the later ones
     // find no token left, and the notice is not raised again.
     if (m_apiClient->currentAccessToken())
-        assign(m_sessionEnded, true);
+        m_signInStatus->setSessionEnded(true);
     m_services.sessionStore->clear();
     m_apiClient->setAccessToken(std::nullopt);
     m_apiClient->setRefreshToken(std::nullopt);
@@ -567,7 +552,7 @@ int AppState::pendingBackupCount() const
 QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
 {
     auto alive = m_lifetime.alive();
-    if (m_isSigningOut)
+    if (m_signInStatus->isSigningOut())
         co_return;
     // Backups not yet uploaded go with the session: ask first, unless the
     // user has just agreed to it.
@@ -577,7 +562,7 @@ QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
         if (!alive || !confirmed)
             co_return;
     }
-    assign(m_isSigningOut, true);
+    m_signInStatus->setSigningOut(true);
     const auto refreshToken = m_apiClient->currentRefreshToken();
     try {
         co_await m_backend->logout(refreshToken);
@@ -589,7 +574,7 @@ QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
     co_await performLocalSignOut(true, true);
     if (!alive)
         co_return;
-    assign(m_isSigningOut, false);
+    m_signInStatus->setSigningOut(false);
     relaunch();
 }
 
@@ -598,7 +583,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     auto alive = m_lifetime.alive();
     if (!m_isAuthenticated)
         co_return std::nullopt;
-    assign(m_isSigningOut, true);
+    m_signInStatus->setSigningOut(true);
     std::exception_ptr failure;
     try {
         co_await m_backend->deleteAccount();
@@ -608,7 +593,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     if (!alive)
         co_return std::nullopt;
     if (failure) {
-        assign(m_isSigningOut, false);
+        m_signInStatus->setSigningOut(false);
         CrashReporting::captureError(
             failure, CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("deleteAccount") } });
         co_return UserFacingErrorFormatter::message(failure, UserFacingErrorContext::authentication);
@@ -616,7 +601,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     co_await performLocalSignOut(true, false);
     if (!alive)
         co_return std::nullopt;
-    assign(m_isSigningOut, false);
+    m_signInStatus->setSigningOut(false);
     relaunch();
     co_return std::nullopt;
 }
@@ -668,8 +653,8 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
     CrashReporting::clearUser();
     clearCurrentUser();
     setAuthenticated(false);
-    assign(m_magicLinkSent, false);
-    assign(m_passwordResetSent, false);
+    m_signInStatus->setMagicLinkSent(false);
+    m_signInStatus->setPasswordResetSent(false);
     m_hasAttemptedStoredSessionRestore = false;
     if (wipeLocalData) {
         if (keepOnboardingProgress) {
@@ -685,7 +670,7 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
             m_onboarding->setPhases(false, false);
         }
     }
-    assign(m_error, message);
+    m_signInStatus->setError(message);
 }
 
 QCoro::Task<void> AppState::wipeLocalAppData()

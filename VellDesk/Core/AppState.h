@@ -39,6 +39,7 @@ class RecordingBackups;
 class SessionStore;
 class ShellBackend;
 class ShellPresenter;
+class SignInStatus;
 
 // The one central state of the application: who is signed in, how far the
 // onboarding has come, which permissions are missing, what the main window is
@@ -89,22 +90,10 @@ public:
 
     // Published values.
     bool isAuthenticated() const { return m_isAuthenticated; }
-    bool isCheckingAuth() const { return m_isCheckingAuth; }
     const std::optional<User>& currentUser() const { return m_currentUser; }
-    bool isLoading() const { return m_isLoading; }
-    bool isSigningOut() const { return m_isSigningOut; }
-    const std::optional<QString>& error() const { return m_error; }
-    // The session ended without the user signing out (the saved one could
-    // not be read at start, or it could not be renewed after the service
-    // refused it): the sign-in screen says so until the user acts on it.
-    bool sessionEnded() const { return m_sessionEnded; }
-    // The sign-in view's own resets of the request values; this one also
-    // ends the notice of an ended session.
-    void clearError();
-    void setMagicLinkSent(bool sent);
-    void setPasswordResetSent(bool sent);
-    bool magicLinkSent() const { return m_magicLinkSent; }
-    bool passwordResetSent() const { return m_passwordResetSent; }
+    // What the sign-in and sign-out requests publish: checking, loading,
+    // signing out, the error, an ended session, a link or a reset sent.
+    SignInStatus& signInStatus() const { return *m_signInStatus; }
     const std::optional<CompletedRecordingContext>& completedRecordingContext() const
     {
         return m_completedRecordingContext;
@@ -215,18 +204,12 @@ private:
     std::unique_ptr<ShellBackend> m_backend;
 
     bool m_isAuthenticated = false;
-    bool m_isCheckingAuth = true;
     std::optional<User> m_currentUser;
-    bool m_isLoading = false;
-    bool m_isSigningOut = false;
-    std::optional<QString> m_error;
-    bool m_sessionEnded = false;
-    bool m_magicLinkSent = false;
-    bool m_passwordResetSent = false;
     std::optional<CompletedRecordingContext> m_completedRecordingContext;
     std::optional<QString> m_selectedRecordingFromMenu;
     std::optional<MainWindowAction> m_pendingMainWindowAction;
     OnboardingProgress* m_onboarding = nullptr;
+    SignInStatus* m_signInStatus = nullptr;
     PermissionNotices* m_permissionNotices = nullptr;
     bool m_hasAttemptedStoredSessionRestore = false;
     LifetimeGuard m_lifetime;

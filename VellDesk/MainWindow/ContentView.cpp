@@ -6,6 +6,7 @@
 #include "Core/OnboardingProgress.h"
 #include "Core/PermissionNotices.h"
 #include "Core/RecorderState.h"
+#include "Core/SignInStatus.h"
 #include "Core/TextContexts.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
@@ -88,7 +89,7 @@ ContentView::Screen ContentView::screenFor(const AppState& state)
     // The first onboarding pages come before everything, even the check of the saved sign-in.
     if (!state.onboarding().hasCompletedPreAuthOnboarding())
         return Screen::preAuthOnboarding;
-    if (state.isCheckingAuth())
+    if (state.signInStatus().isCheckingAuth())
         return Screen::loading;
     if (!state.isAuthenticated())
         return Screen::signIn;

@@ -2,6 +2,7 @@
 #include "Core/OnboardingProgress.h"
 #include "Core/PermissionNotices.h"
 #include "Core/ServiceAddress.h"
+#include "Core/SignInStatus.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Shell/ShellFixture.h"
@@ -81,7 +82,7 @@ TEST_F(StateTest, OnboardingSwitchesDecideTheStartingPhases)
         EXPECT_EQ(state->onboarding().hasCompletedPostAuthOnboarding(), c.expectPost);
         EXPECT_EQ(state->onboarding().hasCompletedOnboarding(), c.expectPre && c.expectPost);
         EXPECT_EQ(state->hasAttemptedStoredSessionRestore(), c.expectPre);
-        EXPECT_FALSE(state->isCheckingAuth());
+        EXPECT_FALSE(state->signInStatus().isCheckingAuth());
         EXPECT_EQ(defaults->hasStoredObject(kPrePage), c.expectPagesKept);
         EXPECT_EQ(defaults->hasStoredObject(kPostPage), c.expectPagesKept);
         state.reset();
@@ -103,7 +104,7 @@ TEST_F(StateTest, RestoreRunsOnceAndLoadsTheUser)
     state->restoreStoredSession();
     settle();
     EXPECT_EQ(backend->count(QStringLiteral("me")), 1);
-    EXPECT_FALSE(state->isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
 }
 
 TEST_F(StateTest, DisabledRestoreLeavesTheSessionFileAlone)
@@ -113,7 +114,7 @@ TEST_F(StateTest, DisabledRestoreLeavesTheSessionFileAlone)
     variables[QStringLiteral("VELL_DISABLE_STORED_SESSION_RESTORE")] = QStringLiteral("1");
     make();
     settle();
-    EXPECT_FALSE(state->isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_EQ(backend->count(QStringLiteral("me")), 0);
     ASSERT_TRUE(sessions->load());
@@ -202,7 +203,7 @@ TEST_F(StateTest, OnlyALinkThisAppRequestedSignsIn)
     EXPECT_FALSE(logs.contains(u"secret-link-token"));
 
     run(state->sendMagicLink(QStringLiteral("me@example.com"), true));
-    EXPECT_TRUE(state->magicLinkSent());
+    EXPECT_TRUE(state->signInStatus().magicLinkSent());
     EXPECT_EQ(backend->calls.last(), QStringLiteral("magic-link me@example.com macos global en"));
 
     wallNow = wallNow.addSecs(AppState::kMagicLinkValiditySeconds + 1);
@@ -213,7 +214,7 @@ TEST_F(StateTest, OnlyALinkThisAppRequestedSignsIn)
     run(state->handleIncomingURL(link));
     EXPECT_EQ(backend->count(QStringLiteral("verify")), 1);
     EXPECT_TRUE(state->isAuthenticated());
-    EXPECT_FALSE(state->magicLinkSent());
+    EXPECT_FALSE(state->signInStatus().magicLinkSent());
     EXPECT_FALSE(state->hasPendingMagicLinkRequest()) << "cleared on use";
     EXPECT_EQ(sessions->load()->accessToken, QStringLiteral("access-link"));
 
@@ -227,18 +228,18 @@ TEST_F(StateTest, SignInFailuresShowTheirText)
     make();
     backend->onLogin = []() -> AuthResponse { throw APIError::unauthorized(); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("wrong")));
-    EXPECT_EQ(state->error(), QStringLiteral("Invalid credentials"));
-    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->signInStatus().error(), QStringLiteral("Invalid credentials"));
+    EXPECT_FALSE(state->signInStatus().isLoading());
     EXPECT_FALSE(state->isAuthenticated());
 
     backend->onLogin = []() -> AuthResponse { throw APIError::httpError(500); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-    EXPECT_EQ(state->error(),
+    EXPECT_EQ(state->signInStatus().error(),
         UserFacingErrorFormatter::apiErrorMessage(APIError::httpError(500), UserFacingErrorContext::authentication));
 
     backend->onLogin = [] { return FakeShellBackend::token("a2", std::nullopt); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_TRUE(state->isAuthenticated());
     EXPECT_EQ(backend->calls.first(), QStringLiteral("login me@example.com en"));
 }
@@ -253,7 +254,7 @@ TEST_F(StateTest, AFailedUserLoadSignsOutInMemoryOnly)
     // The restore ran before the handler changed; run it through again.
     run(state->loadCurrentUser());
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_GE(dictation.disables, 1);
     EXPECT_TRUE(sessions->load());
     EXPECT_EQ(state->apiClient().currentAccessToken(), QStringLiteral("saved-access"));
@@ -318,9 +319,9 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
         EXPECT_FALSE(logs.contains(u"session")) << logs.text().toStdString();
     }
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->isCheckingAuth());
-    EXPECT_FALSE(state->sessionEnded());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_FALSE(QFile::exists(sessions->sessionFilePath()));
     const QStringList aside = QDir(QFileInfo(sessions->sessionFilePath()).path())
                                   .entryList({ QStringLiteral("session.json.unreadable-*") }, QDir::Files);
@@ -334,18 +335,18 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
     state.reset();
     make();
     settle();
-    EXPECT_FALSE(state->sessionEnded()) << "no saved session is not an ended one";
+    EXPECT_FALSE(state->signInStatus().sessionEnded()) << "no saved session is not an ended one";
 
     // Refusals the client could not renew: every one of them asks for the
     // sign-out, and the notice comes once, until the next sign-in.
     state.reset();
     signedIn();
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
     int notices = 0;
     bool shown = false;
     const auto watch = QObject::connect(state.get(), &AppState::changed, [&] {
-        notices += state->sessionEnded() && !shown ? 1 : 0;
-        shown = state->sessionEnded();
+        notices += state->signInStatus().sessionEnded() && !shown ? 1 : 0;
+        shown = state->signInStatus().sessionEnded();
     });
     for (int i = 0; i < 3; ++i)
         Q_EMIT state->apiClient().authenticationFailed();
@@ -353,15 +354,15 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
     QObject::disconnect(watch);
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(sessions->load());
-    EXPECT_TRUE(state->sessionEnded());
+    EXPECT_TRUE(state->signInStatus().sessionEnded());
     EXPECT_EQ(notices, 1);
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("secret")));
     EXPECT_TRUE(state->isAuthenticated());
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
 
     // A user who signs out is not told that the session ended.
     run(state->signOut());
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
 }
 
 TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
@@ -379,7 +380,7 @@ TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
 
     EXPECT_TRUE(logs.contains(u"[Auth] Server logout failed (proceeding with local logout)"));
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_FALSE(sessions->load());
     EXPECT_FALSE(QDir(dataFolder()).exists());
     EXPECT_EQ(history.clears, 1);
@@ -396,7 +397,7 @@ TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
     EXPECT_TRUE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(state->hasAttemptedStoredSessionRestore());
     EXPECT_EQ(relauncher.relaunches, 1);
-    EXPECT_FALSE(state->isSigningOut());
+    EXPECT_FALSE(state->signInStatus().isSigningOut());
 }
 
 TEST_F(StateTest, AFailedWipeSignsOutAndSaysSo)
@@ -406,7 +407,7 @@ TEST_F(StateTest, AFailedWipeSignsOutAndSaysSo)
     defaults->setValue(QStringLiteral("someSetting"), 5);
     run(state->signOut());
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_EQ(state->error(), AppState::kPartialWipeMessage);
+    EXPECT_EQ(state->signInStatus().error(), AppState::kPartialWipeMessage);
     EXPECT_FALSE(sessions->load());
     EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("someSetting"))) << "the removal stopped before the settings";
 }

@@ -1,5 +1,6 @@
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
+#include "Core/SignInStatus.h"
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/APIError.h"
@@ -67,7 +68,7 @@ TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
     settle();
     EXPECT_TRUE(service.http().requests("POST", QStringLiteral("/api/auth/login")).isEmpty()) << "Return sends nothing";
     view->submitButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->error().has_value(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().error().has_value(); }));
     EXPECT_EQ(view->errorLine()->text(), QStringLiteral("Invalid credentials"));
     type(view->passwordField(), account.password);
     view->submitButton()->click();
@@ -109,7 +110,7 @@ TEST_F(SignInViewTest, RegistrationValidation)
     view->setAuthMode(AuthView::AuthMode::login);
     view->setAuthMode(AuthView::AuthMode::registerAccount);
     EXPECT_FALSE(view->consentToggle()->isChecked());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_EQ(view->emailField()->text(), QStringLiteral(" a@b.c "));
 }
 
@@ -118,13 +119,13 @@ TEST_F(SignInViewTest, ResetNoticeEndsWithTheFirstKeystroke)
     const auto account = service.seededAccount();
     type(view->emailField(), account.email);
     view->forgotButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->passwordResetSent(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().passwordResetSent(); }));
     EXPECT_FALSE(view->resetNotice()->isHidden());
     const auto reset = service.http().requests("POST", QStringLiteral("/api/auth/forgot-password"));
     ASSERT_EQ(reset.size(), 1);
     EXPECT_TRUE(reset.first().body.contains("\"en\""));
     QTest::keyClick(view->emailField(), Qt::Key_X);
-    EXPECT_FALSE(state->passwordResetSent());
+    EXPECT_FALSE(state->signInStatus().passwordResetSent());
     EXPECT_TRUE(view->resetNotice()->isHidden());
 }
 
@@ -222,14 +223,14 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
                 EXPECT_EQ(now.email, login.email) << qPrintable(AuthView::rawValue(mode)) << " at " << where;
             }
             view->setAuthMode(Mode::magicLink);
-            state->setMagicLinkSent(true);
+            state->signInStatus().setMagicLinkSent(true);
             ASSERT_FALSE(view->linkSentPanel()->isHidden());
             expectKept(place(), "the link-sent panel");
             view->setAuthMode(Mode::login);
             state->reportAuthError(APIError::unauthorized());
             ASSERT_FALSE(view->errorLine()->isHidden());
             expectKept(place(), "an error", true);
-            state->clearError();
+            state->signInStatus().clearError();
             // Centred: as much room above the logo as below the tallest
             // mode's button, or none above where the column is taller.
             const QMargins margins = scroll->widget()->layout()->contentsMargins();
@@ -257,7 +258,7 @@ TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
     EXPECT_FALSE(view->canSubmit()) << "consent first";
     view->consentToggle()->setChecked(true);
     view->submitButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->magicLinkSent(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().magicLinkSent(); }));
     EXPECT_FALSE(view->linkSentPanel()->isHidden());
     EXPECT_FALSE(view->submitButton()->isEnabled());
     view->findChild<QPushButton*>(QStringLiteral("auth-send-again-button"))->click();

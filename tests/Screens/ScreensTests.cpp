@@ -8,6 +8,7 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
+#include "Core/SignInStatus.h"
 #include "Design/FolderNameSheet.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -395,9 +396,9 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
         }
         // The link sent, to the address as typed.
         auth.emailField()->setText(QStringLiteral("anna.petrova@example.com"));
-        state->setMagicLinkSent(true);
+        state->signInStatus().setMagicLinkSent(true);
         inspect(QStringLiteral("sign-in-magic-link-sent"), variant, auth, QSize(1200, 800));
-        state->setMagicLinkSent(false);
+        state->signInStatus().setMagicLinkSent(false);
         if (variant.smallScreen)
             continue;
         LiveRecordingView live(*state, recordingDialogs);
