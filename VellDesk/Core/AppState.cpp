@@ -3,6 +3,7 @@
 #include "Client/APIClient.h"
 #include "Core/AppRelauncher.h"
 #include "Core/AppSettings.h"
+#include "Core/ChangedValue.h"
 #include "Core/Detached.h"
 #include "Core/DictationEngine.h"
 #include "Core/DictationStore.h"
@@ -101,10 +102,8 @@ AppState::~AppState()
 
 template <class T> void AppState::assign(T& field, T value)
 {
-    if (field == value)
-        return;
-    field = std::move(value);
-    Q_EMIT changed();
+    if (assignIfChanged(field, std::move(value)))
+        Q_EMIT changed();
 }
 
 void AppState::setAuthenticated(bool value)

@@ -1,5 +1,6 @@
 #include "Core/PermissionNotices.h"
 
+#include "Core/ChangedValue.h"
 #include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
 #include "Foundation/Reporting/CrashReporting.h"
@@ -28,10 +29,8 @@ PermissionNotices::~PermissionNotices()
 
 template <class T> void PermissionNotices::assign(T& field, T value)
 {
-    if (field == value)
-        return;
-    field = std::move(value);
-    Q_EMIT changed();
+    if (assignIfChanged(field, std::move(value)))
+        Q_EMIT changed();
 }
 
 MissingPermissions PermissionNotices::computeMissingPermissions() const

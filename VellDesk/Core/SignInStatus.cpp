@@ -1,5 +1,7 @@
 #include "Core/SignInStatus.h"
 
+#include "Core/ChangedValue.h"
+
 namespace vell {
 
 SignInStatus::SignInStatus(QObject* parent)
@@ -9,10 +11,8 @@ SignInStatus::SignInStatus(QObject* parent)
 
 template <class T> void SignInStatus::assign(T& field, T value)
 {
-    if (field == value)
-        return;
-    field = std::move(value);
-    Q_EMIT changed();
+    if (assignIfChanged(field, std::move(value)))
+        Q_EMIT changed();
 }
 
 void SignInStatus::setCheckingAuth(bool checking)
