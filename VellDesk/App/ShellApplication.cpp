@@ -12,6 +12,7 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/LocalDataWipe.h"
+#include "Core/PermissionNotices.h"
 #include "Core/ProcessEnvironment.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
@@ -137,9 +138,21 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // Listening before the first store writes.
     m_storageNotice = std::make_unique<StorageFailureNotice>();
     m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
-    AppSettings& appSettings = *m_appSettings;
-    LanguageManager& language = LanguageManager::shared();
+    // The interface language, made before the platform's parts as it always was.
+    LanguageManager::shared();
     WheelFocusGuard::install();
+    makePlatformAndStores(arguments);
+    makeDictation();
+    makeStateAndRecorder(arguments);
+    makeAppearance();
+    makeWindow();
+    connectApplicationEvents(arguments);
+}
+
+// The kit's Linux implementations, the stores and the dialogs.
+void ShellApplication::makePlatformAndStores(const QStringList& arguments)
+{
+    AppSettings& appSettings = *m_appSettings;
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // UI tests read the window's identifiers over the accessibility bus.
     if (ProcessEnvironment::current(arguments).isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
@@ -171,6 +184,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_relauncher = std::make_unique<ProcessRelauncher>();
     connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] { m_instance.stop(); });
     connect(m_relauncher.get(), &ProcessRelauncher::launched, this, [this] { quitNow(); });
+}
+
+// The dictation engine and its stores.
+void ShellApplication::makeDictation()
+{
+    AppSettings& appSettings = *m_appSettings;
+    LanguageManager& language = LanguageManager::shared();
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
     m_dictation = std::make_unique<DesktopDictation>(
@@ -191,7 +211,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // Logs the session and what dictation reaches in it.
     m_permissions->sessionCapabilities();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
+}
 
+// The recording backups, the central state, the updates and the recorder.
+void ShellApplication::makeStateAndRecorder(const QStringList& arguments)
+{
+    AppSettings& appSettings = *m_appSettings;
+    LanguageManager& language = LanguageManager::shared();
     // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.
     m_backups = std::make_unique<SyncedRecordingBackups>(PendingRecordingSyncCoordinator::shared());
 
@@ -237,7 +263,12 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(m_recorder.get(), &RecorderState::phaseChanged, this, [](RecordingPhase phase) {
         startDetached(AudioEngineHost::shared().setResting(phase != RecordingPhase::idle));
     });
+}
 
+// The look: the desktop's palette, the accent and the colour scheme.
+void ShellApplication::makeAppearance()
+{
+    AppSettings& appSettings = *m_appSettings;
     // The desktop's own palette, before ours replaces it: the tray icon is
     // drawn for the panel, which keeps the desktop's look.
     m_desktopPaletteScheme = design::schemeOf(QGuiApplication::palette());
@@ -248,7 +279,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     FontConfigurationWarmup::wait();
     m_appearance->apply();
     m_portal->start();
+}
 
+// The main window, its pages and its dialogs.
+void ShellApplication::makeWindow()
+{
+    AppSettings& appSettings = *m_appSettings;
+    LanguageManager& language = LanguageManager::shared();
     m_presentation = std::make_unique<PresentationCoordinator>(
         appSettings, [this] { return m_tray && m_tray->isTrayAvailable(); });
     m_commands = std::make_unique<AppCommands>(*m_state, *m_events, language);
@@ -295,10 +332,14 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
     m_storageNotice->setWindow(m_window.get());
+}
 
+// What the desktop and the other instances ask, and the links of this launch.
+void ShellApplication::connectApplicationEvents(const QStringList& arguments)
+{
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();
-        m_state->refreshMissingPermissions(true);
+        m_state->permissionNotices().refreshMissingPermissions(true);
     });
     connect(m_events, &AppEvents::incomingURL, this,
         [this](const QString& url) { startDetached(m_state->handleIncomingURL(url)); });
@@ -313,7 +354,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive)
             return;
-        m_state->refreshMissingPermissions(true);
+        m_state->permissionNotices().refreshMissingPermissions(true);
         m_dictation->applicationBecameActive();
         startDetached(m_state->refreshOnBecomingActive());
     });

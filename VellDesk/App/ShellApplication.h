@@ -65,6 +65,13 @@ public:
     WindowFrame& mainWindow() const { return *m_window; }
 
 private:
+    // The steps of the start, in order.
+    void makePlatformAndStores(const QStringList& arguments);
+    void makeDictation();
+    void makeStateAndRecorder(const QStringList& arguments);
+    void makeAppearance();
+    void makeWindow();
+    void connectApplicationEvents(const QStringList& arguments);
     void quitNow();
     // The parts the first frame does not need: the audio server's
     // connection, the settings file written, the connectivity monitor's

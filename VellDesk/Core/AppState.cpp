@@ -3,10 +3,13 @@
 #include "Client/APIClient.h"
 #include "Core/AppRelauncher.h"
 #include "Core/AppSettings.h"
+#include "Core/ChangedValue.h"
 #include "Core/Detached.h"
 #include "Core/DictationEngine.h"
 #include "Core/DictationStore.h"
 #include "Core/LocalDataWipe.h"
+#include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
@@ -15,6 +18,7 @@
 #include "Core/ShellBackend.h"
 #include "Core/ShellLog.h"
 #include "Core/ShellPresenter.h"
+#include "Core/SignInStatus.h"
 #include "Foundation/APIError.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
@@ -29,12 +33,9 @@
 namespace vell {
 
 namespace {
-const QString kForceOnboarding = QStringLiteral("VELL_FORCE_ONBOARDING");
-const QString kSkipOnboarding = QStringLiteral("VELL_SKIP_ONBOARDING");
 const QString kDisableRestore = QStringLiteral("VELL_DISABLE_STORED_SESSION_RESTORE");
 const QString kAccessTokenVariable = QStringLiteral("VELLDESK_ACCESS_TOKEN");
 const QString kRefreshTokenVariable = QStringLiteral("VELLDESK_REFRESH_TOKEN");
-constexpr auto kPollInterval = std::chrono::milliseconds(2000);
 
 QString fromStd(const std::string& text)
 {
@@ -75,31 +76,34 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     m_apiClient = std::make_unique<APIClient>(m_serviceBaseURL, std::nullopt, m_services.network);
     m_backend = m_services.makeBackend(*m_apiClient);
 
-    applyOnboardingSwitches();
+    m_signInStatus = new SignInStatus(this);
+    connect(m_signInStatus, &SignInStatus::changed, this, &AppState::changed);
+    m_permissionNotices = new PermissionNotices(m_services.permissions, *m_services.clock, this);
+    connect(m_permissionNotices, &PermissionNotices::changed, this, &AppState::changed);
+
+    m_onboarding = new OnboardingProgress(m_appSettings, this);
+    connect(m_onboarding, &OnboardingProgress::changed, this, &AppState::changed);
+    m_onboarding->applySwitches(m_services.environment);
     installClientCallbacks();
     startConnectivityMonitor();
     connect(&m_recorder, &RecorderState::changed, this, &AppState::changed);
 
-    if (m_hasCompletedPreAuthOnboarding)
+    if (m_onboarding->hasCompletedPreAuthOnboarding())
         restoreStoredSession();
     else
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
 }
 
 AppState::~AppState()
 {
-    if (m_pollTimer)
-        m_services.clock->cancel(*m_pollTimer);
     if (m_services.networkMonitor)
         m_services.networkMonitor->stop();
 }
 
 template <class T> void AppState::assign(T& field, T value)
 {
-    if (field == value)
-        return;
-    field = std::move(value);
-    Q_EMIT changed();
+    if (assignIfChanged(field, std::move(value)))
+        Q_EMIT changed();
 }
 
 void AppState::setAuthenticated(bool value)
@@ -108,7 +112,7 @@ void AppState::setAuthenticated(bool value)
         return;
     m_isAuthenticated = value;
     if (value)
-        m_sessionEnded = false;
+        m_signInStatus->forgetEndedSession();
     Q_EMIT authenticationChanged(value);
     Q_EMIT changed();
 }
@@ -136,54 +140,12 @@ void AppState::setPendingMainWindowAction(std::optional<MainWindowAction> action
     assign(m_pendingMainWindowAction, action);
 }
 
-void AppState::clearError()
-{
-    assign(m_error, std::optional<QString>());
-    assign(m_sessionEnded, false);
-}
-
-void AppState::setMagicLinkSent(bool sent)
-{
-    assign(m_magicLinkSent, sent);
-}
-
-void AppState::setPasswordResetSent(bool sent)
-{
-    assign(m_passwordResetSent, sent);
-}
-
 bool AppState::isRecordingActive() const
 {
     return m_recorder.phase() != RecordingPhase::idle || m_completedRecordingContext.has_value();
 }
 
 // --- construction steps
-
-void AppState::applyOnboardingSwitches()
-{
-    const ProcessEnvironment& env = m_services.environment;
-    bool preAuth = false;
-    bool postAuth = false;
-    if (env.isOn(kForceOnboarding)) {
-        m_appSettings.setOnboardingV5PreAuthCompleted(false);
-        const bool pagePassed = env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage))
-            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage))
-            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage));
-        if (!pagePassed) {
-            m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
-            m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-        }
-    } else if (env.isOn(kSkipOnboarding)) {
-        m_appSettings.setOnboardingV5PreAuthCompleted(true);
-        preAuth = true;
-        postAuth = true;
-    } else {
-        preAuth = onboarding::storedPreAuthCompleted(m_appSettings);
-    }
-    m_hasCompletedPreAuthOnboarding = preAuth;
-    m_hasCompletedPostAuthOnboarding = postAuth;
-    recomputeOnboardingCompletion();
-}
 
 void AppState::installClientCallbacks()
 {
@@ -235,47 +197,20 @@ QCoro::Task<void> AppState::hydrateDictationStores()
 
 // --- onboarding
 
-void AppState::recomputeOnboardingCompletion()
-{
-    assign(m_hasCompletedOnboarding, m_hasCompletedPreAuthOnboarding && m_hasCompletedPostAuthOnboarding);
-    Q_EMIT changed();
-}
-
 void AppState::completePreAuthOnboarding()
 {
-    m_appSettings.setOnboardingV5PreAuthCompleted(true);
-    for (AppSettings::Key key :
-        { AppSettings::Key::onboardingV5PreAuthCurrentPage, AppSettings::Key::onboardingV4CurrentPage,
-            AppSettings::Key::onboardingV2Completed, AppSettings::Key::onboardingV3Completed })
-        m_appSettings.reset(key);
-    m_hasCompletedPreAuthOnboarding = true;
-    recomputeOnboardingCompletion();
+    m_onboarding->completePreAuth();
     restoreStoredSession();
 }
 
 void AppState::completePostAuthOnboarding()
 {
-    if (m_currentUser)
-        m_appSettings.setOnboardingV5PostAuthCompleted(fromStd(m_currentUser->id), true);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-    m_appSettings.setOnboardingV4Completed(true);
-    m_hasCompletedPostAuthOnboarding = true;
-    recomputeOnboardingCompletion();
+    m_onboarding->completePostAuth(m_currentUser ? std::optional<QString>(fromStd(m_currentUser->id)) : std::nullopt);
 }
 
 void AppState::resetOnboarding()
 {
-    m_appSettings.setOnboardingV4Completed(false);
-    m_appSettings.reset(AppSettings::Key::onboardingV4CurrentPage);
-    m_appSettings.setOnboardingV5PreAuthCompleted(false);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
-    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-    if (m_currentUser)
-        m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCompleted, fromStd(m_currentUser->id));
-    m_appSettings.reset(AppSettings::Key::onboardingSystemAudioSetupCompleted);
-    m_hasCompletedPreAuthOnboarding = false;
-    m_hasCompletedPostAuthOnboarding = false;
-    recomputeOnboardingCompletion();
+    m_onboarding->reset(m_currentUser ? std::optional<QString>(fromStd(m_currentUser->id)) : std::nullopt);
 }
 
 // --- session restore and sign-in
@@ -294,14 +229,14 @@ void AppState::saveSession(const QString& accessToken, const std::optional<QStri
 void AppState::restoreStoredSession()
 {
     if (m_hasAttemptedStoredSessionRestore) {
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
         return;
     }
     m_hasAttemptedStoredSessionRestore = true;
-    assign(m_isCheckingAuth, true);
+    m_signInStatus->setCheckingAuth(true);
     const ProcessEnvironment& env = m_services.environment;
     if (env.isOn(kDisableRestore)) {
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
         return;
     }
     // An empty variable counts as absent: it never replaces the saved session.
@@ -317,7 +252,7 @@ void AppState::restoreStoredSession()
         const auto saved = m_services.sessionStore->load();
         if (!saved) {
             // A file that could not be read was set aside: a start with none.
-            assign(m_isCheckingAuth, false);
+            m_signInStatus->setCheckingAuth(false);
             return;
         }
         accessToken = saved->accessToken;
@@ -340,7 +275,7 @@ QCoro::Task<void> AppState::restoreTask(QString accessToken, std::optional<QStri
         m_apiClient->setRefreshToken(refreshToken);
     co_await loadCurrentUser();
     if (alive)
-        assign(m_isCheckingAuth, false);
+        m_signInStatus->setCheckingAuth(false);
 }
 
 std::optional<QString> AppState::buildDownloadRegion() const
@@ -361,11 +296,10 @@ QString AppState::currentLocaleCode() const
 void AppState::reportAuthError(const APIError& error)
 {
     if (error.kind() == APIError::Kind::unauthorized)
-        assign(m_error, std::optional<QString>(QStringLiteral("Invalid credentials")));
+        m_signInStatus->setError(std::optional<QString>(QStringLiteral("Invalid credentials")));
     else
-        assign(m_error,
-            std::optional<QString>(
-                UserFacingErrorFormatter::apiErrorMessage(error, UserFacingErrorContext::authentication)));
+        m_signInStatus->setError(std::optional<QString>(
+            UserFacingErrorFormatter::apiErrorMessage(error, UserFacingErrorContext::authentication)));
 }
 
 void AppState::reportFailure(std::exception_ptr error)
@@ -375,9 +309,8 @@ void AppState::reportFailure(std::exception_ptr error)
     } catch (const APIError& apiError) {
         reportAuthError(apiError);
     } catch (...) {
-        assign(m_error,
-            std::optional<QString>(
-                UserFacingErrorFormatter::message(std::current_exception(), UserFacingErrorContext::authentication)));
+        m_signInStatus->setError(std::optional<QString>(
+            UserFacingErrorFormatter::message(std::current_exception(), UserFacingErrorContext::authentication)));
     }
 }
 
@@ -392,15 +325,15 @@ QCoro::Task<void> AppState::completeSignIn(AuthResponse response, bool fromMagic
         m_apiClient->setRefreshToken(refreshToken);
     saveSession(accessToken, refreshToken, "sessionSave");
     if (fromMagicLink)
-        assign(m_magicLinkSent, false);
+        m_signInStatus->setMagicLinkSent(false);
     co_await loadCurrentUser();
 }
 
 QCoro::Task<void> AppState::runAuthStep(AuthStep step)
 {
     auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
+    m_signInStatus->setLoading(true);
+    m_signInStatus->clearError();
     std::exception_ptr failure;
     try {
         co_await step();
@@ -411,7 +344,7 @@ QCoro::Task<void> AppState::runAuthStep(AuthStep step)
         co_return;
     if (failure)
         reportFailure(failure);
-    assign(m_isLoading, false);
+    m_signInStatus->setLoading(false);
 }
 
 QCoro::Task<void> AppState::signIn(QString email, QString password)
@@ -447,7 +380,7 @@ QCoro::Task<void> AppState::sendMagicLink(QString email, bool acceptedLegalTerms
             co_return;
         // Only a link this application asked for may sign it in, for an hour.
         m_appSettings.setPendingMagicLinkRequestedAt(now().toSecsSinceEpoch());
-        assign(m_magicLinkSent, true);
+        m_signInStatus->setMagicLinkSent(true);
     };
     co_await runAuthStep(std::move(step));
 }
@@ -458,7 +391,7 @@ QCoro::Task<void> AppState::requestPasswordReset(QString email, QString localeCo
         auto alive = m_lifetime.alive();
         co_await m_backend->requestPasswordReset(email, localeCode);
         if (alive)
-            assign(m_passwordResetSent, true);
+            m_signInStatus->setPasswordResetSent(true);
     };
     co_await runAuthStep(std::move(step));
 }
@@ -543,8 +476,7 @@ QCoro::Task<void> AppState::loadCurrentUser()
     if (!user) {
         setAuthenticated(false);
         clearCurrentUser();
-        m_hasCompletedPostAuthOnboarding = false;
-        recomputeOnboardingCompletion();
+        m_onboarding->setPhases(m_onboarding->hasCompletedPreAuthOnboarding(), false);
         CrashReporting::clearUser();
         if (m_services.dictation)
             m_services.dictation->disable();
@@ -559,10 +491,9 @@ QCoro::Task<void> AppState::loadCurrentUser()
     }
     if (user->hasEnrolledVoice)
         m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
-    m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
-    m_hasCompletedPostAuthOnboarding
-        = m_services.environment.isOn(kSkipOnboarding) || m_appSettings.onboardingV5PostAuthCompleted(userId);
-    recomputeOnboardingCompletion();
+    m_onboarding->setPhases(onboarding::storedPreAuthCompleted(m_appSettings),
+        m_services.environment.isOn(OnboardingProgress::kSkipSwitch)
+            || m_appSettings.onboardingV5PostAuthCompleted(userId));
     CrashReporting::setUser(userId);
 
     co_await syncDownloadRegion();
@@ -599,7 +530,7 @@ void AppState::invalidateSession()
     // Only the first of a burst of refusals ends a session: the later ones
     // find no token left, and the notice is not raised again.
     if (m_apiClient->currentAccessToken())
-        assign(m_sessionEnded, true);
+        m_signInStatus->setSessionEnded(true);
     m_services.sessionStore->clear();
     m_apiClient->setAccessToken(std::nullopt);
     m_apiClient->setRefreshToken(std::nullopt);
@@ -607,8 +538,7 @@ void AppState::invalidateSession()
         m_services.dictation->disable();
     clearCurrentUser();
     setAuthenticated(false);
-    m_hasCompletedPostAuthOnboarding = false;
-    recomputeOnboardingCompletion();
+    m_onboarding->setPhases(m_onboarding->hasCompletedPreAuthOnboarding(), false);
 }
 
 // --- sign-out, deletion, wipe
@@ -621,7 +551,7 @@ int AppState::pendingBackupCount() const
 QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
 {
     auto alive = m_lifetime.alive();
-    if (m_isSigningOut)
+    if (m_signInStatus->isSigningOut())
         co_return;
     // Backups not yet uploaded go with the session: ask first, unless the
     // user has just agreed to it.
@@ -631,7 +561,7 @@ QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
         if (!alive || !confirmed)
             co_return;
     }
-    assign(m_isSigningOut, true);
+    m_signInStatus->setSigningOut(true);
     const auto refreshToken = m_apiClient->currentRefreshToken();
     try {
         co_await m_backend->logout(refreshToken);
@@ -643,7 +573,7 @@ QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
     co_await performLocalSignOut(true, true);
     if (!alive)
         co_return;
-    assign(m_isSigningOut, false);
+    m_signInStatus->setSigningOut(false);
     relaunch();
 }
 
@@ -652,7 +582,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     auto alive = m_lifetime.alive();
     if (!m_isAuthenticated)
         co_return std::nullopt;
-    assign(m_isSigningOut, true);
+    m_signInStatus->setSigningOut(true);
     std::exception_ptr failure;
     try {
         co_await m_backend->deleteAccount();
@@ -662,7 +592,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     if (!alive)
         co_return std::nullopt;
     if (failure) {
-        assign(m_isSigningOut, false);
+        m_signInStatus->setSigningOut(false);
         CrashReporting::captureError(
             failure, CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("deleteAccount") } });
         co_return UserFacingErrorFormatter::message(failure, UserFacingErrorContext::authentication);
@@ -670,7 +600,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteAccount()
     co_await performLocalSignOut(true, false);
     if (!alive)
         co_return std::nullopt;
-    assign(m_isSigningOut, false);
+    m_signInStatus->setSigningOut(false);
     relaunch();
     co_return std::nullopt;
 }
@@ -722,14 +652,12 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
     CrashReporting::clearUser();
     clearCurrentUser();
     setAuthenticated(false);
-    assign(m_magicLinkSent, false);
-    assign(m_passwordResetSent, false);
+    m_signInStatus->setMagicLinkSent(false);
+    m_signInStatus->setPasswordResetSent(false);
     m_hasAttemptedStoredSessionRestore = false;
     if (wipeLocalData) {
         if (keepOnboardingProgress) {
-            m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
-            m_hasCompletedPostAuthOnboarding = false;
-            recomputeOnboardingCompletion();
+            m_onboarding->setPhases(onboarding::storedPreAuthCompleted(m_appSettings), false);
         } else {
             for (AppSettings::Key key :
                 { AppSettings::Key::onboardingV4Completed, AppSettings::Key::onboardingV4CurrentPage,
@@ -738,12 +666,10 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
                     AppSettings::Key::onboardingSystemAudioSetupCompleted, AppSettings::Key::onboardingV2Completed,
                     AppSettings::Key::onboardingV3Completed })
                 m_appSettings.reset(key);
-            m_hasCompletedPreAuthOnboarding = false;
-            m_hasCompletedPostAuthOnboarding = false;
-            recomputeOnboardingCompletion();
+            m_onboarding->setPhases(false, false);
         }
     }
-    assign(m_error, message);
+    m_signInStatus->setError(message);
 }
 
 QCoro::Task<void> AppState::wipeLocalAppData()
@@ -780,131 +706,6 @@ QCoro::Task<void> AppState::syncDownloadRegion()
         co_await m_backend->updateSettings(std::move(update));
     } catch (const std::exception& error) {
         qCWarning(shelllog::lifecycle, "Region sync failed: %s", qUtf8Printable(describeException(error)));
-    }
-}
-
-// --- permissions
-
-MissingPermissions AppState::computeMissingPermissions() const
-{
-    MissingPermissions missing;
-    if (!m_services.permissions)
-        return missing;
-    // A status still being asked is no refusal: the notice waits for the answer.
-    const auto microphone = m_services.permissions->microphoneStatus();
-    if (microphone != PermissionProbe::MicrophoneStatus::authorized
-        && microphone != PermissionProbe::MicrophoneStatus::notDetermined)
-        missing.insert(MissingPermission::microphone);
-    if (!m_services.permissions->isAccessibilityTrusted())
-        missing.insert(MissingPermission::accessibility);
-    return missing;
-}
-
-void AppState::refreshMissingPermissions(bool clearDismissed)
-{
-    if (clearDismissed)
-        assign(m_dismissedPermissionBanners, MissingPermissions());
-    applyMissingPermissions(computeMissingPermissions());
-}
-
-void AppState::applyMissingPermissions(const MissingPermissions& missing)
-{
-    assign(m_missingPermissions, missing);
-    // While the microphone's status is still being asked, the polling goes on
-    // so that the answer is seen.
-    const bool undetermined = m_services.permissions
-        && m_services.permissions->microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined;
-    if (!visiblePermissionBanner() && !undetermined) {
-        if (m_pollTimer)
-            m_services.clock->cancel(*m_pollTimer);
-        m_pollTimer.reset();
-    } else if (!m_pollTimer) {
-        startPermissionPolling();
-    }
-}
-
-void AppState::dismissPermissionBanner(MissingPermission permission)
-{
-    auto dismissed = m_dismissedPermissionBanners;
-    dismissed.insert(permission);
-    assign(m_dismissedPermissionBanners, dismissed);
-}
-
-std::optional<MissingPermission> AppState::visiblePermissionBanner() const
-{
-    for (auto permission : { MissingPermission::microphone, MissingPermission::accessibility }) {
-        if (m_missingPermissions.count(permission) && !m_dismissedPermissionBanners.count(permission))
-            return permission;
-    }
-    return std::nullopt;
-}
-
-void AppState::startPermissionPolling()
-{
-    if (m_pollTimer)
-        m_services.clock->cancel(*m_pollTimer);
-    QPointer<AppState> weak(this);
-    m_pollTimer = m_services.clock->scheduleAfter(kPollInterval, [weak] {
-        if (weak)
-            weak->onPollTick();
-    });
-}
-
-void AppState::onPollTick()
-{
-    m_pollTimer.reset();
-    // A repeating timer: the next tick is due before this one's result is applied.
-    startPermissionPolling();
-    applyMissingPermissions(computeMissingPermissions());
-}
-
-QString AppState::settingsAddress(MissingPermission permission)
-{
-    return permission == MissingPermission::microphone ? QStringLiteral("settings:privacy/microphone")
-                                                       : QStringLiteral("settings:privacy/accessibility");
-}
-
-void AppState::openPermissionSettings(MissingPermission permission)
-{
-    PermissionProbe* probe = m_services.permissions;
-    if (!probe)
-        return;
-    if (permission == MissingPermission::accessibility) {
-        if (!probe->isAccessibilityTrusted())
-            probe->requestAccessibility();
-        probe->revealApplication();
-        probe->openSettings(settingsAddress(permission));
-        startPermissionPolling();
-        return;
-    }
-    if (probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined) {
-        QPointer<AppState> weak(this);
-        auto prompt = [](QPointer<AppState> state, PermissionProbe* asked) -> QCoro::Task<void> {
-            CrashReporting::addBreadcrumb(QStringLiteral("permission"), QStringLiteral("mic prompt requested (banner)"),
-                CrashReporting::Level::info,
-                CrashReporting::Extras { { QStringLiteral("status"), QStringLiteral("notDetermined") } });
-            const bool granted = co_await asked->requestMicrophoneAccess();
-            if (state)
-                state->handleBannerMicrophonePromptResult(granted);
-        };
-        startDetached(prompt(weak, probe));
-        startPermissionPolling();
-        return;
-    }
-    probe->revealApplication();
-    probe->openSettings(settingsAddress(permission));
-    startPermissionPolling();
-}
-
-void AppState::handleBannerMicrophonePromptResult(bool granted)
-{
-    CrashReporting::addBreadcrumb(QStringLiteral("permission"), QStringLiteral("mic prompt resolved (banner)"),
-        CrashReporting::Level::info, CrashReporting::Extras { { QStringLiteral("granted"), granted } });
-    applyMissingPermissions(computeMissingPermissions());
-    PermissionProbe* probe = m_services.permissions;
-    if (!granted && probe && probe->microphoneStatus() != PermissionProbe::MicrophoneStatus::authorized) {
-        probe->revealApplication();
-        probe->openSettings(settingsAddress(MissingPermission::microphone));
     }
 }
 

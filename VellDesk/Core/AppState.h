@@ -32,11 +32,14 @@ class DictationStore;
 class LanguageManager;
 class RecorderState;
 class NetworkMonitor;
+class OnboardingProgress;
+class PermissionNotices;
 class PermissionProbe;
 class RecordingBackups;
 class SessionStore;
 class ShellBackend;
 class ShellPresenter;
+class SignInStatus;
 
 // The one central state of the application: who is signed in, how far the
 // onboarding has come, which permissions are missing, what the main window is
@@ -87,22 +90,10 @@ public:
 
     // Published values.
     bool isAuthenticated() const { return m_isAuthenticated; }
-    bool isCheckingAuth() const { return m_isCheckingAuth; }
     const std::optional<User>& currentUser() const { return m_currentUser; }
-    bool isLoading() const { return m_isLoading; }
-    bool isSigningOut() const { return m_isSigningOut; }
-    const std::optional<QString>& error() const { return m_error; }
-    // The session ended without the user signing out (the saved one could
-    // not be read at start, or it could not be renewed after the service
-    // refused it): the sign-in screen says so until the user acts on it.
-    bool sessionEnded() const { return m_sessionEnded; }
-    // The sign-in view's own resets of the request values; this one also
-    // ends the notice of an ended session.
-    void clearError();
-    void setMagicLinkSent(bool sent);
-    void setPasswordResetSent(bool sent);
-    bool magicLinkSent() const { return m_magicLinkSent; }
-    bool passwordResetSent() const { return m_passwordResetSent; }
+    // What the sign-in and sign-out requests publish: checking, loading,
+    // signing out, the error, an ended session, a link or a reset sent.
+    SignInStatus& signInStatus() const { return *m_signInStatus; }
     const std::optional<CompletedRecordingContext>& completedRecordingContext() const
     {
         return m_completedRecordingContext;
@@ -111,26 +102,23 @@ public:
     void setSelectedRecordingFromMenu(std::optional<QString> id);
     const std::optional<MainWindowAction>& pendingMainWindowAction() const { return m_pendingMainWindowAction; }
     void setPendingMainWindowAction(std::optional<MainWindowAction> action);
-    bool hasCompletedPreAuthOnboarding() const { return m_hasCompletedPreAuthOnboarding; }
-    bool hasCompletedPostAuthOnboarding() const { return m_hasCompletedPostAuthOnboarding; }
-    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
-    const MissingPermissions& missingPermissions() const { return m_missingPermissions; }
-    const MissingPermissions& dismissedPermissionBanners() const { return m_dismissedPermissionBanners; }
-    void dismissPermissionBanner(MissingPermission permission);
+    // How far the onboarding has come.
+    OnboardingProgress& onboarding() const { return *m_onboarding; }
+    // The notices of missing permissions the main window shows.
+    PermissionNotices& permissionNotices() const { return *m_permissionNotices; }
 
     APIClient& apiClient() const { return *m_apiClient; }
     ShellBackend& backend() const { return *m_backend; }
-    const QUrl& serviceBaseURL() const { return m_serviceBaseURL; }
     RecorderState& recordingViewModel() const { return m_recorder; }
     DictationEngine* dictationManager() const { return m_services.dictation; }
     bool hasAttemptedStoredSessionRestore() const { return m_hasAttemptedStoredSessionRestore; }
-    bool isPermissionPolling() const { return m_pollTimer.has_value(); }
 
     // A recording runs, or has just stopped and is being saved.
     bool isRecordingActive() const;
 
-    // Onboarding.
-    void recomputeOnboardingCompletion();
+    // Onboarding: the phase before sign-in done (then the saved session is
+    // restored), the phase after sign-in done for the signed-in user, or all
+    // of it to do again.
     void completePreAuthOnboarding();
     void completePostAuthOnboarding();
     void resetOnboarding();
@@ -160,24 +148,10 @@ public:
     // The recordings on this computer that have not reached the service.
     int pendingBackupCount() const;
     QCoro::Task<std::optional<QString>> deleteAccount();
-    QCoro::Task<void> performLocalSignOut(bool wipeLocalData, bool keepOnboardingProgress);
-    QCoro::Task<void> wipeLocalAppData();
 
     // Recurring work and the region.
     QCoro::Task<void> refreshOnBecomingActive();
     QCoro::Task<void> syncDownloadRegion();
-    std::optional<QString> buildDownloadRegion() const;
-    QString currentLocaleCode() const;
-
-    // Permissions.
-    void refreshMissingPermissions(bool clearDismissed);
-    void applyMissingPermissions(const MissingPermissions& missing);
-    std::optional<MissingPermission> visiblePermissionBanner() const;
-    void openPermissionSettings(MissingPermission permission);
-    void startPermissionPolling();
-    void handleBannerMicrophonePromptResult(bool granted);
-    MissingPermissions computeMissingPermissions() const;
-    static QString settingsAddress(MissingPermission permission);
 
     // Recording commands.
     QCoro::Task<void> startRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId);
@@ -190,11 +164,17 @@ Q_SIGNALS:
     void completedRecordingContextChanged();
 
 private:
+    // The sign-out's local part: the session forgotten and, with
+    // `wipeLocalData`, this computer's data removed.
+    QCoro::Task<void> performLocalSignOut(bool wipeLocalData, bool keepOnboardingProgress);
+    QCoro::Task<void> wipeLocalAppData();
+    // The build's download region, when it is not the global one.
+    std::optional<QString> buildDownloadRegion() const;
+    QString currentLocaleCode() const;
     static Services requireServices(Services services);
     template <class T> void assign(T& field, T value);
     void setAuthenticated(bool value);
     void clearCurrentUser();
-    void applyOnboardingSwitches();
     void installClientCallbacks();
     void startConnectivityMonitor();
     QCoro::Task<void> onConnectivityRegained();
@@ -214,7 +194,6 @@ private:
     QCoro::Task<void> hydrateDictationStores();
     void clearPendingMagicLinkRequest();
     void relaunch();
-    void onPollTick();
     QDateTime now() const;
 
     RecorderState& m_recorder;
@@ -225,23 +204,13 @@ private:
     std::unique_ptr<ShellBackend> m_backend;
 
     bool m_isAuthenticated = false;
-    bool m_isCheckingAuth = true;
     std::optional<User> m_currentUser;
-    bool m_isLoading = false;
-    bool m_isSigningOut = false;
-    std::optional<QString> m_error;
-    bool m_sessionEnded = false;
-    bool m_magicLinkSent = false;
-    bool m_passwordResetSent = false;
     std::optional<CompletedRecordingContext> m_completedRecordingContext;
     std::optional<QString> m_selectedRecordingFromMenu;
     std::optional<MainWindowAction> m_pendingMainWindowAction;
-    bool m_hasCompletedPreAuthOnboarding = false;
-    bool m_hasCompletedPostAuthOnboarding = false;
-    bool m_hasCompletedOnboarding = false;
-    MissingPermissions m_missingPermissions;
-    MissingPermissions m_dismissedPermissionBanners;
-    std::optional<Clock::TimerId> m_pollTimer;
+    OnboardingProgress* m_onboarding = nullptr;
+    SignInStatus* m_signInStatus = nullptr;
+    PermissionNotices* m_permissionNotices = nullptr;
     bool m_hasAttemptedStoredSessionRestore = false;
     LifetimeGuard m_lifetime;
 };

@@ -48,6 +48,35 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
+    buildHeader(page);
+    page->addWidget(divider(this));
+
+    buildSearchRow(page);
+    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("dictionary-unreadable-notice"), this);
+    page->addWidget(m_unreadableNotice);
+
+    m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
+    m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
+    page->addWidget(m_emptyState, 1);
+
+    m_model = new DictionaryWordsModel(this);
+    m_list = new DictionaryWordsList(*m_model, this);
+    m_list->setMinimumHeight(120);
+    page->addWidget(m_list, 1);
+    connect(m_list, &DictionaryWordsList::removeRequested, this, &DictationDictionaryView::removeRow);
+
+    connect(m_wordField, &QLineEdit::textChanged, this, &DictationDictionaryView::updateAddButton);
+    connect(m_wordField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
+    connect(m_replacementField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
+    connect(m_addButton, &QPushButton::clicked, this, &DictationDictionaryView::addWord);
+    connect(m_searchField, &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
+    connect(&m_store, &DictationDictionaryStore::wordsChanged, this, &DictationDictionaryView::rebuild);
+    retranslate();
+    updateAddButton();
+}
+
+void DictationDictionaryView::buildHeader(QVBoxLayout* page)
+{
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
@@ -121,8 +150,10 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     addBlock->addLayout(hintRow);
     headerLayout->addLayout(addBlock);
     page->addWidget(header);
-    page->addWidget(divider(this));
+}
 
+void DictationDictionaryView::buildSearchRow(QVBoxLayout* page)
+{
     m_searchRow = new QWidget(this);
     m_searchRow->setObjectName(QStringLiteral("dictionary-search-row"));
     auto* searchLayout = new QVBoxLayout(m_searchRow);
@@ -140,27 +171,6 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     searchLayout->addLayout(searchInner);
     searchLayout->addWidget(divider(m_searchRow));
     page->addWidget(m_searchRow);
-    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("dictionary-unreadable-notice"), this);
-    page->addWidget(m_unreadableNotice);
-
-    m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
-    m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
-    page->addWidget(m_emptyState, 1);
-
-    m_model = new DictionaryWordsModel(this);
-    m_list = new DictionaryWordsList(*m_model, this);
-    m_list->setMinimumHeight(120);
-    page->addWidget(m_list, 1);
-    connect(m_list, &DictionaryWordsList::removeRequested, this, &DictationDictionaryView::removeRow);
-
-    connect(m_wordField, &QLineEdit::textChanged, this, &DictationDictionaryView::updateAddButton);
-    connect(m_wordField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
-    connect(m_replacementField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
-    connect(m_addButton, &QPushButton::clicked, this, &DictationDictionaryView::addWord);
-    connect(m_searchField, &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
-    connect(&m_store, &DictationDictionaryStore::wordsChanged, this, &DictationDictionaryView::rebuild);
-    retranslate();
-    updateAddButton();
 }
 
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const

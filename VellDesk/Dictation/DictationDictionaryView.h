@@ -37,6 +37,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The parts of the page above the words.
+    void buildHeader(QVBoxLayout* page);
+    void buildSearchRow(QVBoxLayout* page);
     void retranslate();
     void rebuild();
     void updateAddButton();

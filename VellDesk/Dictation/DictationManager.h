@@ -20,6 +20,7 @@
 namespace vell {
 
 class AppSettings;
+class DictationCleanupStreamEvent;
 class DictationDictionaryStore;
 class DictationHistoryStore;
 class DictationLanguageStore;
@@ -170,7 +171,15 @@ Q_SIGNALS:
     void startRefused(const QString& reason);
 
 private:
+    struct StartRun;
+
     QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
+    // The steps of a start, in order.
+    bool admitStart(StartRun& start);
+    void beginStart(StartRun& start);
+    QCoro::Task<bool> leaseStartAudio(StartRun& start);
+    QCoro::Task<bool> mintProviderSession(StartRun& start);
+    QCoro::Task<bool> connectProvider(StartRun& start);
     QCoro::Task<void> readTargetAndContext(Mode mode, std::uint64_t generation);
     // Ends the measured session as failed with `metadata`; with a `reportContext`, also reports the failure
     // under it with the same details but the stage.
@@ -198,6 +207,8 @@ private:
     QCoro::Task<void> finalizeTranscript(std::vector<LiveTranscriptSegment> segments, std::uint64_t generation);
     bool abandoned(std::uint64_t generation) const;
     QCoro::Task<void> finishWithCleanup(QString text, std::uint64_t generation);
+    bool applyCleanupEvent(const DictationCleanupStreamEvent& event, const QUuid& id, const QString& text,
+        std::optional<QString>& result, std::exception_ptr& failure);
     QCoro::Task<void> finishWithTranslation(QString text, std::uint64_t generation);
     QCoro::Task<void> finishWithAskAnything(QString text, std::uint64_t generation);
     QCoro::Task<void> insertFinalText(

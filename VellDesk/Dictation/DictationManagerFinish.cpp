@@ -292,6 +292,45 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
     }
 }
 
+// One event of the clean-up's stream: a token grows the preview, the end
+// gives the result, an error the failure. Answers whether the stream ended.
+bool DictationManager::applyCleanupEvent(const DictationCleanupStreamEvent& event, const QUuid& id, const QString& text,
+    std::optional<QString>& result, std::exception_ptr& failure)
+{
+    if (const auto* piece = event.as<DictationCleanupStreamEvent::Token>()) {
+        QString& snapshot = m_cleanupStreamSnapshots[id];
+        snapshot += fromStd(piece->text);
+        if (m_visibleCleanupStreamID == id) {
+            m_cleanupPreview = snapshot;
+            Q_EMIT changed();
+        }
+    } else if (const auto* done = event.as<DictationCleanupStreamEvent::Done>()) {
+        const QString cleaned = fromStd(done->text);
+        m_cleanupStreamSnapshots[id] = cleaned;
+        if (m_visibleCleanupStreamID == id) {
+            m_cleanupPreview = cleaned;
+            Q_EMIT changed();
+        }
+        if (m_instrumentation)
+            m_instrumentation->record(DictationInstrumentation::Event::cleanupCompleted,
+                { { QStringLiteral("rawChars"), qint64(characterCount(text)) },
+                    { QStringLiteral("cleanedChars"), qint64(characterCount(cleaned)) },
+                    { QStringLiteral("model"), done->model ? fromStd(*done->model) : QStringLiteral("unknown") },
+                    { QStringLiteral("latencyMs"), qint64(done->latencyMs) },
+                    { QStringLiteral("inputTokens"), qint64(done->inputTokens.value_or(-1)) },
+                    { QStringLiteral("outputTokens"), qint64(done->outputTokens.value_or(-1)) },
+                    { QStringLiteral("cachedTokens"), qint64(done->cachedTokens.value_or(-1)) },
+                    { QStringLiteral("streaming"), true } });
+        result = cleaned;
+        return true;
+    } else if (const auto* streamError = event.as<DictationCleanupStreamEvent::Error>()) {
+        failure = std::make_exception_ptr(
+            cleanupError(3, fromStd(streamError->code) + QStringLiteral(": ") + fromStd(streamError->message)));
+        return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
@@ -366,37 +405,8 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
                 cleanupError(4, QStringLiteral("Dictation cleanup stream ended before completion.")));
             break;
         }
-        if (const auto* piece = event->as<DictationCleanupStreamEvent::Token>()) {
-            QString& snapshot = m_cleanupStreamSnapshots[id];
-            snapshot += fromStd(piece->text);
-            if (m_visibleCleanupStreamID == id) {
-                m_cleanupPreview = snapshot;
-                Q_EMIT changed();
-            }
-        } else if (const auto* done = event->as<DictationCleanupStreamEvent::Done>()) {
-            const QString cleaned = fromStd(done->text);
-            m_cleanupStreamSnapshots[id] = cleaned;
-            if (m_visibleCleanupStreamID == id) {
-                m_cleanupPreview = cleaned;
-                Q_EMIT changed();
-            }
-            if (m_instrumentation)
-                m_instrumentation->record(DictationInstrumentation::Event::cleanupCompleted,
-                    { { QStringLiteral("rawChars"), qint64(characterCount(text)) },
-                        { QStringLiteral("cleanedChars"), qint64(characterCount(cleaned)) },
-                        { QStringLiteral("model"), done->model ? fromStd(*done->model) : QStringLiteral("unknown") },
-                        { QStringLiteral("latencyMs"), qint64(done->latencyMs) },
-                        { QStringLiteral("inputTokens"), qint64(done->inputTokens.value_or(-1)) },
-                        { QStringLiteral("outputTokens"), qint64(done->outputTokens.value_or(-1)) },
-                        { QStringLiteral("cachedTokens"), qint64(done->cachedTokens.value_or(-1)) },
-                        { QStringLiteral("streaming"), true } });
-            result = cleaned;
+        if (applyCleanupEvent(*event, id, text, result, failure))
             break;
-        } else if (const auto* streamError = event->as<DictationCleanupStreamEvent::Error>()) {
-            failure = std::make_exception_ptr(
-                cleanupError(3, fromStd(streamError->code) + QStringLiteral(": ") + fromStd(streamError->message)));
-            break;
-        }
     }
     if (failure) {
         if (isCancellation(failure))

@@ -36,9 +36,54 @@ QString startFailureSentence(const std::exception_ptr& error)
 
 } // namespace
 
+// What the steps of one start share: the request, and what each step has
+// made for the steps after it.
+struct DictationManager::StartRun {
+    LifetimeGuard::Alive alive;
+    Mode mode;
+    // The manager's generation, read only while it is alive.
+    const std::uint64_t* liveGeneration = nullptr;
+    std::uint64_t generation = 0;
+    std::shared_ptr<DictationInstrumentation::Session> instrumentation {};
+    std::shared_ptr<DictationStartupAudioBuffer> buffer {};
+    std::optional<RealtimeTranscriptionSessionConfig> config {};
+
+    // After every await: whether this dictation is still the current one.
+    bool current() const { return alive && generation == *liveGeneration; }
+};
+
+// Each step that can fail reports the failure itself and answers false; the
+// start then ends there (the manager may be gone by then).
 QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
 {
-    const auto alive = m_lifetime.alive();
+    StartRun start { .alive = m_lifetime.alive(), .mode = mode, .liveGeneration = &m_generation };
+    if (!admitStart(start))
+        co_return;
+    beginStart(start);
+    if (!co_await leaseStartAudio(start))
+        co_return;
+
+    // The front application and its text context are read beside the mint and
+    // the connection, never before them: an accessibility read of a busy
+    // application can take a second. The clean-up takes the context that has
+    // arrived by then; a later one is left out.
+    readTargetAndContext(mode, start.generation);
+
+    if (!co_await mintProviderSession(start))
+        co_return;
+    if (!co_await connectProvider(start))
+        co_return;
+    startDurationTimer();
+    setState(State::listening);
+    if (applyDeferredStop())
+        stopAndInsert();
+}
+
+// The guards of a start: the manager idle, signed in, the outside gate open
+// and the microphone authorised.
+bool DictationManager::admitStart(StartRun& start)
+{
+    const Mode mode = start.mode;
     if (m_state != State::idle) {
         qCCritical(dictationlog::manager()).noquote() << "Cannot start dictation — state is" << stateName(m_state);
         breadcrumb(
@@ -48,7 +93,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
             QStringLiteral("dictation.start_ignored.") + stateName(m_state),
             QVariantMap { { QStringLiteral("stage"), QStringLiteral("start.guard") },
                 { QStringLiteral("state"), stateName(m_state) } });
-        co_return;
+        return false;
     }
     // A start refused before it began leaves no hands-free mode behind: the
     // watcher would take the next press of the key for the toggle's stop.
@@ -60,11 +105,11 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     if (!m_backend) {
         setError(QStringLiteral("Not authenticated. Please log in first."));
         refused();
-        co_return;
+        return false;
     }
     if (!checkExternalGate()) {
         refused();
-        co_return;
+        return false;
     }
     m_activeMode = mode;
     if (mode == Mode::askAnything) {
@@ -75,6 +120,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     breadcrumb(QStringLiteral("starting dictation"), CrashLevel::info,
         { { QStringLiteral("isHandsFree"), m_isHandsFree }, { QStringLiteral("mode"), modeName(mode) } });
     m_instrumentation = DictationInstrumentation::shared().startSession();
+    start.instrumentation = m_instrumentation;
     auto instrumentation = m_instrumentation;
     if (!m_platform.isMicrophoneAuthorised()) {
         setError(DictationManagerStartTr::tr(
@@ -84,9 +130,16 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
             { { QStringLiteral("stage"), QStringLiteral("permission") } });
         m_instrumentation.reset();
         refused();
-        co_return;
+        return false;
     }
+    return true;
+}
 
+// A fresh dictation: its texts and counters cleared, its generation, the
+// overlay shown and the start's sound.
+void DictationManager::beginStart(StartRun& start)
+{
+    const auto& instrumentation = start.instrumentation;
     m_error.reset();
     m_committedTexts.clear();
     m_currentInterim.clear();
@@ -105,7 +158,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_textHandedOver = false;
     m_targetApp.reset();
     m_dictationContext.reset();
-    const std::uint64_t generation = ++m_generation;
+    start.generation = ++m_generation;
     setState(State::connecting);
     stopPrefetchRefresh();
     instrumentation->record(
@@ -113,35 +166,41 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_overlayVisible = true;
     Q_EMIT overlayShown();
     m_platform.playSound(QStringLiteral("Morse"));
+}
 
-    // After every await below: whether this dictation is still the current one.
-    const auto current = [this, &alive, generation] { return alive && generation == m_generation; };
-
+// The audio: the engine warmed, its lease, and the buffer that holds what is
+// heard until the provider is connected.
+QCoro::Task<bool> DictationManager::leaseStartAudio(StartRun& start)
+{
+    const auto& alive = start.alive;
+    const std::uint64_t generation = start.generation;
+    const auto& instrumentation = start.instrumentation;
     auto warmed = co_await captured(m_platform.preWarm());
-    if (!current())
-        co_return;
+    if (!start.current())
+        co_return false;
     if (warmed.failed()) {
         co_await failStart(warmed.error());
-        co_return;
+        co_return false;
     }
     auto leased = co_await captured(m_platform.acquireLease());
     if (!alive)
-        co_return;
+        co_return false;
     if (leased.failed()) {
-        if (current())
+        if (start.current())
             co_await failStart(leased.error());
-        co_return;
+        co_return false;
     }
-    if (!current()) {
+    if (!start.current()) {
         // Cancelled while the lease was on its way: it never reached the
         // manager, so nobody else returns it.
         co_await m_platform.releaseLease(leased.value().id);
-        co_return;
+        co_return false;
     }
     AudioEngineHost::Lease lease = std::move(leased).value();
     const auto preRollCount = static_cast<qint64>(lease.preRoll.size());
     auto buffer = std::make_shared<DictationStartupAudioBuffer>();
     m_startupBuffer = buffer;
+    start.buffer = buffer;
     AudioEngineHost::Lease pumped { lease.id, std::move(lease.preRoll), std::move(lease.buffers),
         lease.nativeInputFormat, lease.outputFormat };
     m_activeAudioLease = AudioEngineHost::Lease { lease.id, {}, {}, lease.nativeInputFormat, lease.outputFormat };
@@ -153,25 +212,27 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     instrumentation->record(DictationInstrumentation::Event::audioLeaseAcquired,
         { { QStringLiteral("sampleRate"), 16000 }, { QStringLiteral("startupBuffered"), true },
             { QStringLiteral("preRollBuffers"), preRollCount }, { QStringLiteral("engineHost"), true } });
+    co_return true;
+}
 
-    // The front application and its text context are read beside the mint and
-    // the connection, never before them: an accessibility read of a busy
-    // application can take a second. The clean-up takes the context that has
-    // arrived by then; a later one is left out.
-    readTargetAndContext(mode, generation);
-
+// The provider's session config for the dictation language, checked against
+// the provider and model this client speaks.
+QCoro::Task<bool> DictationManager::mintProviderSession(StartRun& start)
+{
+    const auto& buffer = start.buffer;
     fetchSettingsIfStale(QStringLiteral("start"));
     const QString dictationLanguage = currentDictationLanguage();
     auto configOutcome = co_await captured(fetchSessionConfig(dictationLanguage));
-    if (!current()) {
+    if (!start.current()) {
         buffer->reset();
-        co_return;
+        co_return false;
     }
     if (configOutcome.failed()) {
         co_await failStart(configOutcome.error());
-        co_return;
+        co_return false;
     }
-    const RealtimeTranscriptionSessionConfig config = std::move(configOutcome).value();
+    start.config = std::move(configOutcome).value();
+    const RealtimeTranscriptionSessionConfig& config = *start.config;
     std::exception_ptr invalid;
     if (config.provider != kProvider)
         invalid = std::make_exception_ptr(ProviderError::unsupportedModel(fromStd(config.provider)));
@@ -182,8 +243,20 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
             QStringLiteral("Deepgram realtime session returned unsupported sample_rate=%1").arg(config.sampleRate)));
     if (invalid) {
         co_await failStart(invalid);
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
+
+// The provider session, its event loop, its connection and the audio heard
+// meanwhile handed to it.
+QCoro::Task<bool> DictationManager::connectProvider(StartRun& start)
+{
+    const auto& alive = start.alive;
+    const std::uint64_t generation = start.generation;
+    const auto& instrumentation = start.instrumentation;
+    const auto& buffer = start.buffer;
+    const RealtimeTranscriptionSessionConfig& config = *start.config;
     const QStringList keyTerms = m_stores.dictionary ? m_stores.dictionary->keyTerms() : QStringList();
     auto session = m_platform.makeProviderSession(config, keyTerms);
     m_providerSession = session;
@@ -195,26 +268,26 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     runSessionEventLoop(session->events(), m_sessionEventTask->token(), generation);
 
     auto connected = co_await captured(session->connect());
-    if (!current()) {
+    if (!start.current()) {
         buffer->reset();
         if (alive)
             co_await session->close();
-        co_return;
+        co_return false;
     }
     if (connected.failed()) {
         co_await failStart(connected.error());
-        co_return;
+        co_return false;
     }
     auto flushed = co_await captured(buffer->attachProvider(session));
-    if (!current()) {
+    if (!start.current()) {
         buffer->reset();
         if (alive)
             co_await session->close();
-        co_return;
+        co_return false;
     }
     if (flushed.failed()) {
         co_await failStart(flushed.error());
-        co_return;
+        co_return false;
     }
     const auto totals = flushed.value();
     if (totals.bytes > 0) {
@@ -228,10 +301,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     instrumentation->record(DictationInstrumentation::Event::providerOpened,
         { { QStringLiteral("startupBufferedBytes"), qint64(totals.bytes) },
             { QStringLiteral("startupBufferedChunks"), qint64(totals.chunks) } });
-    startDurationTimer();
-    setState(State::listening);
-    if (applyDeferredStop())
-        stopAndInsert();
+    co_return true;
 }
 
 QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_t generation)

@@ -141,6 +141,53 @@ void InboxView::buildWidgets()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildListHeader(list, column);
+    column->addWidget(new VellDivider(list));
+
+    buildSourceFilter(list, column);
+    column->addWidget(new VellDivider(list));
+
+    m_errorRow = new InlineMessageRow(
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::TextTone::destructive, list);
+    connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
+    m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
+    column->addWidget(m_errorRow);
+    m_statusRow
+        = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::TextTone::positive, list);
+    connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
+    m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
+    column->addWidget(m_statusRow);
+
+    m_listArea = new QStackedWidget(list);
+    m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-loading"), m_listArea);
+    m_listArea->addWidget(m_loading);
+    m_empty = new InboxEmptyState(m_model->sourceKind(), m_listArea);
+    connect(m_empty, &InboxEmptyState::recordRequested, this, &InboxView::startRecordingRequested);
+    connect(m_empty, &InboxEmptyState::uploadRequested, this, &InboxView::uploadAction);
+    connect(m_empty, &InboxEmptyState::pasteRequested, this, &InboxView::openPasteComposer);
+    connect(m_empty, &InboxEmptyState::chatRequested, this, [this] { startDetached(askAction()); });
+    m_listArea->addWidget(m_empty);
+    m_unavailable = new QWidget(m_listArea);
+    m_unavailable->setObjectName(QStringLiteral("mac-inbox-unavailable"));
+    m_listArea->addWidget(m_unavailable);
+    m_table = new InboxRowsTable(m_listArea);
+    connect(m_table, &InboxRowsTable::rowSelected, this, &InboxView::selectRow);
+    connect(m_table, &InboxRowsTable::loadMoreRequested, this, [this] { startDetached(m_model->loadMore()); });
+    m_listArea->addWidget(m_table);
+    column->addWidget(m_listArea, 1);
+    row->addWidget(list);
+
+    row->addWidget(new VellDivider(this, Qt::Vertical));
+
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
+    m_detailLayout = new QVBoxLayout(pane);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(pane, 1);
+}
+
+void InboxView::buildListHeader(QWidget* list, QVBoxLayout* column)
+{
     auto* header = new QHBoxLayout;
     header->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     header->setSpacing(design::space::s);
@@ -185,8 +232,10 @@ void InboxView::buildWidgets()
     m_createMenu->setMenu(menu);
     header->addWidget(m_createMenu, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new VellDivider(list));
+}
 
+void InboxView::buildSourceFilter(QWidget* list, QVBoxLayout* column)
+{
     // The segments stand in one group, which carries the filter's label.
     auto* filter = new QWidget(list);
     filter->setObjectName(QStringLiteral("mac-inbox-source-filter"));
@@ -213,45 +262,6 @@ void InboxView::buildWidgets()
         connect(segment, &QPushButton::clicked, this, [this, kind] { startDetached(selectSourceKind(kind)); });
     }
     column->addWidget(filter);
-    column->addWidget(new VellDivider(list));
-
-    m_errorRow = new InlineMessageRow(
-        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::TextTone::destructive, list);
-    connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
-    m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
-    column->addWidget(m_errorRow);
-    m_statusRow
-        = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::TextTone::positive, list);
-    connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
-    m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
-    column->addWidget(m_statusRow);
-
-    m_listArea = new QStackedWidget(list);
-    m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-loading"), m_listArea);
-    m_listArea->addWidget(m_loading);
-    m_empty = new InboxEmptyState(m_model->sourceKind(), m_listArea);
-    connect(m_empty, &InboxEmptyState::recordRequested, this, &InboxView::startRecordingRequested);
-    connect(m_empty, &InboxEmptyState::uploadRequested, this, &InboxView::uploadAction);
-    connect(m_empty, &InboxEmptyState::pasteRequested, this, &InboxView::openPasteComposer);
-    connect(m_empty, &InboxEmptyState::chatRequested, this, [this] { startDetached(askAction()); });
-    m_listArea->addWidget(m_empty);
-    m_unavailable = new QWidget(m_listArea);
-    m_unavailable->setObjectName(QStringLiteral("mac-inbox-unavailable"));
-    m_listArea->addWidget(m_unavailable);
-    m_table = new InboxRowsTable(m_listArea);
-    connect(m_table, &InboxRowsTable::rowSelected, this, &InboxView::selectRow);
-    connect(m_table, &InboxRowsTable::loadMoreRequested, this, [this] { startDetached(m_model->loadMore()); });
-    m_listArea->addWidget(m_table);
-    column->addWidget(m_listArea, 1);
-    row->addWidget(list);
-
-    row->addWidget(new VellDivider(this, Qt::Vertical));
-
-    auto* pane = new QWidget(this);
-    pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
-    m_detailLayout = new QVBoxLayout(pane);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(pane, 1);
 }
 
 QWidget* InboxView::buildCreatePanel()

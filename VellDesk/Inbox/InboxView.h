@@ -135,6 +135,8 @@ protected:
 
 private:
     void buildWidgets();
+    void buildListHeader(QWidget* list, QVBoxLayout* column);
+    void buildSourceFilter(QWidget* list, QVBoxLayout* column);
     QWidget* buildCreatePanel();
     void retranslate();
     void render();

@@ -387,6 +387,14 @@ QWidget* ItemDetailView::buildContent()
     noticeRow->addWidget(m_noticeText, 1);
     stack->addWidget(m_notice);
 
+    buildSummarySection(column, stack);
+    buildMaterialSection(column, stack);
+    stack->addStretch(1);
+    return page;
+}
+
+void ItemDetailView::buildSummarySection(QWidget* column, QVBoxLayout* stack)
+{
     // Summary.
     auto* summarySection = new QWidget(column);
     summarySection->setObjectName(QStringLiteral("item-summary-section"));
@@ -453,7 +461,10 @@ QWidget* ItemDetailView::buildContent()
     placeholderRow->addWidget(m_placeholderText, 1);
     summary->addWidget(m_placeholder);
     stack->addWidget(summarySection);
+}
 
+void ItemDetailView::buildMaterialSection(QWidget* column, QVBoxLayout* stack)
+{
     // Original material.
     m_materialSection = new QWidget(column);
     m_materialSection->setObjectName(QStringLiteral("item-original-material-section"));
@@ -502,8 +513,6 @@ QWidget* ItemDetailView::buildContent()
         QString(), design::TextStyle::bodyLarge, design::TextTone::primary, m_materialSection, "item-material-text");
     m_materialLayout->addWidget(m_materialLabel);
     stack->addWidget(m_materialSection);
-    stack->addStretch(1);
-    return page;
 }
 
 void ItemDetailView::render()
@@ -600,29 +609,7 @@ void ItemDetailView::renderSummary()
     const QColor primary = design::textPrimary(palette);
     const QColor accent = inboxAccentColor(palette);
 
-    const AudioControls audio = audioControls(
-        item, m_inputs.isGeneratingSummaryAudio, m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio);
-    m_audioButton->setFittedText(design::escapeMnemonic(audio.title));
-    m_audioButton->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
-                                                    : QStringLiteral("item-summary-audio-create-button"));
-    if (m_audioButton->property("symbol").toString() != audio.symbol) {
-        m_audioButton->setIcon(inboxIcon(audio.symbol));
-        m_audioButton->setProperty("symbol", audio.symbol);
-    }
-    m_audioButton->setAccessibleName(audio.title);
-    m_audioButton->setEnabled(audio.enabled);
-    m_audioStatus->setVisible(audio.statusText.has_value());
-    setShownText(m_audioStatus, audio.statusText.value_or(QString()));
-    design::setTextTone(m_audioStatus, design::TextTone::secondary);
-    m_audioProgress->setVisible(audio.below == AudioControls::Below::progress);
-    m_audioFailure->setVisible(audio.below == AudioControls::Below::failure);
-    if (audio.below == AudioControls::Below::progress) {
-        setShownText(m_audioProgressText, audio.belowText);
-        design::setTextTone(m_audioProgressText, design::TextTone::secondary);
-    } else if (audio.below == AudioControls::Below::failure) {
-        setShownText(m_audioFailure, audio.belowText);
-    }
-
+    renderSummaryAudio(item);
     const ItemSummary& content = *item.summary;
     const QString text = qs(content.summary.value_or(std::string())).trimmed();
     m_summaryText->setVisible(!text.isEmpty());
@@ -732,6 +719,32 @@ void ItemDetailView::renderSummary()
             ++index;
         }
         grid->setColumnStretch(columns, 1);
+    }
+}
+
+void ItemDetailView::renderSummaryAudio(const Item& item)
+{
+    const AudioControls audio = audioControls(
+        item, m_inputs.isGeneratingSummaryAudio, m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio);
+    m_audioButton->setFittedText(design::escapeMnemonic(audio.title));
+    m_audioButton->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
+                                                    : QStringLiteral("item-summary-audio-create-button"));
+    if (m_audioButton->property("symbol").toString() != audio.symbol) {
+        m_audioButton->setIcon(inboxIcon(audio.symbol));
+        m_audioButton->setProperty("symbol", audio.symbol);
+    }
+    m_audioButton->setAccessibleName(audio.title);
+    m_audioButton->setEnabled(audio.enabled);
+    m_audioStatus->setVisible(audio.statusText.has_value());
+    setShownText(m_audioStatus, audio.statusText.value_or(QString()));
+    design::setTextTone(m_audioStatus, design::TextTone::secondary);
+    m_audioProgress->setVisible(audio.below == AudioControls::Below::progress);
+    m_audioFailure->setVisible(audio.below == AudioControls::Below::failure);
+    if (audio.below == AudioControls::Below::progress) {
+        setShownText(m_audioProgressText, audio.belowText);
+        design::setTextTone(m_audioProgressText, design::TextTone::secondary);
+    } else if (audio.below == AudioControls::Below::failure) {
+        setShownText(m_audioFailure, audio.belowText);
     }
 }
 

@@ -96,10 +96,13 @@ private:
     };
 
     QWidget* buildContent();
+    void buildSummarySection(QWidget* column, QVBoxLayout* stack);
+    void buildMaterialSection(QWidget* column, QVBoxLayout* stack);
     // Shows the inputs on the page made once: texts change in place, parts
     // show and hide, and a list is made anew only when what it lists changed.
     void render();
     void renderSummary();
+    void renderSummaryAudio(const Item& item);
     void showMaterial(const std::optional<QString>& text);
 
     Inputs m_inputs;

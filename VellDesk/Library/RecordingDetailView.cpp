@@ -103,43 +103,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     root->addWidget(bannerHolder);
     connect(m_banner, &RecordingDetailInlineErrorBanner::dismissed, this, [this] { m_viewModel->setError({}); });
 
-    m_headerRow = new QWidget(m_root);
-    m_headerRow->setObjectName(QStringLiteral("recording-detail-header"));
-    m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_headerRow);
-    m_headerLayout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
-    m_titleBlock = new QWidget(m_headerRow);
-    auto* titleColumn = new QVBoxLayout(m_titleBlock);
-    titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->setSpacing(design::space::xs);
-    m_title = new RecordingTitleLabel(m_titleBlock);
-    design::setTextStyle(m_title, design::TextStyle::title);
-    titleColumn->addWidget(m_title);
-    m_titleEditor = new RecordingTitleEditor(m_titleBlock);
-    design::setTextStyle(m_titleEditor, design::TextStyle::title);
-    m_titleEditor->hide();
-    titleColumn->addWidget(m_titleEditor);
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(design::space::s);
-    m_date = recordingview::plainLabel(QString(), m_titleBlock);
-    m_date->setObjectName(QStringLiteral("recording-date"));
-    design::setTextStyle(m_date, design::TextStyle::caption);
-    meta->addWidget(m_date);
-    m_duration = recordingview::plainLabel(QString(), m_titleBlock);
-    m_duration->setObjectName(QStringLiteral("recording-duration"));
-    design::setTextStyle(m_duration, design::TextStyle::mono);
-    meta->addWidget(m_duration);
-    meta->addStretch(1);
-    titleColumn->addLayout(meta);
-    m_headerLayout->addWidget(m_titleBlock, 1);
-    m_actions = new WidthAdaptiveContainer(m_headerRow);
-    m_actions->setObjectName(QStringLiteral("recording-detail-actions"));
-    m_labelledActions = new RecordingDetailActionsBar(false, m_actions);
-    m_iconActions = new RecordingDetailActionsBar(true, m_actions);
-    m_actions->addArrangement(m_labelledActions);
-    m_actions->addArrangement(m_iconActions);
-    m_headerLayout->addWidget(m_actions, 0, Qt::AlignTop);
-    root->addWidget(m_headerRow);
-
+    buildHeaderRow(root);
     m_scroll = new QScrollArea(m_root);
     m_scroll->setObjectName(QStringLiteral("recording-detail-content"));
     m_scroll->setWidgetResizable(true);
@@ -184,6 +148,58 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
         });
     });
 
+    connectActions();
+    connect(m_viewModel.get(), &RecordingDetailViewModel::stateChanged, this, &RecordingDetailView::render);
+    connect(&m_env.notifier, &PendingRecordingNotifier::pendingRecordingSyncDidFinish, this,
+        [this](const QString& syncedId) {
+            if (syncedId == m_recordingId)
+                loadDetail(false);
+        });
+    render();
+}
+
+void RecordingDetailView::buildHeaderRow(QVBoxLayout* root)
+{
+    m_headerRow = new QWidget(m_root);
+    m_headerRow->setObjectName(QStringLiteral("recording-detail-header"));
+    m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_headerRow);
+    m_headerLayout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    m_titleBlock = new QWidget(m_headerRow);
+    auto* titleColumn = new QVBoxLayout(m_titleBlock);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(design::space::xs);
+    m_title = new RecordingTitleLabel(m_titleBlock);
+    design::setTextStyle(m_title, design::TextStyle::title);
+    titleColumn->addWidget(m_title);
+    m_titleEditor = new RecordingTitleEditor(m_titleBlock);
+    design::setTextStyle(m_titleEditor, design::TextStyle::title);
+    m_titleEditor->hide();
+    titleColumn->addWidget(m_titleEditor);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(design::space::s);
+    m_date = recordingview::plainLabel(QString(), m_titleBlock);
+    m_date->setObjectName(QStringLiteral("recording-date"));
+    design::setTextStyle(m_date, design::TextStyle::caption);
+    meta->addWidget(m_date);
+    m_duration = recordingview::plainLabel(QString(), m_titleBlock);
+    m_duration->setObjectName(QStringLiteral("recording-duration"));
+    design::setTextStyle(m_duration, design::TextStyle::mono);
+    meta->addWidget(m_duration);
+    meta->addStretch(1);
+    titleColumn->addLayout(meta);
+    m_headerLayout->addWidget(m_titleBlock, 1);
+    m_actions = new WidthAdaptiveContainer(m_headerRow);
+    m_actions->setObjectName(QStringLiteral("recording-detail-actions"));
+    m_labelledActions = new RecordingDetailActionsBar(false, m_actions);
+    m_iconActions = new RecordingDetailActionsBar(true, m_actions);
+    m_actions->addArrangement(m_labelledActions);
+    m_actions->addArrangement(m_iconActions);
+    m_headerLayout->addWidget(m_actions, 0, Qt::AlignTop);
+    root->addWidget(m_headerRow);
+}
+
+void RecordingDetailView::connectActions()
+{
     for (RecordingDetailActionsBar* bar : { m_labelledActions, m_iconActions }) {
         connect(bar, &RecordingDetailActionsBar::exportRequested, this,
             [this](const QString& format) { startDetached(exportRecording(format)); });
@@ -205,14 +221,6 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     });
     connect(m_content, &RecordingDetailContent::speakerAssigned, this,
         [this](const RecordingDetail& detail) { m_viewModel->setRecordingDetail(detail); });
-
-    connect(m_viewModel.get(), &RecordingDetailViewModel::stateChanged, this, &RecordingDetailView::render);
-    connect(&m_env.notifier, &PendingRecordingNotifier::pendingRecordingSyncDidFinish, this,
-        [this](const QString& syncedId) {
-            if (syncedId == m_recordingId)
-                loadDetail(false);
-        });
-    render();
 }
 
 RecordingDetailView::~RecordingDetailView()

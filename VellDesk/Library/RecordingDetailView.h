@@ -19,6 +19,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QBoxLayout;
+class QVBoxLayout;
 
 namespace vell {
 
@@ -120,6 +121,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The title, date and actions above the content, and what the actions do.
+    void buildHeaderRow(QVBoxLayout* root);
+    void connectActions();
     // Keeps the content's scroll area at least as wide as the content.
     void fitContentWidth();
     void render();

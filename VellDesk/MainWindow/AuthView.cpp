@@ -3,6 +3,7 @@
 #include "Chat/FlowLayout.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
+#include "Core/SignInStatus.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
@@ -148,6 +149,49 @@ AuthView::AuthView(
     // The tab bar is rebuilt on a change of language; it sits in this slot.
     m_layout->addSpacing(0);
 
+    buildForm();
+    buildSentPanel();
+    m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
+    m_resetNotice->setAlignment(Qt::AlignHCenter);
+    addCentred(m_layout, m_resetNotice);
+    m_error = smallLabel(this, QStringLiteral("auth-error-text"));
+    m_error->setAlignment(Qt::AlignHCenter);
+    design::setTextTone(m_error, design::TextTone::destructive);
+    addCentred(m_layout, m_error);
+    m_submit = new VellPrimaryButton(QString(), this);
+    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
+    m_submit->setAutoDefault(false);
+    m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
+    m_layout->addStretch(1);
+
+    markChildrenShown(m_consentRow);
+    markChildrenShown(m_sentPanel);
+    body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+
+    connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
+    connect(m_email, &QLineEdit::textEdited, this, [this] {
+        // A keystroke in the e-mail ends the reset notice.
+        if (m_appState.signInStatus().passwordResetSent())
+            m_appState.signInStatus().setPasswordResetSent(false);
+    });
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (canSubmit() && !m_appState.signInStatus().isLoading())
+            submit();
+    });
+    connect(m_forgot, &QPushButton::clicked, this, [this] {
+        if (isEmailValid() && !m_appState.signInStatus().isLoading())
+            forgotPassword();
+    });
+    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_appState.signInStatus().setMagicLinkSent(false); });
+    connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
+    connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
+    retranslate();
+}
+
+void AuthView::buildForm()
+{
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +257,10 @@ AuthView::AuthView(
     m_forgot->setObjectName(QStringLiteral("auth-forgot-password-button"));
     form->addWidget(m_forgot, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_form);
+}
 
+void AuthView::buildSentPanel()
+{
     m_sentPanel = new QWidget(this);
     m_sentPanel->setObjectName(QStringLiteral("auth-magic-link-sent"));
     auto* sent = new QVBoxLayout(m_sentPanel);
@@ -233,44 +280,6 @@ AuthView::AuthView(
     m_sendAgain->setObjectName(QStringLiteral("auth-send-again-button"));
     sent->addWidget(m_sendAgain, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_sentPanel);
-
-    m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
-    m_resetNotice->setAlignment(Qt::AlignHCenter);
-    addCentred(m_layout, m_resetNotice);
-    m_error = smallLabel(this, QStringLiteral("auth-error-text"));
-    m_error->setAlignment(Qt::AlignHCenter);
-    design::setTextTone(m_error, design::TextTone::destructive);
-    addCentred(m_layout, m_error);
-    m_submit = new VellPrimaryButton(QString(), this);
-    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
-    m_submit->setAutoDefault(false);
-    m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
-    m_layout->addStretch(1);
-
-    markChildrenShown(m_consentRow);
-    markChildrenShown(m_sentPanel);
-    body->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
-
-    connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
-    connect(m_email, &QLineEdit::textEdited, this, [this] {
-        // A keystroke in the e-mail ends the reset notice.
-        if (m_appState.passwordResetSent())
-            m_appState.setPasswordResetSent(false);
-    });
-    connect(m_submit, &QPushButton::clicked, this, [this] {
-        if (canSubmit() && !m_appState.isLoading())
-            submit();
-    });
-    connect(m_forgot, &QPushButton::clicked, this, [this] {
-        if (isEmailValid() && !m_appState.isLoading())
-            forgotPassword();
-    });
-    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_appState.setMagicLinkSent(false); });
-    connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
-    connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
-    connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
-    retranslate();
 }
 
 QString AuthView::rawValue(AuthMode mode)
@@ -317,9 +326,9 @@ void AuthView::setAuthMode(AuthMode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    m_appState.setMagicLinkSent(false);
-    m_appState.setPasswordResetSent(false);
-    m_appState.clearError();
+    m_appState.signInStatus().setMagicLinkSent(false);
+    m_appState.signInStatus().setPasswordResetSent(false);
+    m_appState.signInStatus().clearError();
     m_consent->setChecked(false);
     if (m_tabs && m_tabs->selection().toString() != rawValue(mode))
         m_tabs->setSelection(rawValue(mode));
@@ -355,7 +364,7 @@ bool AuthView::isEmailValid() const
 
 bool AuthView::canSubmit() const
 {
-    if (m_mode == AuthMode::magicLink && m_appState.magicLinkSent())
+    if (m_mode == AuthMode::magicLink && m_appState.signInStatus().magicLinkSent())
         return false;
     if (!isEmailValid())
         return false;
@@ -444,8 +453,8 @@ void AuthView::retranslate()
 
 void AuthView::refresh()
 {
-    const bool loading = m_appState.isLoading();
-    const bool sent = m_mode == AuthMode::magicLink && m_appState.magicLinkSent();
+    const bool loading = m_appState.signInStatus().isLoading();
+    const bool sent = m_mode == AuthMode::magicLink && m_appState.signInStatus().magicLinkSent();
     m_form->setVisible(!sent);
     m_sentPanel->setVisible(sent);
     // Set while the form is shown too, so the panel measures as it will show.
@@ -459,13 +468,13 @@ void AuthView::refresh()
     design::setTextTone(m_lengthHint, tooShort ? design::TextTone::destructive : design::TextTone::secondary);
     m_mismatch->setVisible(registering && !m_confirm->text().isEmpty() && m_confirm->text() != password);
     m_forgot->setEnabled(isEmailValid() && !loading);
-    m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.passwordResetSent());
+    m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.signInStatus().passwordResetSent());
     // A request's own error, else why the user has to sign in again.
-    const bool ended = m_appState.sessionEnded() && !m_appState.error();
-    m_error->setVisible(m_appState.error().has_value() || ended);
+    const bool ended = m_appState.signInStatus().sessionEnded() && !m_appState.signInStatus().error();
+    m_error->setVisible(m_appState.signInStatus().error().has_value() || ended);
     // The state keeps the rejection in English (a sentence callers compare);
     // the reader sees it in the interface language.
-    QString error = m_appState.error().value_or(QString());
+    QString error = m_appState.signInStatus().error().value_or(QString());
     if (error == QLatin1String("Invalid credentials"))
         error = MainWindowTr::tr("Invalid credentials");
     m_error->setText(ended ? MainWindowTr::tr("Your session ended. Please sign in again.") : error);

@@ -72,6 +72,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The fields with the consent and the panel of a sent sign-in link.
+    void buildForm();
+    void buildSentPanel();
     QUrl legalURL(const QString& page) const;
     void rebuildTabs();
     void retranslate();

@@ -3,7 +3,10 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/DictationEngine.h"
+#include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/RecorderState.h"
+#include "Core/SignInStatus.h"
 #include "Core/TextContexts.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
@@ -50,10 +53,11 @@ ContentView::ContentView(Services services, QWidget* parent)
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_bannerEvents = new MainWindowPageEvents(this);
-    connect(m_bannerEvents, &MainWindowPageEvents::permissionActionRequested, &m_appState,
-        &AppState::openPermissionSettings);
-    connect(m_bannerEvents, &MainWindowPageEvents::permissionBannerDismissed, &m_appState,
-        &AppState::dismissPermissionBanner);
+    PermissionNotices* notices = &m_appState.permissionNotices();
+    connect(m_bannerEvents, &MainWindowPageEvents::permissionActionRequested, notices,
+        &PermissionNotices::openPermissionSettings);
+    connect(m_bannerEvents, &MainWindowPageEvents::permissionBannerDismissed, notices,
+        &PermissionNotices::dismissPermissionBanner);
     connect(&m_appState, &AppState::changed, this, &ContentView::update);
     connect(&m_appState.recordingViewModel(), &RecorderState::changed, this, &ContentView::update);
     if (m_services.dictation)
@@ -84,13 +88,13 @@ void ContentView::keepMinimumSize()
 ContentView::Screen ContentView::screenFor(const AppState& state)
 {
     // The first onboarding pages come before everything, even the check of the saved sign-in.
-    if (!state.hasCompletedPreAuthOnboarding())
+    if (!state.onboarding().hasCompletedPreAuthOnboarding())
         return Screen::preAuthOnboarding;
-    if (state.isCheckingAuth())
+    if (state.signInStatus().isCheckingAuth())
         return Screen::loading;
     if (!state.isAuthenticated())
         return Screen::signIn;
-    if (!state.hasCompletedPostAuthOnboarding())
+    if (!state.onboarding().hasCompletedPostAuthOnboarding())
         return Screen::postAuthOnboarding;
     return Screen::main;
 }
@@ -157,7 +161,7 @@ void ContentView::updateBanner()
 {
     std::optional<MissingPermission> kind;
     if (m_screen == Screen::main && !m_appState.isRecordingActive())
-        kind = m_appState.visiblePermissionBanner();
+        kind = m_appState.permissionNotices().visiblePermissionBanner();
     if (kind == m_bannerKind && (m_banner || !kind))
         return;
     // The shown banner leaves through the bottom edge as the next one comes in.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow/FolderNameSheet.h"
+#include "Design/FolderNameSheet.h"
 #include "MainWindow/MainView.h"
 
 #include <QPointer>

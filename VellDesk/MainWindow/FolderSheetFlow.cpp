@@ -4,10 +4,10 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
+#include "Design/FolderNameSheet.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
-#include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowText.h"
 

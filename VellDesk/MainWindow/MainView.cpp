@@ -10,6 +10,7 @@
 #include "Core/RecorderState.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/FolderNameSheet.h"
 #include "Foundation/APIError.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -19,12 +20,12 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingFlow.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
-#include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/MainWindowMotion.h"
+#include "MainWindow/MainWindowNotices.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -91,8 +92,8 @@ MainView::MainView(Services services, QWidget* parent)
     m_sidebar = new MainSidebar(*m_services.appSettings, m_splitter);
     connect(m_sidebar, &MainSidebar::sectionSelected, this,
         [this](const SidebarSection& section) { setSelectedSection(section); });
-    connect(m_sidebar, &MainSidebar::newFolderRequested, this, &MainView::openNewFolderSheet);
-    connect(m_sidebar, &MainSidebar::renameFolderRequested, this, &MainView::openRenameFolderSheet);
+    connect(m_sidebar, &MainSidebar::newFolderRequested, m_folderSheet, &FolderSheetFlow::openNewFolder);
+    connect(m_sidebar, &MainSidebar::renameFolderRequested, m_folderSheet, &FolderSheetFlow::openRenameFolder);
     connect(m_sidebar, &MainSidebar::deleteFolderRequested, this,
         [this](const Folder& folder) { startDetached(requestFolderDeletion(folder)); });
     m_sidebar->setMinimumWidth(236);
@@ -113,19 +114,8 @@ MainView::MainView(Services services, QWidget* parent)
     m_splitter->setStretchFactor(2, 1);
     m_splitter->setSizes({ 264, 420, 800 });
 
-    m_bannerHost = new QWidget(this);
-    m_bannerHost->setObjectName(QStringLiteral("main-window-top-banners"));
-    auto* banners = new QVBoxLayout(m_bannerHost);
-    // Room below for the banners' shadow.
-    banners->setContentsMargins(design::space::l, 0, design::space::l, design::space::ml);
-    banners->setSpacing(design::space::s);
-    m_errorBanner = new MainWindowBanner(MainWindowBanner::Kind::libraryError, m_bannerHost);
-    connect(m_errorBanner, &MainWindowBanner::dismissed, this, [this] { m_library->setError(std::nullopt); });
-    m_recoveryBanner = new MainWindowBanner(MainWindowBanner::Kind::recoveryNotice, m_bannerHost);
-    connect(m_recoveryBanner, &MainWindowBanner::dismissed, this, &MainView::dismissRecoveryNotice);
-    banners->addWidget(m_errorBanner);
-    banners->addWidget(m_recoveryBanner);
-    m_importBanner = new ImportProgressBanner(this);
+    m_notices = new MainWindowNotices(*this, *m_library, *m_import, m_language, m_clock);
+    connect(m_notices, &MainWindowNotices::changed, this, &MainView::render);
 
     connect(&m_appState, &AppState::changed, this, &MainView::onAppStateChanged);
     connect(&m_recorder, &RecorderState::changed, this, [this] {
@@ -140,8 +130,8 @@ MainView::MainView(Services services, QWidget* parent)
             startDetached(showImportAlert());
     });
     connect(m_import, &ImportViewModel::uploadProgressChanged, this, [this] {
-        showImportProgress();
-        layoutOverlays();
+        m_notices->showImportProgress();
+        m_notices->layout();
     });
     if (AppEvents* events = m_services.events) {
         connect(events, &AppEvents::importAudioFileRequested, this, [this] {
@@ -173,14 +163,13 @@ MainView::MainView(Services services, QWidget* parent)
                 if (!m_onScreen)
                     return;
                 notifier->takeRecoveryNotice();
-                showRecoveryNotice(message);
+                m_notices->showRecoveryNotice(message);
             });
     }
     m_lastShowsListColumn = showsListColumn();
     m_lastContextId = m_appState.completedRecordingContext()
         ? std::optional<QString>(m_appState.completedRecordingContext()->recordingId)
         : std::nullopt;
-    m_lastLibraryError = m_library->error();
     render();
 }
 
@@ -269,21 +258,6 @@ bool MainView::isRecordingFlowActive() const
     return m_recorder.phase() != RecordingPhase::idle || m_appState.completedRecordingContext().has_value();
 }
 
-bool MainView::isShowingCreateFolderSheet() const
-{
-    return m_folderSheet->isShowingCreateSheet();
-}
-
-bool MainView::isShowingRenameFolderSheet() const
-{
-    return m_folderSheet->isShowingRenameSheet();
-}
-
-FolderNameSheet* MainView::folderSheet() const
-{
-    return m_folderSheet->sheet();
-}
-
 // --- layout and the desktop agent
 
 void MainView::applyColumnVisibility(double width)
@@ -339,7 +313,7 @@ void MainView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyColumnVisibility(event->size().width());
-    layoutOverlays();
+    m_notices->layout();
 }
 
 void MainView::onAppear()
@@ -356,7 +330,7 @@ void MainView::onAppear()
         view->updateDesktopAgentRunner();
     };
     startDetached(refreshThenAgent(this, m_appearTask->token()));
-    handleCompletedRecordingContext();
+    m_completion->handleCompletedRecordingContext();
     if (const std::optional<QString> menuPick = m_appState.selectedRecordingFromMenu()) {
         selectRecording(*menuPick, SidebarSection::of(Kind::inbox));
         m_appState.setSelectedRecordingFromMenu(std::nullopt);
@@ -365,7 +339,7 @@ void MainView::onAppear()
     // Posted before the window listened: the launch's sync recovers first.
     if (PendingRecordingNotifier* notifier = m_services.notifier)
         if (const std::optional<QString> notice = notifier->takeRecoveryNotice())
-            showRecoveryNotice(*notice);
+            m_notices->showRecoveryNotice(*notice);
     if (m_recorder.error() && !m_recordingAlertShown)
         startDetached(showRecordingAlert());
 }
@@ -378,15 +352,7 @@ void MainView::onDisappear()
     if (m_appearTask)
         m_appearTask->cancel();
     m_completion->cancel();
-    cancelTimer(m_libraryErrorTimer);
-    cancelTimer(m_recoveryNoticeTimer);
-}
-
-void MainView::cancelTimer(Clock::TimerId& timer)
-{
-    if (timer)
-        m_clock.cancel(timer);
-    timer = 0;
+    m_notices->stop();
 }
 
 void MainView::onAppStateChanged()
@@ -396,7 +362,7 @@ void MainView::onAppStateChanged()
     if (contextId != m_lastContextId) {
         m_lastContextId = contextId;
         if (m_onScreen)
-            handleCompletedRecordingContext();
+            m_completion->handleCompletedRecordingContext();
     }
     if (m_onScreen) {
         if (const std::optional<QString> menuPick = m_appState.selectedRecordingFromMenu()) {
@@ -411,20 +377,7 @@ void MainView::onAppStateChanged()
 
 void MainView::onLibraryChanged()
 {
-    if (m_library->error() != m_lastLibraryError) {
-        m_lastLibraryError = m_library->error();
-        // Each new error is shown a full 6 s; clearing it ends the timer.
-        cancelTimer(m_libraryErrorTimer);
-        if (m_lastLibraryError && m_onScreen) {
-            QPointer<MainView> self(this);
-            m_libraryErrorTimer = m_clock.scheduleAfter(kLibraryErrorLifetime, [self] {
-                if (!self)
-                    return;
-                self->m_libraryErrorTimer = 0;
-                self->m_library->setError(std::nullopt);
-            });
-        }
-    }
+    m_notices->libraryChanged(m_onScreen);
     render();
 }
 
@@ -466,30 +419,6 @@ void MainView::handlePendingMainWindowAction(std::optional<MainWindowAction> act
         startDetached(runAudioFileImport());
 }
 
-void MainView::showRecoveryNotice(const QString& message)
-{
-    if (message.trimmed().isEmpty())
-        return;
-    m_recoveryNotice = message;
-    cancelTimer(m_recoveryNoticeTimer);
-    QPointer<MainView> self(this);
-    m_recoveryNoticeTimer = m_clock.scheduleAfter(kRecoveryNoticeLifetime, [self] {
-        if (!self)
-            return;
-        self->m_recoveryNoticeTimer = 0;
-        self->m_recoveryNotice.reset();
-        self->render();
-    });
-    render();
-}
-
-void MainView::dismissRecoveryNotice()
-{
-    cancelTimer(m_recoveryNoticeTimer);
-    m_recoveryNotice.reset();
-    render();
-}
-
 QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 {
     // Deleting for good is asked first, with the count, on every road.
@@ -502,36 +431,6 @@ QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 }
 
 // --- folders
-
-void MainView::openNewFolderSheet()
-{
-    m_folderSheet->openNewFolder();
-}
-
-void MainView::openRenameFolderSheet(const Folder& folder)
-{
-    m_folderSheet->openRenameFolder(folder);
-}
-
-QCoro::Task<void> MainView::submitNewFolder()
-{
-    return m_folderSheet->submitNewFolder();
-}
-
-QCoro::Task<void> MainView::submitFolderRename()
-{
-    return m_folderSheet->submitRename();
-}
-
-void MainView::cancelNewFolder()
-{
-    m_folderSheet->cancelNewFolder();
-}
-
-void MainView::cancelFolderRename()
-{
-    m_folderSheet->cancelRename();
-}
 
 QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
 {
@@ -573,7 +472,7 @@ QCoro::Task<void> MainView::performSetOperation(
         co_return;
     // Done in full: say so (a partly failed one says what failed in the error banner).
     if (!m_library->error())
-        showRecoveryNotice(notice(static_cast<int>(ids.size())));
+        m_notices->showRecoveryNotice(notice(static_cast<int>(ids.size())));
     // Ids selected meanwhile stay selected.
     for (const QString& id : ids)
         m_selectedRecordingIds.remove(id);
@@ -622,11 +521,6 @@ void MainView::beginRecording(RecordingType type, RecordingInputSource source, s
     startDetached(m_appState.startRecording(type, source, std::move(folderId)));
 }
 
-void MainView::handleCompletedRecordingContext()
-{
-    m_completion->handleCompletedRecordingContext();
-}
-
 void MainView::selectRecording(const QString& recordingId, const SidebarSection& section)
 {
     m_prefetchedRecordingDetail.reset();
@@ -646,16 +540,6 @@ void MainView::selectRecording(const QString& recordingId, const SidebarSection&
     }
     m_pendingRecordingSelection = PendingRecordingSelection { section, recordingId };
     setSelectedSection(section);
-}
-
-const std::optional<QString>& MainView::recordingStartFolderId() const
-{
-    return m_completion->recordingStartFolderId();
-}
-
-QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
-{
-    return m_completion->waitForUploadToFinish(std::move(token));
 }
 
 // --- alerts
@@ -751,42 +635,11 @@ void MainView::render()
             state.canStartRecording = !isRecordingFlowActive() && !bulk && m_appState.isAuthenticated();
             m_listColumn->update(state);
         }
-        m_errorBanner->setVisible(m_library->error().has_value());
-        if (m_library->error())
-            m_errorBanner->setMessage(*m_library->error());
-        m_recoveryBanner->setVisible(m_recoveryNotice.has_value());
-        if (m_recoveryNotice)
-            m_recoveryBanner->setMessage(*m_recoveryNotice);
-        m_importBanner->setVisible(m_import->isImporting());
-        if (m_import->isImporting()) {
-            m_importBanner->setFilename(m_import->currentFilename());
-            showImportProgress();
-        }
+        m_notices->update();
         renderDetail();
-        layoutOverlays();
+        m_notices->layout();
     } while (m_renderAgain);
     m_rendering = false;
-}
-
-void MainView::showImportProgress()
-{
-    const auto& progress = m_import->uploadProgress();
-    m_importBanner->setProgress(
-        progress ? std::optional<qint64>(progress->sent) : std::nullopt, progress ? progress->total : 0, m_language);
-}
-
-void MainView::layoutOverlays()
-{
-    m_bannerHost->adjustSize();
-    const int hostWidth = std::min(width(), 752);
-    m_bannerHost->setGeometry((width() - hostWidth) / 2, 16, hostWidth, m_bannerHost->sizeHint().height());
-    m_bannerHost->setVisible(m_errorBanner->isVisibleTo(m_bannerHost) || m_recoveryBanner->isVisibleTo(m_bannerHost));
-    m_bannerHost->raise();
-    m_importBanner->adjustSize();
-    const QSize banner = m_importBanner->sizeHint();
-    m_importBanner->setGeometry(
-        (width() - banner.width()) / 2, height() - 24 - banner.height(), banner.width(), banner.height());
-    m_importBanner->raise();
 }
 
 void MainView::fillSectionRequest(SectionPageRequest& request) const
@@ -848,7 +701,9 @@ void MainView::connectPageEvents()
         startDetached(refreshLibrary());
         render();
     };
-    connect(events, &MainWindowPageEvents::actionNotice, this, &MainView::showRecoveryNotice);
+    // The notices are made after the page events are connected.
+    connect(events, &MainWindowPageEvents::actionNotice, this,
+        [this](const QString& message) { m_notices->showRecoveryNotice(message); });
     connect(events, &MainWindowPageEvents::recordingDeleted, this, clearAndRefresh);
     connect(events, &MainWindowPageEvents::recordingRestored, this, clearAndRefresh);
     connect(

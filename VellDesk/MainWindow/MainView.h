@@ -34,16 +34,14 @@ class AppEvents;
 class AppSettings;
 class CompletedRecordingFlow;
 class DesktopAgentRunner;
-class FolderNameSheet;
 class FolderSheetFlow;
-class ImportProgressBanner;
 class LanguageManager;
 class AppState;
 class ImportViewModel;
 class LibraryViewModel;
 class RecorderState;
 class MainSidebar;
-class MainWindowBanner;
+class MainWindowNotices;
 class MainWindowPageEvents;
 class MainWindowPages;
 class MainWindowPresenter;
@@ -94,8 +92,6 @@ public:
     };
 
     static constexpr double kThreeColumnMinimumWidth = 1144;
-    static constexpr auto kLibraryErrorLifetime = std::chrono::seconds(6);
-    static constexpr auto kRecoveryNoticeLifetime = std::chrono::seconds(8);
 
     explicit MainView(Services services, QWidget* parent = nullptr);
     ~MainView() override;
@@ -108,8 +104,6 @@ public:
     const std::optional<RecordingDetail>& prefetchedRecordingDetail() const { return m_prefetchedRecordingDetail; }
     void setPrefetchedRecordingDetail(std::optional<RecordingDetail> detail);
     const std::optional<QString>& pendingTitleEditId() const { return m_pendingTitleEditId; }
-    const std::optional<QString>& recoveryNotice() const { return m_recoveryNotice; }
-    const std::optional<QString>& recordingStartFolderId() const;
     const std::optional<PendingRecordingSelection>& pendingRecordingSelection() const
     {
         return m_pendingRecordingSelection;
@@ -117,68 +111,43 @@ public:
     const std::optional<InboxDetailRef>& pendingInboxDetail() const { return m_pendingInboxDetail; }
     ColumnVisibility columnVisibility() const { return m_columnVisibility; }
     double lastMeasuredLayoutWidth() const { return m_lastMeasuredLayoutWidth; }
-    bool isShowingCreateFolderSheet() const;
-    bool isShowingRenameFolderSheet() const;
-    FolderNameSheet* folderSheet() const;
+    // The folder sheet: New Folder and Rename Folder.
+    FolderSheetFlow& folderSheets() const { return *m_folderSheet; }
+    // The banners over the content: the library's error, the recovery
+    // notice and the import's progress.
+    MainWindowNotices& notices() const { return *m_notices; }
+    // The window's share of a recording that stopped: its transition, the
+    // wait for its upload, the folder it was started in.
+    CompletedRecordingFlow& completion() const { return *m_completion; }
 
     // Derived values.
     bool showsListColumn() const;
     QString sectionTitle() const;
     std::vector<Recording> sectionRecordings() const;
     std::optional<QString> singleSelectedRecordingId() const;
-    QString detailTransitionKey() const;
-    bool isRecordingFlowActive() const;
     // What the detail column shows: "live", "transition", "bulk", "detail",
     // "empty", "new", or the section page's kind ("inbox", "brain", ...).
     QString detailContentKind() const;
     QWidget* detailContent() const;
-    DetailPage detailPage() const { return m_shownPage.first; }
 
     LibraryViewModel& library() const { return *m_library; }
     ImportViewModel& importViewModel() const { return *m_import; }
     DesktopAgentRunner* desktopAgent() const { return m_desktopAgent.get(); }
     MainSidebar* sidebar() const { return m_sidebar; }
     RecordingListColumn* listColumn() const { return m_listColumn; }
-    MainWindowBanner* libraryErrorBanner() const { return m_errorBanner; }
-    MainWindowBanner* recoveryBanner() const { return m_recoveryBanner; }
-    ImportProgressBanner* importBanner() const { return m_importBanner; }
-    QWidget* bannerHost() const { return m_bannerHost; }
 
-    // Layout and the desktop agent.
+    // Layout.
     void applyColumnVisibility(double width);
-    void updateDesktopAgentRunner();
 
     // Requests and list-header actions.
     QCoro::Task<void> runAudioFileImport();
-    void showNewRecordingPage();
-    void handlePendingMainWindowAction(std::optional<MainWindowAction> action);
-    void showRecoveryNotice(const QString& message);
-    void dismissRecoveryNotice();
-    // Runs a command on the selected recordings, if any.
-    QCoro::Task<void> confirmPermanentDelete(QStringList ids);
 
-    // Folders.
-    void openNewFolderSheet();
-    void openRenameFolderSheet(const Folder& folder);
-    QCoro::Task<void> requestFolderDeletion(Folder folder);
-    QCoro::Task<void> submitNewFolder();
-    QCoro::Task<void> submitFolderRename();
-    void cancelNewFolder();
-    void cancelFolderRename();
-
-    // Sets of recordings.
+    // Loads the library again.
     QCoro::Task<void> refreshLibrary();
-    QCoro::Task<void> performMoveToTrash(QStringList ids);
-    QCoro::Task<void> performRestore(QStringList ids);
-    QCoro::Task<void> performPermanentDelete(QStringList ids);
-    QCoro::Task<void> performMove(QStringList ids, std::optional<QString> folderId);
 
     // The recording flow.
     void startNewRecording();
-    void beginRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId);
-    void handleCompletedRecordingContext();
     void selectRecording(const QString& recordingId, const SidebarSection& section);
-    QCoro::Task<bool> waitForUploadToFinish(CancellationToken token);
 
     // The alerts' buttons, from the error text (exposed for tests).
     static std::vector<QString> recordingAlertButtons(const QString& error, bool panesAvailable);
@@ -194,8 +163,29 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Derived values.
+    QString detailTransitionKey() const;
+    bool isRecordingFlowActive() const;
+    DetailPage detailPage() const { return m_shownPage.first; }
+
+    // The desktop agent runs on the inbox while allowed and on screen.
+    void updateDesktopAgentRunner();
     // The settings' switch of the desktop agent changed.
     void applyComputerUseSetting();
+
+    // Requests and list-header actions.
+    void showNewRecordingPage();
+    void handlePendingMainWindowAction(std::optional<MainWindowAction> action);
+    // Deleting for good is asked first, with the count.
+    QCoro::Task<void> confirmPermanentDelete(QStringList ids);
+    QCoro::Task<void> requestFolderDeletion(Folder folder);
+
+    // Sets of recordings.
+    QCoro::Task<void> performMoveToTrash(QStringList ids);
+    QCoro::Task<void> performRestore(QStringList ids);
+    QCoro::Task<void> performPermanentDelete(QStringList ids);
+    QCoro::Task<void> performMove(QStringList ids, std::optional<QString> folderId);
+    void beginRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId);
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
     // Runs `operation` on the recordings and tells of its end by `notice`.
     QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids, QString (*notice)(int count));
@@ -208,14 +198,11 @@ private:
     void onLanguageChanged();
     void render();
     void renderDetail();
-    void layoutOverlays();
-    void showImportProgress();
     // The page and, for a section page, its kind (inbox otherwise).
     using DetailPageKey = std::pair<DetailPage, SectionPageKind>;
     DetailPageKey wantedDetailPage() const;
     QWidget* buildDetailPage(const DetailPageKey& key);
     void updateDetailPage(const DetailPageKey& key, QWidget* page);
-    void cancelTimer(Clock::TimerId& timer);
     APIClient* client() const;
     void fillSectionRequest(SectionPageRequest& request) const;
     void fillDetailRequest(RecordingDetailPageRequest& request) const;
@@ -238,9 +225,6 @@ private:
     std::optional<RecordingDetail> m_prefetchedRecordingDetail;
     std::optional<QString> m_pendingTitleEditId;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
-    std::optional<QString> m_recoveryNotice;
-    Clock::TimerId m_libraryErrorTimer = 0;
-    Clock::TimerId m_recoveryNoticeTimer = 0;
     double m_lastMeasuredLayoutWidth = 0;
     std::optional<PendingRecordingSelection> m_pendingRecordingSelection;
     std::optional<InboxDetailRef> m_pendingInboxDetail;
@@ -251,7 +235,6 @@ private:
 
     // What the handlers compare against.
     std::optional<QString> m_lastContextId;
-    std::optional<QString> m_lastLibraryError;
     bool m_lastShowsListColumn = false;
     bool m_onScreen = false;
     std::optional<CancellationSource> m_appearTask;
@@ -265,10 +248,7 @@ private:
     QStackedWidget* m_detail = nullptr;
     std::map<DetailPageKey, QPointer<QWidget>> m_detailPages;
     DetailPageKey m_shownPage { DetailPage::section, SectionPageKind::inbox };
-    QWidget* m_bannerHost = nullptr;
-    MainWindowBanner* m_errorBanner = nullptr;
-    MainWindowBanner* m_recoveryBanner = nullptr;
-    ImportProgressBanner* m_importBanner = nullptr;
+    MainWindowNotices* m_notices = nullptr;
     bool m_rendering = false;
     bool m_renderAgain = false;
     LifetimeGuard m_lifetime;

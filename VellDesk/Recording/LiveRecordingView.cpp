@@ -164,6 +164,42 @@ LiveRecordingView::LiveRecordingView(AppState& appState, RecordingViewPresenter&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildHeader(column);
+    buildBanners(column);
+    // Transcript: a read-only text that only appends what is new, so a long
+    // transcript is never laid out again as a whole.
+    m_transcript = new QPlainTextEdit(this);
+    m_transcript->setObjectName(QStringLiteral("live-transcript"));
+    m_transcript->setReadOnly(true);
+    m_transcript->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_transcript->setFrameShape(QFrame::NoFrame);
+    design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
+    m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_transcript->document()->setDocumentMargin(24);
+    m_transcript->setContentsMargins(design::space::s, 0, design::space::s, 0);
+    m_transcript->setUndoRedoEnabled(false);
+    column->addWidget(m_transcript, 1);
+    m_placeholder = recordingview::plainLabel({}, this);
+    m_placeholder->setObjectName(QStringLiteral("live-transcript-placeholder"));
+    design::setTextStyle(m_placeholder, design::TextStyle::placeholder);
+    m_placeholder->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setWordWrap(true);
+    column->addWidget(m_placeholder, 1);
+
+    buildControls(column);
+    connect(m_discard, &QPushButton::clicked, this, &LiveRecordingView::requestDiscard);
+    connect(m_pause, &QPushButton::clicked, this, &LiveRecordingView::togglePause);
+    connect(m_stop, &QPushButton::clicked, this, &LiveRecordingView::stop);
+    connect(&m_recorder, &RecorderState::changed, this, &LiveRecordingView::refresh);
+    connect(&m_recorder, &RecorderState::transcriptChanged, this,
+        [this](const TranscriptChange& change) { refreshTranscript(&change); });
+    refresh();
+    refreshTranscript(nullptr);
+}
+
+void LiveRecordingView::buildHeader(QVBoxLayout* column)
+{
     // Header.
     m_header = new QHBoxLayout;
     m_header->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
@@ -187,7 +223,10 @@ LiveRecordingView::LiveRecordingView(AppState& appState, RecordingViewPresenter&
     badgeRow->addWidget(m_badgeText);
     m_header->addWidget(m_badge);
     column->addLayout(m_header);
+}
 
+void LiveRecordingView::buildBanners(QVBoxLayout* column)
+{
     // Reconnection banner.
     QHBoxLayout* row = nullptr;
     m_reconnectBanner = banner("reconnection-banner", this, row);
@@ -222,28 +261,10 @@ LiveRecordingView::LiveRecordingView(AppState& appState, RecordingViewPresenter&
     offlineTexts->addWidget(m_offlineDetail);
     row->addLayout(offlineTexts, 1);
     column->addWidget(m_offlineBanner);
+}
 
-    // Transcript: a read-only text that only appends what is new, so a long
-    // transcript is never laid out again as a whole.
-    m_transcript = new QPlainTextEdit(this);
-    m_transcript->setObjectName(QStringLiteral("live-transcript"));
-    m_transcript->setReadOnly(true);
-    m_transcript->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_transcript->setFrameShape(QFrame::NoFrame);
-    design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
-    m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_transcript->document()->setDocumentMargin(24);
-    m_transcript->setContentsMargins(design::space::s, 0, design::space::s, 0);
-    m_transcript->setUndoRedoEnabled(false);
-    column->addWidget(m_transcript, 1);
-    m_placeholder = recordingview::plainLabel({}, this);
-    m_placeholder->setObjectName(QStringLiteral("live-transcript-placeholder"));
-    design::setTextStyle(m_placeholder, design::TextStyle::placeholder);
-    m_placeholder->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
-    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_placeholder->setWordWrap(true);
-    column->addWidget(m_placeholder, 1);
-
+void LiveRecordingView::buildControls(QVBoxLayout* column)
+{
     // Controls.
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
@@ -264,15 +285,6 @@ LiveRecordingView::LiveRecordingView(AppState& appState, RecordingViewPresenter&
     }
     controls->addStretch(1);
     column->addLayout(controls);
-
-    connect(m_discard, &QPushButton::clicked, this, &LiveRecordingView::requestDiscard);
-    connect(m_pause, &QPushButton::clicked, this, &LiveRecordingView::togglePause);
-    connect(m_stop, &QPushButton::clicked, this, &LiveRecordingView::stop);
-    connect(&m_recorder, &RecorderState::changed, this, &LiveRecordingView::refresh);
-    connect(&m_recorder, &RecorderState::transcriptChanged, this,
-        [this](const TranscriptChange& change) { refreshTranscript(&change); });
-    refresh();
-    refreshTranscript(nullptr);
 }
 
 void LiveRecordingView::refresh()

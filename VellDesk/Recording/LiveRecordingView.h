@@ -8,6 +8,7 @@ class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vell {
 
@@ -49,6 +50,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The parts of the view, top to bottom.
+    void buildHeader(QVBoxLayout* column);
+    void buildBanners(QVBoxLayout* column);
+    void buildControls(QVBoxLayout* column);
     void refresh();
     void refreshHeader();
     void refreshBanners();

@@ -256,47 +256,107 @@ QCoro::Task<void> Recorder::startRecording(
     co_await runStart(guarded, type, source, std::move(folderId));
 }
 
+// What the steps of one start share: the request, and what each step has
+// made for the steps after it.
+struct Recorder::Start {
+    LifetimeGuard::Alive alive;
+    QPointer<APIClient> client;
+    RecordingType type;
+    RecordingInputSource requested;
+    std::optional<QString> folderId;
+    bool systemAudioSupported = true;
+    RecordingInputSource source = RecordingInputSource::microphone;
+    QString language {};
+    QString recordingId {};
+    std::shared_ptr<AudioCaptureProtocol> capture {};
+    DualAudioCapture* dual = nullptr;
+    int channels = 1;
+    std::shared_ptr<WebSocketManager> socket {};
+    bool realtimeSendEnabled = true;
+    std::optional<RealtimePCMEncoder> realtimeEncoder {};
+    std::shared_ptr<AudioFileWriter> writer {};
+};
+
+// Each step that can fail reports the failure itself and answers false; the
+// start then ends there (the recorder may be gone by then).
 QCoro::Task<void> Recorder::runStart(
     QPointer<APIClient> client, RecordingType type, RecordingInputSource requested, std::optional<QString> folderId)
 {
-    const auto alive = m_lifetime.alive();
+    Start start { .alive = m_lifetime.alive(),
+        .client = client,
+        .type = type,
+        .requested = requested,
+        .folderId = std::move(folderId) };
+    if (!co_await chooseInputSource(start))
+        co_return;
+    if (!co_await waitForIdle(start))
+        co_return;
+    beginSession(start);
+    if (!co_await checkStartPermission(start))
+        co_return;
+    // The one language of the recording, its socket and its session.
+    start.language = recordingLanguage();
+    if (!co_await createServiceRecording(start))
+        co_return;
+    holdRecording(start);
+    if (!co_await startCapture(start))
+        co_return;
+    chooseChannels(start);
+    openTranscriptSocket(start);
+    if (!co_await connectLiveTranscription(start))
+        co_return;
+    if (!co_await prepareAudioFile(start))
+        co_return;
+    startAudioPipeline(start);
+    beginRunning(start);
+}
 
-    // 1. Whether system audio can be recorded here, asked once per start.
-    bool supported = m_systemAudioSupported;
-    if (requested != RecordingInputSource::microphone) {
-        supported = co_await isSystemAudioSupported();
-        if (!alive)
-            co_return;
-        m_systemAudioSupported = supported;
+// Whether system audio can be recorded here, asked once per start.
+QCoro::Task<bool> Recorder::chooseInputSource(Start& start)
+{
+    start.systemAudioSupported = m_systemAudioSupported;
+    if (start.requested != RecordingInputSource::microphone) {
+        start.systemAudioSupported = co_await isSystemAudioSupported();
+        if (!start.alive)
+            co_return false;
+        m_systemAudioSupported = start.systemAudioSupported;
     }
-    const RecordingInputSource source = supported ? requested : RecordingInputSource::microphone;
+    start.source = start.systemAudioSupported ? start.requested : RecordingInputSource::microphone;
+    co_return true;
+}
 
-    // 2. A clean-up under way finishes first.
+// A clean-up under way finishes first, a recording under way stops, and
+// any other phase refuses the start.
+QCoro::Task<bool> Recorder::waitForIdle(Start& start)
+{
     if (m_isCleaningUp) {
         qCInfo(recorderlog::audio(), "Waiting for previous recording cleanup to complete");
         co_await Completion::wait(m_cleanup);
-        if (!alive)
-            co_return;
+        if (!start.alive)
+            co_return false;
     }
 
-    // 3. Phase guards.
     if (m_state.phase() == RecordingPhase::preparing) {
         qCInfo(recorderlog::audio(), "Ignoring recording start while preparation is in progress");
-        co_return;
+        co_return false;
     }
     if (m_state.phase() == RecordingPhase::recording || m_state.phase() == RecordingPhase::finalizing) {
         qCInfo(recorderlog::audio(), "Stopping previous recording before starting a new one");
         co_await stopRecording();
-        if (!alive)
-            co_return;
+        if (!start.alive)
+            co_return false;
     }
     if (m_state.phase() != RecordingPhase::idle) {
         qCInfo(recorderlog::audio(), "Ignoring recording start while phase=%s",
             qUtf8Printable(phaseName(m_state.phase())));
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
 
-    // 4. A fresh session.
+// A fresh session.
+void Recorder::beginSession(const Start& start)
+{
     m_state.setError(std::nullopt);
     m_transcript.clear();
     m_lastDisplayMode.clear();
@@ -304,126 +364,147 @@ QCoro::Task<void> Recorder::runStart(
     m_state.setPaused(false);
     m_state.setLiveTranscriptionOffline(false);
     m_state.setCurrentRecordingId(std::nullopt);
-    m_state.setRecordingType(type);
-    m_state.setRecordingInputSource(source);
+    m_state.setRecordingType(start.type);
+    m_state.setRecordingInputSource(start.source);
     m_state.setHasSystemAudio(false);
     m_state.setCaptureMixesToMono(true);
     m_state.setDuration(0);
     m_recording.reset();
-    m_apiClient = client;
+    m_apiClient = start.client;
     m_audioCapture.reset();
     m_stopRequested = false;
     m_noAudioReported = false;
     m_stopReasonMessage.reset();
     m_state.setPhase(RecordingPhase::preparing);
+}
 
-    // 5. Microphone permission.
-    if (source != RecordingInputSource::systemAudio) {
-        const bool granted = co_await checkMicrophone(source);
-        if (!alive)
-            co_return;
-        if (!granted) {
-            m_state.setError(RecorderTr::tr(
-                "Microphone permission denied: the sound server has no default input. Choose an input in the sound "
-                "settings (PulseAudio or PipeWire) and try again."));
-            co_await abortFailedStart();
-            co_return;
-        }
+// Microphone permission.
+QCoro::Task<bool> Recorder::checkStartPermission(Start& start)
+{
+    if (start.source == RecordingInputSource::systemAudio)
+        co_return true;
+    const bool granted = co_await checkMicrophone(start.source);
+    if (!start.alive)
+        co_return false;
+    if (!granted) {
+        m_state.setError(RecorderTr::tr(
+            "Microphone permission denied: the sound server has no default input. Choose an input in the sound "
+            "settings (PulseAudio or PipeWire) and try again."));
+        co_await abortFailedStart();
+        co_return false;
     }
+    co_return true;
+}
 
-    // 6. The one language of the recording, its socket and its session.
-    const QString language = recordingLanguage();
-
-    // 7. The recording on the service.
-    if (!client) {
-        co_await failStart(std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::notStarted)), source);
-        co_return;
+// The recording on the service.
+QCoro::Task<bool> Recorder::createServiceRecording(Start& start)
+{
+    if (!start.client) {
+        co_await failStart(std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::notStarted)), start.source);
+        co_return false;
     }
-    auto created
-        = co_await captured(client->createRecording(std::nullopt, m_state.recordingType(), language, folderId));
-    if (!alive)
-        co_return;
+    auto created = co_await captured(
+        start.client->createRecording(std::nullopt, m_state.recordingType(), start.language, start.folderId));
+    if (!start.alive)
+        co_return false;
     if (created.failed()) {
-        co_await failStart(created.error(), source);
-        co_return;
+        co_await failStart(created.error(), start.source);
+        co_return false;
     }
     m_recording = std::move(created).value();
     if (m_recording->id.empty()) {
         m_recording.reset();
         m_state.setError(RecorderTr::tr("Failed to create recording"));
         co_await abortFailedStart();
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
 
-    // 8. The id, and the system kept awake while recording.
-    const QString recordingId = QString::fromStdString(m_recording->id);
-    m_state.setCurrentRecordingId(recordingId);
+// The id, and the system kept awake while recording.
+void Recorder::holdRecording(Start& start)
+{
+    start.recordingId = QString::fromStdString(m_recording->id);
+    m_state.setCurrentRecordingId(start.recordingId);
     beginRecordingActivity();
     crumb(QStringLiteral("recording activity started"), CrashReporting::Level::info,
-        CrashReporting::Extras {
-            { QStringLiteral("recordingId"), recordingId }, { QStringLiteral("inputSource"), rawValue(source) } });
+        CrashReporting::Extras { { QStringLiteral("recordingId"), start.recordingId },
+            { QStringLiteral("inputSource"), rawValue(start.source) } });
+}
 
-    // 9, 10. The capture.
+// The capture.
+QCoro::Task<bool> Recorder::startCapture(Start& start)
+{
     std::shared_ptr<AudioCaptureProtocol> capture;
     std::exception_ptr captureFailure;
     try {
-        capture = makeAudioCapture(source, supported);
+        capture = makeAudioCapture(start.source, start.systemAudioSupported);
     } catch (...) {
         captureFailure = std::current_exception();
     }
     if (captureFailure) {
-        co_await failStart(captureFailure, source);
-        co_return;
+        co_await failStart(captureFailure, start.source);
+        co_return false;
     }
     m_audioCapture = capture;
+    start.capture = capture;
     auto* dual = dynamic_cast<DualAudioCapture*>(capture.get());
+    start.dual = dual;
     qCInfo(recorderlog::audio(), dual ? "Starting dual audio capture" : "Starting audio capture");
     auto started = co_await captured(capture->start());
-    if (!alive)
-        co_return;
+    if (!start.alive)
+        co_return false;
     if (started.failed()) {
-        co_await failStart(started.error(), source);
-        co_return;
+        co_await failStart(started.error(), start.source);
+        co_return false;
     }
     if (dual) {
         m_state.setCaptureMixesToMono(dual->mixToMono());
         m_state.setHasSystemAudio(dual->hasSystemAudio());
         qCInfo(recorderlog::audio(), "Dual audio capture started systemAudio=%d", int(dual->hasSystemAudio()));
     }
+    co_return true;
+}
 
-    // 11. Channels.
-    const int channels = m_state.transcriptionChannelCount();
-    const char* mode = (dual && dual->mixToMono() && m_state.hasSystemAudio()) ? "mono-mix"
-        : channels < 2                                                         ? "mono"
-                                                                               : "multichannel";
-    qCInfo(recorderlog::audio(), "Audio capture channels=%ld mode=%s", long(channels), mode);
+// Channels.
+void Recorder::chooseChannels(Start& start)
+{
+    start.channels = m_state.transcriptionChannelCount();
+    const char* mode = (start.dual && start.dual->mixToMono() && m_state.hasSystemAudio()) ? "mono-mix"
+        : start.channels < 2                                                               ? "mono"
+                                                                                           : "multichannel";
+    qCInfo(recorderlog::audio(), "Audio capture channels=%ld mode=%s", long(start.channels), mode);
+}
 
-    // 12. The live-transcription socket and the task that applies its events.
-    auto socket = std::make_shared<WebSocketManager>(
-        client.data(), language, channels, RealtimeTranscriptionPurpose::recording, QStringList(), m_services.realtime);
-    m_webSocketManager = socket;
+// The live-transcription socket and the task that applies its events.
+void Recorder::openTranscriptSocket(Start& start)
+{
+    start.socket = std::make_shared<WebSocketManager>(start.client.data(), start.language, start.channels,
+        RealtimeTranscriptionPurpose::recording, QStringList(), m_services.realtime);
+    m_webSocketManager = start.socket;
     m_transcriptCancel.emplace();
-    startDetached(runTranscriptTask(socket->events(), m_transcriptCancel->token()));
+    startDetached(runTranscriptTask(start.socket->events(), m_transcriptCancel->token()));
+}
 
-    // 13, 14. The session; without one the recording goes on locally.
-    bool realtimeSendEnabled = true;
-    std::optional<RealtimePCMEncoder> realtimeEncoder;
+// The session; without one the recording goes on locally.
+QCoro::Task<bool> Recorder::connectLiveTranscription(Start& start)
+{
     std::exception_ptr liveFailure;
-    if (!client) {
+    if (!start.client) {
         liveFailure = std::make_exception_ptr(WebSocketConnectionError::tokenFetchFailed(QStringLiteral("no client")));
     } else {
-        auto session = co_await captured(
-            client->createTranscriptionSession(language, channels, RealtimeTranscriptionPurpose::recording));
-        if (!alive)
-            co_return;
+        auto session = co_await captured(start.client->createTranscriptionSession(
+            start.language, start.channels, RealtimeTranscriptionPurpose::recording));
+        if (!start.alive)
+            co_return false;
         if (session.failed()) {
             liveFailure = session.error();
         } else {
             RealtimeTranscriptionSessionConfig config = std::move(session).value();
-            realtimeEncoder.emplace(config.sampleRate, config.channels);
-            auto connected = co_await captured(socket->connect(config));
-            if (!alive)
-                co_return;
+            start.realtimeEncoder.emplace(config.sampleRate, config.channels);
+            auto connected = co_await captured(start.socket->connect(config));
+            if (!start.alive)
+                co_return false;
             if (connected.failed())
                 liveFailure = connected.error();
         }
@@ -431,39 +512,45 @@ QCoro::Task<void> Recorder::runStart(
     if (liveFailure) {
         qCWarning(recorderlog::audio(), "Live transcription unavailable at recording start");
         crumb(QStringLiteral("live transcription unavailable at recording start"), CrashReporting::Level::warning,
-            CrashReporting::Extras { { QStringLiteral("recordingId"), recordingId },
+            CrashReporting::Extras { { QStringLiteral("recordingId"), start.recordingId },
                 { QStringLiteral("reason"), describeExceptionPtr(liveFailure) } });
-        realtimeSendEnabled = false;
+        start.realtimeSendEnabled = false;
         m_state.setLiveTranscriptionOffline(true);
     }
     // A stop or discard cannot have run (they need `recording`), but the
     // capture may have been torn down by a failed-start path meanwhile.
-    if (m_state.phase() != RecordingPhase::preparing || m_audioCapture != capture)
-        co_return;
+    co_return m_state.phase() == RecordingPhase::preparing&& m_audioCapture == start.capture;
+}
 
-    // 15. The local audio file in the recording's backup folder.
-    std::shared_ptr<AudioFileWriter> writer;
+// The local audio file in the recording's backup folder.
+QCoro::Task<bool> Recorder::prepareAudioFile(Start& start)
+{
     std::exception_ptr fileFailure;
     try {
-        const QString path = m_services.backups->prepareAudioFile(recordingId);
-        writer = std::make_shared<AudioFileWriter>(path, 16000, channels);
-        m_audioFileWriter = writer;
-        m_services.backups->ensureManifest(recordingId, m_state.recordingType());
+        const QString path = m_services.backups->prepareAudioFile(start.recordingId);
+        start.writer = std::make_shared<AudioFileWriter>(path, 16000, start.channels);
+        m_audioFileWriter = start.writer;
+        m_services.backups->ensureManifest(start.recordingId, m_state.recordingType());
     } catch (...) {
         fileFailure = std::current_exception();
     }
     if (fileFailure) {
-        co_await failStart(fileFailure, source);
-        co_return;
+        co_await failStart(fileFailure, start.source);
+        co_return false;
     }
-    qCInfo(recorderlog::audio(), "Local recording audio file prepared recordingId=%s", qUtf8Printable(recordingId));
-    qCInfo(recorderlog::audio(), "Starting recording audio task");
+    qCInfo(
+        recorderlog::audio(), "Local recording audio file prepared recordingId=%s", qUtf8Printable(start.recordingId));
+    co_return true;
+}
 
-    // 16. The audio task.
+// The audio task.
+void Recorder::startAudioPipeline(Start& start)
+{
+    qCInfo(recorderlog::audio(), "Starting recording audio task");
     const QString diskFullMessage = RecorderTr::tr("Disk is full. Recording stopped to preserve what was captured.");
-    auto pipeline = std::make_shared<RecordingAudioPipeline>(
-        AudioEncoder(16000, channels, 24000), writer, std::move(realtimeEncoder), socket, realtimeSendEnabled);
-    auto isCurrent = [this, writer] { return m_audioFileWriter == writer; };
+    auto pipeline = std::make_shared<RecordingAudioPipeline>(AudioEncoder(16000, start.channels, 24000), start.writer,
+        std::move(start.realtimeEncoder), start.socket, start.realtimeSendEnabled);
+    auto isCurrent = [this, writer = start.writer] { return m_audioFileWriter == writer; };
     connect(pipeline.get(), &RecordingAudioPipeline::writeFailed, this, [this, isCurrent, diskFullMessage] {
         m_state.setError(diskFullMessage);
         if (isCurrent() || m_state.phase() == RecordingPhase::finalizing)
@@ -484,18 +571,21 @@ QCoro::Task<void> Recorder::runStart(
         requestStopAfterFailure();
     });
     m_audioPipeline = pipeline;
-    pipeline->start(capture->audioBuffers());
+    pipeline->start(start.capture->audioBuffers());
+}
 
-    // 17. Timer and system-audio monitor.
+// Timer and system-audio monitor, then running.
+void Recorder::beginRunning(const Start& start)
+{
     startTimer();
-    if (dual)
-        startSystemAudioMonitor(*dual);
+    if (start.dual)
+        startSystemAudioMonitor(*start.dual);
 
-    // 18. Running.
     m_state.setPhase(RecordingPhase::recording);
     crumb(QStringLiteral("recording started"), CrashReporting::Level::info,
-        CrashReporting::Extras { { QStringLiteral("recordingId"), recordingId },
-            { QStringLiteral("type"), typeText(type) }, { QStringLiteral("inputSource"), rawValue(source) } });
+        CrashReporting::Extras { { QStringLiteral("recordingId"), start.recordingId },
+            { QStringLiteral("type"), typeText(start.type) },
+            { QStringLiteral("inputSource"), rawValue(start.source) } });
 }
 
 QCoro::Task<bool> Recorder::checkMicrophone(RecordingInputSource source)

@@ -149,6 +149,7 @@ Q_SIGNALS:
 
 private:
     struct Detached;
+    struct Start;
 
     Clock& clock() const;
     SupportedLanguage interfaceLanguage() const;
@@ -157,6 +158,20 @@ private:
 
     QCoro::Task<void> runStart(QPointer<APIClient> client, RecordingType type, RecordingInputSource requested,
         std::optional<QString> folderId);
+    // The steps of a start, in order.
+    QCoro::Task<bool> chooseInputSource(Start& start);
+    QCoro::Task<bool> waitForIdle(Start& start);
+    void beginSession(const Start& start);
+    QCoro::Task<bool> checkStartPermission(Start& start);
+    QCoro::Task<bool> createServiceRecording(Start& start);
+    void holdRecording(Start& start);
+    QCoro::Task<bool> startCapture(Start& start);
+    void chooseChannels(Start& start);
+    void openTranscriptSocket(Start& start);
+    QCoro::Task<bool> connectLiveTranscription(Start& start);
+    QCoro::Task<bool> prepareAudioFile(Start& start);
+    void startAudioPipeline(Start& start);
+    void beginRunning(const Start& start);
     QCoro::Task<bool> checkMicrophone(RecordingInputSource source);
     QCoro::Task<void> failStart(std::exception_ptr error, RecordingInputSource source);
     QCoro::Task<void> abortFailedStart();

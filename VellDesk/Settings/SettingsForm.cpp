@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell::settingsform {
 
@@ -189,6 +190,16 @@ QString selectedValue(const QComboBox* picker)
     return picker->currentIndex() < 0 ? QString() : picker->currentData().toString();
 }
 
+namespace {
+
+// A label's "&" is a character, not a mnemonic marker.
+QString segmentText(const QString& label)
+{
+    return QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
 SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& name, QWidget* parent)
     : QWidget(parent)
     , m_options(options)
@@ -201,8 +212,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
     layout->setSpacing(0);
     for (const StringOption& option : m_options) {
         auto* button = new QToolButton(this);
-        // A label's "&" is a character, not a mnemonic marker.
-        button->setText(QString(option.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setText(segmentText(option.label));
         button->setCheckable(true);
         button->setAutoRaise(false);
         // A segment is its label: drawn as text, never as an absent icon.
@@ -250,6 +260,19 @@ QAbstractButton* SegmentedPicker::button(const QString& value) const
             return each;
     }
     return nullptr;
+}
+
+void SegmentedPicker::setLabels(const StringOptions& options)
+{
+    for (const StringOption& option : options) {
+        auto kept = std::find_if(m_options.begin(), m_options.end(),
+            [&option](const StringOption& each) { return each.value == option.value; });
+        QAbstractButton* segment = button(option.value);
+        if (kept == m_options.end() || !segment)
+            continue;
+        kept->label = option.label;
+        segment->setText(segmentText(option.label));
+    }
 }
 
 QLineEdit* roundedField(const QString& placeholder, const QString& name, QWidget* parent)

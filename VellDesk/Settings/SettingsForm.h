@@ -95,6 +95,8 @@ public:
     QString value() const;
     QAbstractButton* button(const QString& value) const;
     const StringOptions& options() const { return m_options; }
+    // Words the segments again: each option's label on the button of its value.
+    void setLabels(const StringOptions& options);
 
 Q_SIGNALS:
     void activated(const QString& value);

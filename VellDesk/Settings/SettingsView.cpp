@@ -18,7 +18,6 @@
 #include "Foundation/Async/Captured.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "MainWindow/FolderNameSheet.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Settings/SettingsDictation.h"
@@ -62,32 +61,6 @@ namespace {
 
 constexpr std::array<SettingsCategory, 3> kCategories { SettingsCategory::workspace, SettingsCategory::voice,
     SettingsCategory::account };
-
-// The portal's push-to-talk shortcut as the rows name keys ("Super+F9"):
-// KDE shows Super as Meta.
-QString portalShortcutLabel(const SessionCapabilities& session)
-{
-    if (session.boundShortcut.isEmpty())
-        return QStringLiteral("Super+F9");
-    QString label = session.boundShortcut;
-    return label.replace(QLatin1String("Meta"), QLatin1String("Super"));
-}
-
-// Where the desktop, not this picker, decides the push-to-talk key: which
-// key that is and where it is changed; empty where the picker's key is heard.
-QString keyInForceText(const SessionCapabilities& session)
-{
-    if (session.usesPortalHotkey())
-        return SettingsViewTr::tr("%1, the desktop's shortcut: change it in System Settings → Shortcuts.")
-            .arg(portalShortcutLabel(session));
-    if (session.dictationReach() != SessionCapabilities::DictationReach::boundKey)
-        return {};
-    if (session.desktop == SessionCapabilities::Desktop::gnome)
-        return SettingsViewTr::tr(
-            "The key bound to \"velldesk --dictation toggle\" in Settings → Keyboard → Custom Shortcuts.");
-    return SettingsViewTr::tr("The key bound in the compositor to \"velldesk --dictation press\" and \"release\" "
-                              "(for sway, in ~/.config/sway/config).");
-}
 
 StringOptions toOptions(const std::vector<std::pair<QString, QString>>& pairs)
 {
@@ -197,7 +170,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = new SettingsFormPage(this);
     layout->addWidget(m_page);
-    rebuild();
+    buildCategoryPicker();
+    showCategory();
 
     connect(m_sync, &AccountSettingsSync::changed, this, &SettingsView::refreshAll);
     connect(m_permissions, &SettingsPermissions::changed, this, &SettingsView::refreshAll);
@@ -354,12 +328,7 @@ QString SettingsView::dictationStatusText() const
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue());
     if (m_permissions->session().usesPortalHotkey())
         return SettingsViewTr::tr(
-            "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
-            .arg(portalShortcutLabel(m_permissions->session()));
-    if (reach == SessionCapabilities::DictationReach::boundKey
-        && m_permissions->session().desktop == SessionCapabilities::Desktop::gnome)
-        return SettingsViewTr::tr(
-            "Press the key you bound to \"velldesk --dictation toggle\" to start dictating; press it again to paste.");
+            "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
     if (reach == SessionCapabilities::DictationReach::boundKey)
         return SettingsViewTr::tr(
             "Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start "
@@ -388,22 +357,30 @@ void SettingsView::selectCategory(SettingsCategory category)
     if (m_category == category)
         return;
     m_category = category;
-    rebuild();
+    showCategory();
 }
 
 void SettingsView::onRefresh(std::function<void()> refresher)
 {
     refresher();
-    m_refreshers.push_back(connect(this, &SettingsView::refreshRequested, this, std::move(refresher)));
+    const QMetaObject::Connection connection
+        = connect(this, &SettingsView::refreshRequested, this, std::move(refresher));
+    if (m_collecting)
+        m_collecting->push_back(connection);
 }
 
 void SettingsView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A switch of the interface language rebuilds every text; the workspace
+    // A switch of the interface language words the picker again and makes
+    // the settings' own sections afresh in the new language; the workspace
     // sections word themselves again on the same event.
-    if (event->type() == QEvent::LanguageChange)
-        rebuild(true);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslatePicker();
+        for (CategoryPage& built : m_pages)
+            dropPage(built);
+        showCategory(true);
+    }
 }
 
 void SettingsView::refreshAll()
@@ -413,21 +390,21 @@ void SettingsView::refreshAll()
     Q_EMIT refreshRequested();
 }
 
-void SettingsView::rebuild(bool keepWorkspaceSections)
-{
-    for (const QMetaObject::Connection& refresher : m_refreshers)
-        disconnect(refresher);
-    m_refreshers.clear();
-    std::vector<QPointer<QWidget>> kept = m_workspaceSections;
-    kept.push_back(m_identitySection);
-    for (const QPointer<QWidget>& section : kept) {
-        if (section && keepWorkspaceSections)
-            m_page->takeSection(section);
-    }
-    m_page->clearSections();
-    //: Settings page: page title
-    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+namespace {
 
+// Takes a section off the page for good, after the signal under way has ended.
+void discardSection(settingsform::SettingsFormPage& page, QWidget* section)
+{
+    page.takeSection(section);
+    section->hide();
+    section->setParent(nullptr);
+    section->deleteLater();
+}
+
+} // namespace
+
+void SettingsView::buildCategoryPicker()
+{
     // The category picker and its caption, in a section without a header.
     auto* pickerSection = new SettingsSection(nullptr);
     StringOptions categories;
@@ -439,10 +416,10 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerLayout = new QVBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(design::space::xs);
-    auto* pickerLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
+    m_categoryLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
     // The caption reads in the type of the segments under it.
-    design::setTextStyle(pickerLabel, design::controlTextStyle);
-    pickerLayout->addWidget(pickerLabel);
+    design::setTextStyle(m_categoryLabel, design::controlTextStyle);
+    pickerLayout->addWidget(m_categoryLabel);
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 0, Qt::AlignLeft);
@@ -451,13 +428,93 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
         = caption(categoryCaption(m_category), pickerSection, QStringLiteral("settings-category-caption"));
     pickerSection->addRow(m_categoryCaption);
     connect(m_categoryPicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
-        if (auto category = categoryFromRawValue(raw)) {
-            // Rebuilding deletes the picker whose signal this is.
-            QMetaObject::invokeMethod(
-                this, [this, chosen = *category] { selectCategory(chosen); }, Qt::QueuedConnection);
-        }
+        if (auto category = categoryFromRawValue(raw))
+            selectCategory(*category);
     });
     m_page->addSection(pickerSection);
+    //: Settings page: page title
+    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+}
+
+void SettingsView::retranslatePicker()
+{
+    //: Settings page: page title
+    m_page->title()->setText(SettingsViewTr::tr("Settings"));
+    m_categoryLabel->setText(SettingsViewTr::tr("Settings area"));
+    StringOptions categories;
+    for (SettingsCategory category : kCategories)
+        categories.push_back({ categoryTitle(category), rawValue(category) });
+    m_categoryPicker->setLabels(categories);
+    m_categoryCaption->setText(categoryCaption(m_category));
+}
+
+SettingsView::CategoryPage& SettingsView::page(SettingsCategory category)
+{
+    return m_pages[static_cast<std::size_t>(category)];
+}
+
+const std::vector<QPointer<QWidget>>& SettingsView::ownSections(SettingsCategory category)
+{
+    CategoryPage& built = page(category);
+    const bool whole = !built.sections.empty()
+        && std::all_of(built.sections.begin(), built.sections.end(),
+            [](const QPointer<QWidget>& section) { return !section.isNull(); });
+    if (whole)
+        return built.sections;
+    dropPage(built);
+    m_collecting = &built.refreshers;
+    std::vector<QWidget*> sections;
+    if (category == SettingsCategory::voice)
+        sections = voiceSections(m_page->body());
+    else if (category == SettingsCategory::account)
+        sections = accountSections(m_page->body());
+    m_collecting = nullptr;
+    built.sections.assign(sections.begin(), sections.end());
+    return built.sections;
+}
+
+void SettingsView::dropPage(CategoryPage& built)
+{
+    for (const QMetaObject::Connection& refresher : built.refreshers)
+        disconnect(refresher);
+    built.refreshers.clear();
+    for (const QPointer<QWidget>& section : built.sections) {
+        if (section)
+            discardSection(*m_page, section);
+    }
+    built.sections.clear();
+}
+
+void SettingsView::showCategory(bool keepWorkspaceSections)
+{
+    // Every section leaves the page: the settings' own are kept for the next
+    // showing of their category; those the workspace made start afresh when
+    // their category is left, as they load what they show themselves.
+    for (CategoryPage& built : m_pages) {
+        for (const QPointer<QWidget>& section : built.sections) {
+            if (section) {
+                m_page->takeSection(section);
+                section->hide();
+            }
+        }
+    }
+    std::vector<QPointer<QWidget>> made = m_workspaceSections;
+    made.push_back(m_identitySection);
+    for (const QPointer<QWidget>& section : made) {
+        if (!section)
+            continue;
+        if (keepWorkspaceSections)
+            m_page->takeSection(section);
+        else
+            discardSection(*m_page, section);
+    }
+    // A discarded section goes later; the next showing makes its own.
+    if (!keepWorkspaceSections) {
+        m_workspaceSections.clear();
+        m_identitySection = nullptr;
+    }
+    m_categoryPicker->setValue(rawValue(m_category));
+    m_categoryCaption->setText(categoryCaption(m_category));
 
     std::vector<QWidget*> sections;
     switch (m_category) {
@@ -471,13 +528,23 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
             m_workspaceSections.assign(sections.begin(), sections.end());
         }
         break;
-    case SettingsCategory::voice:
-        sections = voiceSections(m_page->body());
-        break;
-    case SettingsCategory::account:
-        sections = accountSections(m_page->body());
+    case SettingsCategory::voice: {
+        const std::vector<QPointer<QWidget>>& own = ownSections(SettingsCategory::voice);
+        sections.assign(own.begin(), own.end());
+        // The identity section stands second, under the app language.
+        if (!m_identitySection && m_workspace)
+            m_identitySection = m_workspace->makeIdentityAndVoiceSection(m_page->body());
+        if (m_identitySection)
+            sections.insert(sections.begin() + std::min<std::ptrdiff_t>(1, std::ssize(sections)), m_identitySection);
         break;
     }
+    case SettingsCategory::account: {
+        const std::vector<QPointer<QWidget>>& own = ownSections(SettingsCategory::account);
+        sections.assign(own.begin(), own.end());
+        break;
+    }
+    }
+    // A kept page is up to date: its refreshers ran while it was away.
     for (QWidget* section : sections) {
         m_page->addSection(section);
         section->show();
@@ -486,15 +553,8 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
 
 std::vector<QWidget*> SettingsView::voiceSections(QWidget* parent)
 {
-    std::vector<QWidget*> sections { appLanguageSection(parent) };
-    if (!m_identitySection && m_workspace)
-        m_identitySection = m_workspace->makeIdentityAndVoiceSection(parent);
-    if (m_identitySection)
-        sections.push_back(m_identitySection);
-    sections.push_back(transcriptionSection(parent));
-    sections.push_back(summarySection(parent));
-    sections.push_back(dictationSection(parent));
-    return sections;
+    return { appLanguageSection(parent), transcriptionSection(parent), summarySection(parent),
+        dictationSection(parent) };
 }
 
 std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
@@ -595,14 +655,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
         hotkeys.push_back({ hotkeyDisplayName(raw), raw });
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
-    // Where the desktop decides the key, the key in force stands in the picker's place.
-    auto* pushToTalkValue = new QWidget(section);
-    auto* pushToTalkLayout = new QHBoxLayout(pushToTalkValue);
-    pushToTalkLayout->setContentsMargins(0, 0, 0, 0);
-    pushToTalkLayout->addWidget(pushToTalk);
-    QLabel* keyInForce = caption({}, pushToTalkValue, QStringLiteral("settings-push-to-talk-in-force"));
-    pushToTalkLayout->addWidget(keyInForce, 1);
-    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalkValue, section));
+    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalk, section));
     StringOptions handsFreeOptions { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
     handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
     QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
@@ -685,10 +738,6 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
             selectValue(translation, dictation->translationTarget());
             contextAware->setChecked(dictation->contextAwareFormattingEnabled());
         }
-        const QString inForce = keyInForceText(m_permissions->session());
-        keyInForce->setText(inForce);
-        keyInForce->setVisible(!inForce.isEmpty());
-        pushToTalk->setVisible(inForce.isEmpty());
         const QString level = m_sync->value(Field::dictationCleanupLevel);
         cleanup->setValue(level);
         for (QWidget* control : std::initializer_list<QWidget*> { pushToTalk, handsFree, translation, cleanup })
@@ -807,20 +856,13 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto reach = session.dictationReach();
     if (reach == SessionCapabilities::DictationReach::boundKey) {
         // Nothing to grant: the compositor runs the commands the user binds.
-        // GNOME runs a custom shortcut's command on the key's press only.
-        const QString howToBind = session.desktop == SessionCapabilities::Desktop::gnome
-            ? SettingsViewTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
-                                 "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
-                                 "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating "
-                                 "and again to paste into whichever window has the focus.")
-            : SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
-                                 "compositor to run \"velldesk --dictation press\" when it goes down and "
-                                 "\"velldesk --dictation release\" when it comes up. The text is then pasted "
-                                 "into whichever window has the focus.");
         addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            session.compositorCommandSeen ? SettingsViewTr::tr("Key bound in the compositor")
-                                          : SettingsViewTr::tr("Bind a key in the compositor"),
-            howToBind, rows);
+            SettingsViewTr::tr("Key bound in the compositor"),
+            SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
+                               "compositor to run \"velldesk --dictation press\" when it goes down and "
+                               "\"velldesk --dictation release\" when it comes up. The text is then pasted "
+                               "into whichever window has the focus."),
+            rows);
     } else if (reach == SessionCapabilities::DictationReach::xApplications
         || (reach == SessionCapabilities::DictationReach::nowhere
             && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
@@ -846,18 +888,11 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     if (session.usesPortalHotkey())
         portalNotes << SettingsViewTr::tr(
             "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
-            "hold %1 to dictate.")
-                           .arg(portalShortcutLabel(session));
+            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
     if (session.portalPasteAsksConsent())
         portalNotes << SettingsViewTr::tr(
-            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
-            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
-            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
-    if (session.nativePillTakesKeyboard)
-        portalNotes << SettingsViewTr::tr(
-            "VellDesk's windows are native Wayland windows in this run (VELLDESK_NATIVE_WAYLAND), so the dictation "
-            "pill takes the keyboard from the window you dictate into and the text may not reach it: start VellDesk "
-            "without that setting to paste reliably.");
+            "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
+            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
     if (!portalNotes.isEmpty())
         layout->addWidget(
             caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));

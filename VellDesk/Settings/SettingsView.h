@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,13 +133,28 @@ Q_SIGNALS:
 
 private:
     QString key(const char* source) const;
-    // Builds the picker and the sections of the chosen category afresh. With
+    // The sections of one category that the settings make themselves, and
+    // the refreshers that fill them; made the first time the category is
+    // shown and kept until the interface language changes.
+    struct CategoryPage {
+        std::vector<QPointer<QWidget>> sections;
+        std::vector<QMetaObject::Connection> refreshers;
+    };
+
+    // The category picker and its caption, made once; retranslatePicker
+    // words them again.
+    void buildCategoryPicker();
+    void retranslatePicker();
+    // Puts the sections of the chosen category on the page. With
     // `keepWorkspaceSections` the sections made by the workspace stay as they
     // are: they follow the interface language themselves and hold what the
-    // user typed and what they loaded.
-    void rebuild(bool keepWorkspaceSections = false);
+    // user typed and what they loaded; otherwise they start afresh.
+    void showCategory(bool keepWorkspaceSections = false);
+    CategoryPage& page(SettingsCategory category);
+    const std::vector<QPointer<QWidget>>& ownSections(SettingsCategory category);
+    void dropPage(CategoryPage& built);
     void refreshAll();
-    // Runs `refresher` now and on every refreshAll until the form is rebuilt.
+    // Runs `refresher` now and on every refreshAll until its page is dropped.
     void onRefresh(std::function<void()> refresher);
 
     std::vector<QWidget*> voiceSections(QWidget* parent);
@@ -167,12 +183,15 @@ private:
     bool m_leftTheFront = false;
 
     settingsform::SegmentedPicker* m_categoryPicker = nullptr;
+    QLabel* m_categoryLabel = nullptr;
     QLabel* m_categoryCaption = nullptr;
     settingsform::SettingsFormPage* m_page = nullptr;
     std::vector<QPointer<QWidget>> m_workspaceSections;
     QPointer<QWidget> m_identitySection;
-    // The shown form's refreshers, each connected to refreshRequested.
-    std::vector<QMetaObject::Connection> m_refreshers;
+    // The pages of the categories, by the category's place in the picker.
+    std::array<CategoryPage, 3> m_pages;
+    // Where the refreshers of the page being made go.
+    std::vector<QMetaObject::Connection>* m_collecting = nullptr;
     LifetimeGuard m_lifetime;
 };
 

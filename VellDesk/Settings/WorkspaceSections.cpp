@@ -89,29 +89,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
-    m_metrics = new QWidget(this);
-    m_metrics->setObjectName(QStringLiteral("settings-server-data-metrics"));
-    auto* grid = new QGridLayout(m_metrics);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(design::space::l);
-    grid->setVerticalSpacing(design::space::xs);
-    static const char* const kMetricNames[3] = { "owned", "files", "reconnect" };
-    for (int i = 0; i < 3; ++i) {
-        auto* cell = new QWidget(m_metrics);
-        auto* column = new QVBoxLayout(cell);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(design::space::xxs);
-        m_counts[i] = text(cell, design::TextStyle::headline,
-            QStringLiteral("settings-server-data-metric-") + QLatin1String(kMetricNames[i]) + QStringLiteral("-count"));
-        m_countLabels[i] = text(cell, design::TextStyle::caption);
-        design::setTextTone(m_countLabels[i], design::TextTone::secondary);
-        column->addWidget(m_counts[i]);
-        column->addWidget(m_countLabels[i]);
-        grid->addWidget(cell, 0, i);
-        grid->setColumnStretch(i, 1);
-    }
-    layout->addWidget(m_metrics);
-
+    buildMetrics(layout);
     m_statement = caption(this);
     layout->addWidget(m_statement);
 
@@ -174,24 +152,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     checkRow->addStretch(1);
     layout->addLayout(checkRow);
 
-    m_result = new QWidget(this);
-    m_result->setObjectName(QStringLiteral("settings-server-data-result"));
-    auto* resultLayout = new QVBoxLayout(m_result);
-    resultLayout->setContentsMargins(0, design::space::xs, 0, design::space::xs);
-    resultLayout->setSpacing(design::space::s);
-    m_resultHeadline
-        = text(m_result, design::TextStyle::headline, QStringLiteral("settings-server-data-result-headline"));
-    m_resultMessage = text(m_result, design::TextStyle::caption, QStringLiteral("settings-server-data-result-message"));
-    design::setTextTone(m_resultMessage, design::TextTone::secondary);
-    m_steps = new QWidget(m_result);
-    auto* stepsLayout = new QVBoxLayout(m_steps);
-    stepsLayout->setContentsMargins(0, 0, 0, 0);
-    stepsLayout->setSpacing(design::space::xs);
-    resultLayout->addWidget(m_resultHeadline);
-    resultLayout->addWidget(m_resultMessage);
-    resultLayout->addWidget(m_steps);
-    layout->addWidget(m_result);
-
+    buildResult(layout);
     m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
     layout->addWidget(m_error);
 
@@ -210,6 +171,53 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
     connect(&workspace, &ServiceSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
     refresh();
+}
+
+void ServerDataSectionView::buildMetrics(QVBoxLayout* layout)
+{
+    m_metrics = new QWidget(this);
+    m_metrics->setObjectName(QStringLiteral("settings-server-data-metrics"));
+    auto* grid = new QGridLayout(m_metrics);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(design::space::l);
+    grid->setVerticalSpacing(design::space::xs);
+    static const char* const kMetricNames[3] = { "owned", "files", "reconnect" };
+    for (int i = 0; i < 3; ++i) {
+        auto* cell = new QWidget(m_metrics);
+        auto* column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(design::space::xxs);
+        m_counts[i] = text(cell, design::TextStyle::headline,
+            QStringLiteral("settings-server-data-metric-") + QLatin1String(kMetricNames[i]) + QStringLiteral("-count"));
+        m_countLabels[i] = text(cell, design::TextStyle::caption);
+        design::setTextTone(m_countLabels[i], design::TextTone::secondary);
+        column->addWidget(m_counts[i]);
+        column->addWidget(m_countLabels[i]);
+        grid->addWidget(cell, 0, i);
+        grid->setColumnStretch(i, 1);
+    }
+    layout->addWidget(m_metrics);
+}
+
+void ServerDataSectionView::buildResult(QVBoxLayout* layout)
+{
+    m_result = new QWidget(this);
+    m_result->setObjectName(QStringLiteral("settings-server-data-result"));
+    auto* resultLayout = new QVBoxLayout(m_result);
+    resultLayout->setContentsMargins(0, design::space::xs, 0, design::space::xs);
+    resultLayout->setSpacing(design::space::s);
+    m_resultHeadline
+        = text(m_result, design::TextStyle::headline, QStringLiteral("settings-server-data-result-headline"));
+    m_resultMessage = text(m_result, design::TextStyle::caption, QStringLiteral("settings-server-data-result-message"));
+    design::setTextTone(m_resultMessage, design::TextTone::secondary);
+    m_steps = new QWidget(m_result);
+    auto* stepsLayout = new QVBoxLayout(m_steps);
+    stepsLayout->setContentsMargins(0, 0, 0, 0);
+    stepsLayout->setSpacing(design::space::xs);
+    resultLayout->addWidget(m_resultHeadline);
+    resultLayout->addWidget(m_resultMessage);
+    resultLayout->addWidget(m_steps);
+    layout->addWidget(m_result);
 }
 
 void ServerDataSectionView::changeEvent(QEvent* event)

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace vell {
 
@@ -29,6 +30,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The counts of the data, and the result of a check with its steps.
+    void buildMetrics(QVBoxLayout* layout);
+    void buildResult(QVBoxLayout* layout);
     void refresh();
 
     ServiceSettingsWorkspace& m_workspace;

@@ -3,6 +3,7 @@
 #include "Core/AppState.h"
 #include "Core/AppVersionInfo.h"
 #include "Core/Detached.h"
+#include "Core/SignInStatus.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "UI/PlainLabel.h"
@@ -117,7 +118,8 @@ AccountPanel::AccountPanel(AppState& state, QWidget* parent)
 void AccountPanel::refresh()
 {
     const bool signedIn = m_state.isAuthenticated();
-    const bool busy = m_state.isLoading() || m_state.isCheckingAuth() || m_state.isSigningOut();
+    const bool busy = m_state.signInStatus().isLoading() || m_state.signInStatus().isCheckingAuth()
+        || m_state.signInStatus().isSigningOut();
     m_pages->setCurrentIndex(signedIn ? 1 : 0);
     m_title->setText(signedIn ? AccountPanelTr::tr("Your account") : AccountPanelTr::tr("Sign in to VellDesk"));
     //: Tray sign-in panel: placeholder of the e-mail field
@@ -126,18 +128,19 @@ void AccountPanel::refresh()
     m_password->setPlaceholderText(AccountPanelTr::tr("Password"));
     m_submit->setText(AccountPanelTr::tr("Sign In"));
     m_magicLink->setText(AccountPanelTr::tr("Email me a sign-in link"));
-    m_signOut->setText(m_state.isSigningOut() ? AccountPanelTr::tr("Signing out…") : AccountPanelTr::tr("Sign Out"));
+    m_signOut->setText(
+        m_state.signInStatus().isSigningOut() ? AccountPanelTr::tr("Signing out…") : AccountPanelTr::tr("Sign Out"));
     m_submit->setEnabled(!busy);
     m_submit->setDisabledLook(busy);
     m_magicLink->setEnabled(!busy);
     m_signOut->setEnabled(!busy);
     m_signOut->setDisabledLook(busy);
     m_progress->setVisible(busy);
-    m_notice->setText(m_state.magicLinkSent()
+    m_notice->setText(m_state.signInStatus().magicLinkSent()
             ? AccountPanelTr::tr("Check your email and open the link on this computer.")
             : QString());
-    m_error->setText(m_state.error().value_or(QString()));
-    m_error->setVisible(m_state.error().has_value());
+    m_error->setText(m_state.signInStatus().error().value_or(QString()));
+    m_error->setVisible(m_state.signInStatus().error().has_value());
     if (const auto& user = m_state.currentUser())
         m_account->setText(AccountPanelTr::tr("Signed in as ") + QString::fromStdString(user->email));
 }

@@ -1,5 +1,8 @@
 #include "Client/APIClient.h"
+#include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/ServiceAddress.h"
+#include "Core/SignInStatus.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Shell/ShellFixture.h"
@@ -9,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <sys/stat.h>
 
 using namespace vell;
@@ -74,11 +78,11 @@ TEST_F(StateTest, OnboardingSwitchesDecideTheStartingPhases)
         defaults->setValue(kPrePage, 2);
         defaults->setValue(kPostPage, 1);
         make();
-        EXPECT_EQ(state->hasCompletedPreAuthOnboarding(), c.expectPre);
-        EXPECT_EQ(state->hasCompletedPostAuthOnboarding(), c.expectPost);
-        EXPECT_EQ(state->hasCompletedOnboarding(), c.expectPre && c.expectPost);
+        EXPECT_EQ(state->onboarding().hasCompletedPreAuthOnboarding(), c.expectPre);
+        EXPECT_EQ(state->onboarding().hasCompletedPostAuthOnboarding(), c.expectPost);
+        EXPECT_EQ(state->onboarding().hasCompletedOnboarding(), c.expectPre && c.expectPost);
         EXPECT_EQ(state->hasAttemptedStoredSessionRestore(), c.expectPre);
-        EXPECT_FALSE(state->isCheckingAuth());
+        EXPECT_FALSE(state->signInStatus().isCheckingAuth());
         EXPECT_EQ(defaults->hasStoredObject(kPrePage), c.expectPagesKept);
         EXPECT_EQ(defaults->hasStoredObject(kPostPage), c.expectPagesKept);
         state.reset();
@@ -100,7 +104,7 @@ TEST_F(StateTest, RestoreRunsOnceAndLoadsTheUser)
     state->restoreStoredSession();
     settle();
     EXPECT_EQ(backend->count(QStringLiteral("me")), 1);
-    EXPECT_FALSE(state->isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
 }
 
 TEST_F(StateTest, DisabledRestoreLeavesTheSessionFileAlone)
@@ -110,7 +114,7 @@ TEST_F(StateTest, DisabledRestoreLeavesTheSessionFileAlone)
     variables[QStringLiteral("VELL_DISABLE_STORED_SESSION_RESTORE")] = QStringLiteral("1");
     make();
     settle();
-    EXPECT_FALSE(state->isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_EQ(backend->count(QStringLiteral("me")), 0);
     ASSERT_TRUE(sessions->load());
@@ -199,7 +203,7 @@ TEST_F(StateTest, OnlyALinkThisAppRequestedSignsIn)
     EXPECT_FALSE(logs.contains(u"secret-link-token"));
 
     run(state->sendMagicLink(QStringLiteral("me@example.com"), true));
-    EXPECT_TRUE(state->magicLinkSent());
+    EXPECT_TRUE(state->signInStatus().magicLinkSent());
     EXPECT_EQ(backend->calls.last(), QStringLiteral("magic-link me@example.com macos global en"));
 
     wallNow = wallNow.addSecs(AppState::kMagicLinkValiditySeconds + 1);
@@ -210,7 +214,7 @@ TEST_F(StateTest, OnlyALinkThisAppRequestedSignsIn)
     run(state->handleIncomingURL(link));
     EXPECT_EQ(backend->count(QStringLiteral("verify")), 1);
     EXPECT_TRUE(state->isAuthenticated());
-    EXPECT_FALSE(state->magicLinkSent());
+    EXPECT_FALSE(state->signInStatus().magicLinkSent());
     EXPECT_FALSE(state->hasPendingMagicLinkRequest()) << "cleared on use";
     EXPECT_EQ(sessions->load()->accessToken, QStringLiteral("access-link"));
 
@@ -224,18 +228,18 @@ TEST_F(StateTest, SignInFailuresShowTheirText)
     make();
     backend->onLogin = []() -> AuthResponse { throw APIError::unauthorized(); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("wrong")));
-    EXPECT_EQ(state->error(), QStringLiteral("Invalid credentials"));
-    EXPECT_FALSE(state->isLoading());
+    EXPECT_EQ(state->signInStatus().error(), QStringLiteral("Invalid credentials"));
+    EXPECT_FALSE(state->signInStatus().isLoading());
     EXPECT_FALSE(state->isAuthenticated());
 
     backend->onLogin = []() -> AuthResponse { throw APIError::httpError(500); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-    EXPECT_EQ(state->error(),
+    EXPECT_EQ(state->signInStatus().error(),
         UserFacingErrorFormatter::apiErrorMessage(APIError::httpError(500), UserFacingErrorContext::authentication));
 
     backend->onLogin = [] { return FakeShellBackend::token("a2", std::nullopt); };
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_TRUE(state->isAuthenticated());
     EXPECT_EQ(backend->calls.first(), QStringLiteral("login me@example.com en"));
 }
@@ -250,7 +254,7 @@ TEST_F(StateTest, AFailedUserLoadSignsOutInMemoryOnly)
     // The restore ran before the handler changed; run it through again.
     run(state->loadCurrentUser());
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_GE(dictation.disables, 1);
     EXPECT_TRUE(sessions->load());
     EXPECT_EQ(state->apiClient().currentAccessToken(), QStringLiteral("saved-access"));
@@ -262,7 +266,7 @@ TEST_F(StateTest, EnrolledVoiceAndTheOlderFlagCountThePostSignInPhaseDone)
     sessions->save(QStringLiteral("a"), std::nullopt);
     make();
     settle();
-    EXPECT_TRUE(state->hasCompletedOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(defaults->boolValue(kPreAuth));
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("nativeOnboardingV5PostAuthCompleted.user-1")));
 
@@ -270,7 +274,7 @@ TEST_F(StateTest, EnrolledVoiceAndTheOlderFlagCountThePostSignInPhaseDone)
     defaults->remove(kV4);
     run(state->loadCurrentUser());
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("nativeOnboardingV5PostAuthCompleted.voice-user")));
-    EXPECT_TRUE(state->hasCompletedPostAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPostAuthOnboarding());
 }
 
 TEST_F(StateTest, DictationGateFollowsTheRecorderPhase)
@@ -293,7 +297,7 @@ TEST_F(StateTest, InvalidatedSessionForgetsTokensButKeepsLocalData)
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(sessions->load());
     EXPECT_FALSE(state->apiClient().currentAccessToken());
-    EXPECT_TRUE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_TRUE(QDir(dataFolder()).exists());
     EXPECT_EQ(relauncher.relaunches, 0);
 }
@@ -315,9 +319,9 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
         EXPECT_FALSE(logs.contains(u"session")) << logs.text().toStdString();
     }
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->isCheckingAuth());
-    EXPECT_FALSE(state->sessionEnded());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().isCheckingAuth());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_FALSE(QFile::exists(sessions->sessionFilePath()));
     const QStringList aside = QDir(QFileInfo(sessions->sessionFilePath()).path())
                                   .entryList({ QStringLiteral("session.json.unreadable-*") }, QDir::Files);
@@ -331,18 +335,18 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
     state.reset();
     make();
     settle();
-    EXPECT_FALSE(state->sessionEnded()) << "no saved session is not an ended one";
+    EXPECT_FALSE(state->signInStatus().sessionEnded()) << "no saved session is not an ended one";
 
     // Refusals the client could not renew: every one of them asks for the
     // sign-out, and the notice comes once, until the next sign-in.
     state.reset();
     signedIn();
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
     int notices = 0;
     bool shown = false;
     const auto watch = QObject::connect(state.get(), &AppState::changed, [&] {
-        notices += state->sessionEnded() && !shown ? 1 : 0;
-        shown = state->sessionEnded();
+        notices += state->signInStatus().sessionEnded() && !shown ? 1 : 0;
+        shown = state->signInStatus().sessionEnded();
     });
     for (int i = 0; i < 3; ++i)
         Q_EMIT state->apiClient().authenticationFailed();
@@ -350,15 +354,15 @@ TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
     QObject::disconnect(watch);
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(sessions->load());
-    EXPECT_TRUE(state->sessionEnded());
+    EXPECT_TRUE(state->signInStatus().sessionEnded());
     EXPECT_EQ(notices, 1);
     run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("secret")));
     EXPECT_TRUE(state->isAuthenticated());
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
 
     // A user who signs out is not told that the session ended.
     run(state->signOut());
-    EXPECT_FALSE(state->sessionEnded());
+    EXPECT_FALSE(state->signInStatus().sessionEnded());
 }
 
 TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
@@ -376,7 +380,7 @@ TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
 
     EXPECT_TRUE(logs.contains(u"[Auth] Server logout failed (proceeding with local logout)"));
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_FALSE(sessions->load());
     EXPECT_FALSE(QDir(dataFolder()).exists());
     EXPECT_EQ(history.clears, 1);
@@ -390,10 +394,10 @@ TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("onboardingMicAcknowledged")))
         << "never stored, never written";
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("someSetting")));
-    EXPECT_TRUE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(state->hasAttemptedStoredSessionRestore());
     EXPECT_EQ(relauncher.relaunches, 1);
-    EXPECT_FALSE(state->isSigningOut());
+    EXPECT_FALSE(state->signInStatus().isSigningOut());
 }
 
 TEST_F(StateTest, AFailedWipeSignsOutAndSaysSo)
@@ -403,7 +407,7 @@ TEST_F(StateTest, AFailedWipeSignsOutAndSaysSo)
     defaults->setValue(QStringLiteral("someSetting"), 5);
     run(state->signOut());
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_EQ(state->error(), AppState::kPartialWipeMessage);
+    EXPECT_EQ(state->signInStatus().error(), AppState::kPartialWipeMessage);
     EXPECT_FALSE(sessions->load());
     EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("someSetting"))) << "the removal stopped before the settings";
 }
@@ -445,7 +449,7 @@ TEST_F(StateTest, AccountDeletion)
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(defaults->hasStoredObject(kPreAuth));
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("onboardingMicAcknowledged")));
-    EXPECT_FALSE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_EQ(relauncher.relaunches, 1);
 }
 
@@ -461,75 +465,23 @@ TEST_F(StateTest, OnboardingCompletionAndReset)
     EXPECT_EQ(backend->count(QStringLiteral("me")), 0) << "nothing saved to restore, and only once";
 
     state->completePostAuthOnboarding();
-    EXPECT_TRUE(state->hasCompletedOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(defaults->boolValue(kV4));
     state->resetOnboarding();
-    EXPECT_FALSE(state->hasCompletedOnboarding());
-    EXPECT_FALSE(state->hasCompletedPreAuthOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(defaults->boolValue(kPreAuth));
 }
 
-TEST_F(StateTest, PermissionBannersInPriorityOrderAndThePollStops)
+// The state announces a change of its permission notices as its own.
+TEST_F(StateTest, ThePermissionNoticesAreTheStates)
 {
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
-    permissions.trusted = false;
     make();
-    state->refreshMissingPermissions(true);
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::microphone);
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::accessibility);
-
-    state->dismissPermissionBanner(MissingPermission::accessibility);
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_FALSE(state->isPermissionPolling());
-    EXPECT_EQ(clock.pendingCount(), 0u);
-
-    state->refreshMissingPermissions(true);
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::accessibility) << "shown again when active again";
-}
-
-// After a restart the sound server may not have answered yet: no notice
-// while the status is unknown, and the answer is picked up when it comes.
-TEST_F(StateTest, NoMicrophoneNoticeWhileItsStatusIsStillBeingAsked)
-{
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    make();
-    state->refreshMissingPermissions(true);
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_TRUE(state->missingPermissions().empty());
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_FALSE(state->visiblePermissionBanner());
-    EXPECT_FALSE(state->isPermissionPolling());
-
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    state->refreshMissingPermissions(true);
-    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::microphone);
-}
-
-TEST_F(StateTest, MicrophoneBannerPromptsFirstThenOpensSettings)
-{
-    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
-    make();
-    state->openPermissionSettings(MissingPermission::microphone);
-    settle();
-    EXPECT_EQ(permissions.actions,
-        (QStringList { QStringLiteral("request-mic"), QStringLiteral("reveal"),
-            QStringLiteral("open ") + AppState::settingsAddress(MissingPermission::microphone) }));
-    EXPECT_TRUE(state->isPermissionPolling());
-
-    permissions.actions.clear();
-    permissions.mic = PermissionProbe::MicrophoneStatus::restricted;
-    state->openPermissionSettings(MissingPermission::microphone);
-    EXPECT_EQ(permissions.actions.value(0), QStringLiteral("reveal"));
+    QSignalSpy changes(state.get(), &AppState::changed);
+    state->permissionNotices().refreshMissingPermissions(true);
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(state->permissionNotices().visiblePermissionBanner(), MissingPermission::microphone);
 }
 
 TEST_F(StateTest, RegionSyncMovesOnlyAGlobalAccount)

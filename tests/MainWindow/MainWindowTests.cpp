@@ -1,11 +1,15 @@
 #include "Core/AppSettings.h"
+#include "Core/PermissionNotices.h"
 #include "Design/DesignSystem.h"
+#include "Design/FolderNameSheet.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/BulkSelectionDetailView.h"
-#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/CompletedRecordingFlow.h"
+#include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowNotices.h"
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
@@ -101,7 +105,7 @@ TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
     permissions.trusted = false;
     mainView();
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     ASSERT_TRUE(root->shownBannerKind());
     EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
     auto* banner = static_cast<FakeBanner*>(root->permissionBanner());
@@ -114,7 +118,7 @@ TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
     EXPECT_FALSE(root->shownBannerKind());
     EXPECT_EQ(root->permissionBanner(), nullptr);
     // The application becomes active: both come back.
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     ASSERT_TRUE(root->shownBannerKind());
     EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
     // While a recording runs no banner shows.
@@ -473,33 +477,33 @@ TEST_F(MainViewTest, AFinishedBulkActionSaysSoAndAPartlyFailedOneDoesNot)
     ASSERT_TRUE(waitFor([&] { return view.library().trashedRecordings().size() == 2; }));
     view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
     view.listColumn()->restoreButton()->click();
-    ASSERT_TRUE(waitFor([&] { return view.recoveryNotice().has_value(); }));
-    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("2 recordings restored."));
-    EXPECT_EQ(view.recoveryBanner()->accessibleName(), QStringLiteral("2 recordings restored."));
+    ASSERT_TRUE(waitFor([&] { return view.notices().recoveryNotice().has_value(); }));
+    EXPECT_EQ(view.notices().recoveryBanner()->message(), QStringLiteral("2 recordings restored."));
+    EXPECT_EQ(view.notices().recoveryBanner()->accessibleName(), QStringLiteral("2 recordings restored."));
     clock.advance(8s);
-    EXPECT_FALSE(view.recoveryNotice());
+    EXPECT_FALSE(view.notices().recoveryNotice());
 
     service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":1,"failed":1})");
     view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
     view.listColumn()->restoreButton()->click();
     ASSERT_TRUE(waitFor([&] { return view.library().error().has_value(); }));
-    EXPECT_FALSE(view.recoveryNotice());
+    EXPECT_FALSE(view.notices().recoveryNotice());
 }
 
 TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)
 {
     MainView& view = mainView();
     Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral(" \n "));
-    EXPECT_FALSE(view.recoveryNotice());
+    EXPECT_FALSE(view.notices().recoveryNotice());
     Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral("First saved"));
     clock.advance(5s);
     Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral("Second saved"));
-    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("Second saved"));
+    EXPECT_EQ(view.notices().recoveryBanner()->message(), QStringLiteral("Second saved"));
     clock.advance(7s);
-    EXPECT_EQ(view.recoveryNotice(), QStringLiteral("Second saved")) << "8 s from its own arrival";
+    EXPECT_EQ(view.notices().recoveryNotice(), QStringLiteral("Second saved")) << "8 s from its own arrival";
     clock.advance(1s);
-    EXPECT_FALSE(view.recoveryNotice());
-    EXPECT_TRUE(view.recoveryBanner()->isHidden());
+    EXPECT_FALSE(view.notices().recoveryNotice());
+    EXPECT_TRUE(view.notices().recoveryBanner()->isHidden());
 }
 
 // The launch's sync recovers a killed recording before the main window is on
@@ -508,16 +512,16 @@ TEST_F(MainViewTest, ARecoveryNoticePostedBeforeTheWindowShowsWhenItAppears)
 {
     notifier.postRecoveryNotice(QStringLiteral("A recording was recovered."));
     MainView& view = mainView();
-    EXPECT_FALSE(view.recoveryBanner()->isHidden());
-    EXPECT_TRUE(view.recoveryBanner()->isVisible());
-    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("A recording was recovered."));
+    EXPECT_FALSE(view.notices().recoveryBanner()->isHidden());
+    EXPECT_TRUE(view.notices().recoveryBanner()->isVisible());
+    EXPECT_EQ(view.notices().recoveryBanner()->message(), QStringLiteral("A recording was recovered."));
     EXPECT_FALSE(notifier.takeRecoveryNotice()) << "shown, so taken";
     clock.advance(8s);
-    EXPECT_TRUE(view.recoveryBanner()->isHidden());
+    EXPECT_TRUE(view.notices().recoveryBanner()->isHidden());
     root->hide();
     root->show();
     settle();
-    EXPECT_TRUE(view.recoveryBanner()->isHidden()) << "a notice shows once";
+    EXPECT_TRUE(view.notices().recoveryBanner()->isHidden()) << "a notice shows once";
 }
 
 TEST_F(MainViewTest, LibraryErrorTimerRestartsAndDismissalCancelsIt)
@@ -532,7 +536,7 @@ TEST_F(MainViewTest, LibraryErrorTimerRestartsAndDismissalCancelsIt)
     EXPECT_FALSE(view.library().error());
     view.library().setError(QStringLiteral("Third"));
     clock.advance(2s);
-    view.libraryErrorBanner()->dismissButton()->click();
+    view.notices().libraryErrorBanner()->dismissButton()->click();
     EXPECT_FALSE(view.library().error());
     view.library().setError(QStringLiteral("Fourth"));
     clock.advance(5s);
@@ -555,8 +559,8 @@ TEST_F(MainViewTest, NewFolderTakesTheSelectionAlongOnce)
     ASSERT_TRUE(waitFor([&] { return !view.library().recordings().empty(); }));
     view.setSelectedRecordingIds({ QStringLiteral("r1") });
     view.sidebar()->row(QStringLiteral("sidebar-new-folder"))->click();
-    ASSERT_TRUE(view.isShowingCreateFolderSheet());
-    FolderNameSheet* sheet = view.folderSheet();
+    ASSERT_TRUE(view.folderSheets().isShowingCreateSheet());
+    FolderNameSheet* sheet = view.folderSheets().sheet();
     ASSERT_NE(sheet->moveCheckbox(), nullptr);
     EXPECT_EQ(sheet->moveCheckbox()->text(), QStringLiteral("Move 1 selected recording into this folder"));
     EXPECT_TRUE(sheet->moveCheckbox()->isChecked());
@@ -576,7 +580,7 @@ TEST_F(MainViewTest, NewFolderTakesTheSelectionAlongOnce)
     ASSERT_EQ(bulk.size(), 1);
     EXPECT_TRUE(bulk.first().body.contains("\"f9\""));
     EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
-    EXPECT_FALSE(view.isShowingCreateFolderSheet());
+    EXPECT_FALSE(view.folderSheets().isShowingCreateSheet());
 }
 
 TEST_F(MainViewTest, NewFolderInTrashMovesNothing)
@@ -586,10 +590,10 @@ TEST_F(MainViewTest, NewFolderInTrashMovesNothing)
     MainView& view = mainView();
     view.setSelectedSection(SidebarSection::of(Kind::trash));
     view.setSelectedRecordingIds({ QStringLiteral("t1") });
-    view.openNewFolderSheet();
-    EXPECT_EQ(view.folderSheet()->moveCheckbox(), nullptr);
-    view.folderSheet()->nameField()->setText(QStringLiteral("Old"));
-    view.folderSheet()->primaryButton()->click();
+    view.folderSheets().openNewFolder();
+    EXPECT_EQ(view.folderSheets().sheet()->moveCheckbox(), nullptr);
+    view.folderSheets().sheet()->nameField()->setText(QStringLiteral("Old"));
+    view.folderSheets().sheet()->primaryButton()->click();
     EXPECT_TRUE(waitFor([&] { return view.selectedSection() == SidebarSection::folder(QStringLiteral("f9")); }));
     EXPECT_TRUE(service.requests("POST", "/api/recordings/bulk").isEmpty());
 }
@@ -686,7 +690,7 @@ TEST_F(CompletionTest, OfflineReloadsTheLibraryOnly)
     recordAndStop();
     EXPECT_TRUE(waitFor([&] { return !state->completedRecordingContext(); }));
     EXPECT_TRUE(service.requests("GET", "/api/recordings/rec-1").isEmpty());
-    EXPECT_FALSE(view->recordingStartFolderId());
+    EXPECT_FALSE(view->completion().recordingStartFolderId());
     EXPECT_EQ(view->selectedSection(), SidebarSection::of(Kind::inbox));
 }
 
@@ -701,7 +705,7 @@ TEST_F(CompletionTest, WaitsForTheRecorderAndTimesOutNamingThePhase)
     bool result = true;
     bool done = false;
     auto body = [](MainView* target, CancellationToken token, bool* out, bool* finished) -> QCoro::Task<void> {
-        *out = co_await target->waitForUploadToFinish(token);
+        *out = co_await target->completion().waitForUploadToFinish(token);
         *finished = true;
     };
     startDetached(body(view, never.token(), &result, &done));

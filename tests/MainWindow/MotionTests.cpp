@@ -1,4 +1,5 @@
 #include "App/MainWindowPageBuilders.h"
+#include "Core/PermissionNotices.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindowFixture.h"
@@ -82,7 +83,7 @@ TEST_F(MotionTest, PermissionBannersSlideInAndOutThroughTheBottomEdge)
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
     permissions.trusted = false;
     mainView();
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     auto* microphone = root->permissionBanner();
     ASSERT_TRUE(microphone);
     EXPECT_TRUE(mainwindowmotion::isMoving(microphone));
@@ -109,11 +110,11 @@ TEST_F(MotionTest, PermissionBannersSlideInAndOutThroughTheBottomEdge)
     // A resize while one comes in puts it where it belongs at once.
     permissions.trusted = true;
     permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     finish();
     EXPECT_EQ(root->permissionBanner(), nullptr);
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     ASSERT_TRUE(root->permissionBanner());
     root->resize(1400, 900);
     settle();

@@ -1,5 +1,6 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
+#include "Core/PermissionNotices.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingTitleEditor.h"
@@ -201,7 +202,7 @@ TEST_F(PluggedBannerTest, ShowsWhileAPermissionIsMissingAndHidesOnceGranted)
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
     permissions.trusted = false;
     mainView();
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     settle();
     QWidget* banner = root->permissionBanner();
     ASSERT_TRUE(banner);
@@ -221,7 +222,7 @@ TEST_F(PluggedBannerTest, ShowsWhileAPermissionIsMissingAndHidesOnceGranted)
     // Both granted: the next refresh shows none.
     permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
     permissions.trusted = true;
-    state->refreshMissingPermissions(true);
+    state->permissionNotices().refreshMissingPermissions(true);
     settle();
     EXPECT_EQ(root->permissionBanner(), nullptr);
     EXPECT_TRUE(root->findChildren<QWidget*>(QStringLiteral("permission-banner-accessibility")).isEmpty()

@@ -1,11 +1,13 @@
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
+#include "Core/SignInStatus.h"
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowNotices.h"
 #include "MainWindowFixture.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/ClientShellBackend.h"
@@ -66,7 +68,7 @@ TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
     settle();
     EXPECT_TRUE(service.http().requests("POST", QStringLiteral("/api/auth/login")).isEmpty()) << "Return sends nothing";
     view->submitButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->error().has_value(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().error().has_value(); }));
     EXPECT_EQ(view->errorLine()->text(), QStringLiteral("Invalid credentials"));
     type(view->passwordField(), account.password);
     view->submitButton()->click();
@@ -108,7 +110,7 @@ TEST_F(SignInViewTest, RegistrationValidation)
     view->setAuthMode(AuthView::AuthMode::login);
     view->setAuthMode(AuthView::AuthMode::registerAccount);
     EXPECT_FALSE(view->consentToggle()->isChecked());
-    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_EQ(view->emailField()->text(), QStringLiteral(" a@b.c "));
 }
 
@@ -117,13 +119,13 @@ TEST_F(SignInViewTest, ResetNoticeEndsWithTheFirstKeystroke)
     const auto account = service.seededAccount();
     type(view->emailField(), account.email);
     view->forgotButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->passwordResetSent(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().passwordResetSent(); }));
     EXPECT_FALSE(view->resetNotice()->isHidden());
     const auto reset = service.http().requests("POST", QStringLiteral("/api/auth/forgot-password"));
     ASSERT_EQ(reset.size(), 1);
     EXPECT_TRUE(reset.first().body.contains("\"en\""));
     QTest::keyClick(view->emailField(), Qt::Key_X);
-    EXPECT_FALSE(state->passwordResetSent());
+    EXPECT_FALSE(state->signInStatus().passwordResetSent());
     EXPECT_TRUE(view->resetNotice()->isHidden());
 }
 
@@ -221,14 +223,14 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
                 EXPECT_EQ(now.email, login.email) << qPrintable(AuthView::rawValue(mode)) << " at " << where;
             }
             view->setAuthMode(Mode::magicLink);
-            state->setMagicLinkSent(true);
+            state->signInStatus().setMagicLinkSent(true);
             ASSERT_FALSE(view->linkSentPanel()->isHidden());
             expectKept(place(), "the link-sent panel");
             view->setAuthMode(Mode::login);
             state->reportAuthError(APIError::unauthorized());
             ASSERT_FALSE(view->errorLine()->isHidden());
             expectKept(place(), "an error", true);
-            state->clearError();
+            state->signInStatus().clearError();
             // Centred: as much room above the logo as below the tallest
             // mode's button, or none above where the column is taller.
             const QMargins margins = scroll->widget()->layout()->contentsMargins();
@@ -256,7 +258,7 @@ TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
     EXPECT_FALSE(view->canSubmit()) << "consent first";
     view->consentToggle()->setChecked(true);
     view->submitButton()->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return state->magicLinkSent(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().magicLinkSent(); }));
     EXPECT_FALSE(view->linkSentPanel()->isHidden());
     EXPECT_FALSE(view->submitButton()->isEnabled());
     view->findChild<QPushButton*>(QStringLiteral("auth-send-again-button"))->click();
@@ -302,7 +304,7 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     Q_EMIT events.importAudioFileRequested();
     ASSERT_TRUE(waitFor([&] { return !service.requests("POST", "/api/recordings/imp-1/upload").isEmpty(); }));
     EXPECT_TRUE(view.importViewModel().isImporting());
-    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing talk.final.mp3..."));
+    EXPECT_EQ(view.notices().importBanner()->text(), QStringLiteral("Importing talk.final.mp3..."));
     // A second request while this one runs starts nothing.
     Q_EMIT events.importAudioFileRequested();
     settle();
@@ -317,7 +319,7 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     EXPECT_EQ(view.importViewModel().currentFilename(), QStringLiteral("talk.final.mp3"));
     EXPECT_TRUE(waitFor([&] { return service.requests("GET", "/api/recordings").size() > lists; }))
         << "a finished import reloads the library";
-    EXPECT_TRUE(view.importBanner()->isHidden());
+    EXPECT_TRUE(view.notices().importBanner()->isHidden());
 }
 
 TEST_F(ImportTest, FailedUploadDeletesItsRecording)
@@ -384,16 +386,16 @@ TEST_F(ImportTest, BannerShowsTheBytesOfTheUploadSent)
     EXPECT_EQ(reports.back().total, body);
     for (std::size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].sent, reports[i - 1].sent);
-    EXPECT_TRUE(view.importBanner()->showsBar());
-    EXPECT_EQ(view.importBanner()->bar()->value(), view.importBanner()->bar()->maximum());
-    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing long talk.wav..."));
-    EXPECT_EQ(view.importBanner()->bytesText(), QStringLiteral("3.0 MB of 3.0 MB"));
+    EXPECT_TRUE(view.notices().importBanner()->showsBar());
+    EXPECT_EQ(view.notices().importBanner()->bar()->value(), view.notices().importBanner()->bar()->maximum());
+    EXPECT_EQ(view.notices().importBanner()->text(), QStringLiteral("Importing long talk.wav..."));
+    EXPECT_EQ(view.notices().importBanner()->bytesText(), QStringLiteral("3.0 MB of 3.0 MB"));
     gate->open();
     ASSERT_TRUE(waitFor([&] { return !view.importViewModel().isImporting(); }));
-    EXPECT_TRUE(view.importBanner()->isHidden());
+    EXPECT_TRUE(view.notices().importBanner()->isHidden());
 
     // A new import starts on the spinner again, before the client reports anything.
-    auto* banner = view.importBanner();
+    auto* banner = view.notices().importBanner();
     banner->setProgress(std::nullopt, 0, *language);
     EXPECT_FALSE(banner->showsBar());
     EXPECT_TRUE(banner->bytesText().isEmpty());

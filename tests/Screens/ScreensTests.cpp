@@ -8,6 +8,8 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
+#include "Core/SignInStatus.h"
+#include "Design/FolderNameSheet.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
@@ -21,7 +23,7 @@
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
-#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/MainWindowMotion.h"
@@ -305,7 +307,7 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
         if (!variant.smallScreen) {
-            main->openNewFolderSheet();
+            main->folderSheets().openNewFolder();
             waitForIdle();
             if (auto* sheet = window->findChild<FolderNameSheet*>()) {
                 inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
@@ -410,9 +412,9 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
         }
         // The link sent, to the address as typed.
         auth.emailField()->setText(QStringLiteral("anna.petrova@example.com"));
-        state->setMagicLinkSent(true);
+        state->signInStatus().setMagicLinkSent(true);
         inspect(QStringLiteral("sign-in-magic-link-sent"), variant, auth, QSize(1200, 800));
-        state->setMagicLinkSent(false);
+        state->signInStatus().setMagicLinkSent(false);
         if (variant.smallScreen)
             continue;
         LiveRecordingView live(*state, recordingDialogs);

@@ -662,6 +662,46 @@ TEST_F(SettingsWindowTest, CategoryTitlesUpdateRowsAndAnUnknownSummaryStyle)
     EXPECT_NE(find<QWidget>(*view, "settings-about-version"), nullptr);
 }
 
+// A category keeps its page: leaving it and coming back shows the same
+// widgets, which followed the settings while they were away; the picker is
+// the same one through a change of the interface language.
+TEST_F(SettingsWindowTest, ACategoryKeepsItsWidgetsAcrossASwitchAndThePickerAcrossALanguage)
+{
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    auto* picker = find<QWidget>(*view, "settings-category-picker");
+    auto* voice = find<QAbstractButton>(*view, "settings-category-picker-voice");
+    ASSERT_TRUE(picker && voice);
+    choose(*view, "voice");
+    auto* enable = find<QCheckBox>(*view, "settings-dictation-enable-toggle");
+    auto* style = find<QComboBox>(*view, "settings-summary-style-picker");
+    ASSERT_TRUE(enable && style);
+    EXPECT_TRUE(enable->isChecked());
+
+    choose(*view, "account");
+    EXPECT_FALSE(enable->isVisible());
+    ASSERT_NE(find<QWidget>(*view, "settings-about-version"), nullptr);
+    EXPECT_TRUE(find<QWidget>(*view, "settings-about-version")->isVisible());
+    settingsDictation.setFeatureEnabled(false);
+    choose(*view, "voice");
+    EXPECT_EQ(find<QCheckBox>(*view, "settings-dictation-enable-toggle"), enable);
+    EXPECT_EQ(find<QComboBox>(*view, "settings-summary-style-picker"), style);
+    EXPECT_TRUE(enable->isVisible());
+    EXPECT_FALSE(enable->isChecked()) << "the kept page followed the switch while it was away";
+    EXPECT_FALSE(find<QWidget>(*view, "settings-about-version")->isVisible());
+    EXPECT_EQ(find<QLabel>(*view, "settings-category-caption")->text(), view->categoryCaption(SettingsCategory::voice));
+
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+    EXPECT_EQ(find<QWidget>(*view, "settings-category-picker"), picker);
+    EXPECT_EQ(find<QAbstractButton>(*view, "settings-category-picker-voice"), voice);
+    EXPECT_EQ(voice->text(), QStringLiteral("Голос и AI"));
+    EXPECT_TRUE(voice->isChecked());
+    EXPECT_EQ(find<QLabel>(*view, "settings-category-caption")->text(), view->categoryCaption(SettingsCategory::voice));
+    language->setLanguage(SupportedLanguage::english);
+}
+
 // Turning the wheel over a box that has no focus scrolls the page and leaves
 // the setting; once the box has the focus, the wheel changes it.
 TEST_F(SettingsWindowTest, TheWheelChangesABoxOnlyOnceItHasTheFocus)

@@ -1,4 +1,5 @@
 #include "Client/APIClient.h"
+#include "Core/SignInStatus.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
 #include "support/DevService.h"
@@ -42,14 +43,14 @@ TEST_F(ServiceSignInTest, PasswordSignInIsRestoredNextTimeAndSignOutEndsTheSessi
 
     run(state->signIn(account.email, QStringLiteral("not-the-password")));
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_EQ(state->error(), QStringLiteral("Invalid credentials"));
+    EXPECT_EQ(state->signInStatus().error(), QStringLiteral("Invalid credentials"));
     EXPECT_FALSE(sessions->load());
 
     LogCapture logs;
     run(state->signIn(account.email, account.password));
-    ASSERT_TRUE(state->isAuthenticated()) << state->error().value_or(QString()).toStdString();
-    EXPECT_FALSE(state->error());
-    EXPECT_FALSE(state->isLoading());
+    ASSERT_TRUE(state->isAuthenticated()) << state->signInStatus().error().value_or(QString()).toStdString();
+    EXPECT_FALSE(state->signInStatus().error());
+    EXPECT_FALSE(state->signInStatus().isLoading());
     ASSERT_TRUE(state->currentUser());
     EXPECT_EQ(state->currentUser()->email, account.email.toStdString());
     const auto saved = sessions->load();
@@ -88,7 +89,7 @@ TEST_F(ServiceSignInTest, OnlyTheLinkOfOurOwnRequestSignsInAndOnlyOnce)
     settle();
     const QString email = QStringLiteral("new.person@example.com");
     run(state->sendMagicLink(email, true));
-    EXPECT_TRUE(state->magicLinkSent());
+    EXPECT_TRUE(state->signInStatus().magicLinkSent());
     const auto link = service.lastSignInLink();
     ASSERT_TRUE(link);
     const QList<RecordedRequest> request = sent("POST", "/api/auth/magic-link");
@@ -98,12 +99,12 @@ TEST_F(ServiceSignInTest, OnlyTheLinkOfOurOwnRequestSignsInAndOnlyOnce)
     // A link with another token is refused by the service and shown as an error.
     run(state->handleIncomingURL(QStringLiteral("velldesk://auth/verify?token=forged")));
     EXPECT_FALSE(state->isAuthenticated());
-    EXPECT_TRUE(state->error());
+    EXPECT_TRUE(state->signInStatus().error());
     EXPECT_TRUE(state->hasPendingMagicLinkRequest()) << "a refused link leaves the request open";
 
     run(state->handleIncomingURL(QString::fromUtf8(link->toEncoded())));
-    ASSERT_TRUE(state->isAuthenticated()) << state->error().value_or(QString()).toStdString();
-    EXPECT_FALSE(state->error());
+    ASSERT_TRUE(state->isAuthenticated()) << state->signInStatus().error().value_or(QString()).toStdString();
+    EXPECT_FALSE(state->signInStatus().error());
     EXPECT_EQ(state->currentUser()->email, email.toStdString());
     EXPECT_FALSE(state->currentUser()->hasPassword);
     EXPECT_FALSE(state->hasPendingMagicLinkRequest());

@@ -1,4 +1,4 @@
-#include "MainWindow/FolderNameSheet.h"
+#include "Design/FolderNameSheet.h"
 
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
