@@ -208,6 +208,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         // A segment is its label: drawn as text, never as an absent icon.
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         design::setTextStyle(button, design::controlTextStyle);
+        ui::setStyleRole(button, QStringLiteral("segment"));
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);
@@ -351,8 +352,13 @@ void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content)
     auto* value = new QHBoxLayout;
     value->setContentsMargins(0, 0, 0, 0);
     if (content) {
-        if (qobject_cast<QComboBox*>(content))
-            content->setFixedWidth(kPickerWidth);
+        // A menu picker is the pickers' one width, or as wide as its
+        // longest choice, which it then shows whole.
+        if (auto* picker = qobject_cast<QComboBox*>(content)) {
+            picker->setMinimumWidth(kPickerWidth);
+            picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            picker->setSizePolicy(QSizePolicy::Fixed, picker->sizePolicy().verticalPolicy());
+        }
         const bool fills = qobject_cast<QLineEdit*>(content) != nullptr;
         value->addWidget(content, fills ? 1 : 0);
         if (!fills)
