@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell::settingsform {
 
@@ -125,6 +126,26 @@ namespace {
 class ElidingPicker final : public QComboBox {
 public:
     using QComboBox::QComboBox;
+
+    // Fitted to its choices, it is the pickers' one width, or as wide as
+    // its field needs to show the widest whole.
+    QSize sizeHint() const override
+    {
+        QSize size = QComboBox::sizeHint();
+        if (sizeAdjustPolicy() != AdjustToContents)
+            return size;
+        size.setWidth(std::max(size.width(), kPickerWidth));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.rect = QRect(QPoint(), size);
+        const int field
+            = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+        size.rwidth() += std::max(0, widest - field);
+        return size;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -352,12 +373,13 @@ void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content)
     auto* value = new QHBoxLayout;
     value->setContentsMargins(0, 0, 0, 0);
     if (content) {
-        // A menu picker is the pickers' one width, or as wide as its
-        // longest choice, which it then shows whole.
-        if (auto* picker = qobject_cast<QComboBox*>(content)) {
-            picker->setMinimumWidth(kPickerWidth);
+        // A menu picker of ours is the pickers' one width, or as wide as its
+        // longest choice, which it then shows whole; any other the one width.
+        if (auto* picker = dynamic_cast<ElidingPicker*>(content)) {
             picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             picker->setSizePolicy(QSizePolicy::Fixed, picker->sizePolicy().verticalPolicy());
+        } else if (qobject_cast<QComboBox*>(content)) {
+            content->setFixedWidth(kPickerWidth);
         }
         const bool fills = qobject_cast<QLineEdit*>(content) != nullptr;
         value->addWidget(content, fills ? 1 : 0);

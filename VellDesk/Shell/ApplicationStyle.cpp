@@ -24,8 +24,8 @@ int standardButtonPadding(const QWidget* widget)
     if (size == QLatin1String("small"))
         return design::space::s;
     if (size == QLatin1String("large"))
-        return design::space::l + design::space::xs;
-    return design::space::m + design::space::xs;
+        return design::space::l;
+    return design::space::m;
 }
 
 bool drawStandardButton(const QStyleOption* option, QPainter* painter)
@@ -93,15 +93,6 @@ QSize ApplicationStyle::sizeFromContents(
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
     if (type == CT_PushButton)
         size.setWidth(std::max(size.width(), contentsSize.width() + 2 * (standardButtonPadding(widget) + 1)));
-    // A menu button that fits itself to its choices leaves its field room for
-    // the widest, beside the arrow and the frame that Fusion's size leaves out.
-    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && type == CT_ComboBox) {
-        QStyleOptionComboBox probe = *combo;
-        probe.rect = QRect(0, 0, std::max(size.width(), contentsSize.width()) + 100, size.height());
-        const int chrome
-            = probe.rect.width() - subControlRect(CC_ComboBox, &probe, SC_ComboBoxEditField, widget).width();
-        size.setWidth(std::max(size.width(), contentsSize.width() + chrome));
-    }
     switch (type) {
     case CT_PushButton:
     case CT_ComboBox:
