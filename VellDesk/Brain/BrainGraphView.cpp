@@ -96,6 +96,8 @@ BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
         button->setCheckable(true);
         button->setChecked(true);
         button->setFlat(true);
+        design::setTextStyle(button, design::TextStyle::caption);
+        ui::setStyleRole(button, QStringLiteral("kind-chip"));
         button->setIcon(brainIcon(QLatin1String(chip.symbol)));
         const std::string kind = chip.kind;
         connect(button, &QPushButton::clicked, this, [this, kind] { toggleKind(kind); });

@@ -141,6 +141,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     header->setSpacing(design::space::xs);
     m_title = brainui::pageTitle({});
     m_subtitle = brainui::label({}, body(), Tone::secondary);
+    m_subtitle->setWordWrap(true);
     header->addWidget(m_title);
     header->addWidget(m_subtitle);
     root->addLayout(header);
@@ -551,7 +552,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
 {
     const bool acting = m_model->actingSpaceReviewPackIds().count(pack.id) != 0;
     QBoxLayout* layout = nullptr;
-    QFrame* card = brainui::card(layout, 12, 8, true);
+    QFrame* card = brainui::reflowingCard(layout, 12, 8);
     card->setObjectName(QStringLiteral("brain-pack-") + QString::fromStdString(pack.id));
     layout->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
@@ -580,6 +581,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     approve->setObjectName(QStringLiteral("brain-pack-approve-") + id);
     approve->setToolTip(BrainTr::tr("Approve knowledge suggestion"));
     approve->setDefault(true);
+    ui::setStyleRole(approve, QStringLiteral("prominent-button"));
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptReviewPack(id)); });
     layout->addWidget(ignore, 0, Qt::AlignVCenter);
@@ -591,7 +593,7 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
 {
     const bool acting = m_model->actingProposalIds().count(proposal.id) != 0;
     QBoxLayout* layout = nullptr;
-    QFrame* card = brainui::card(layout, 12, 8, true);
+    QFrame* card = brainui::reflowingCard(layout, 12, 8);
     card->setObjectName(QStringLiteral("brain-proposal-") + QString::fromStdString(proposal.id));
     layout->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
@@ -633,6 +635,7 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     approve->setObjectName(QStringLiteral("brain-proposal-approve-") + id);
     approve->setToolTip(BrainTr::tr("Approve memory suggestion"));
     approve->setDefault(true);
+    ui::setStyleRole(approve, QStringLiteral("prominent-button"));
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptProposal(id)); });
     row->addWidget(ignore);

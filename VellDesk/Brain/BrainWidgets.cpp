@@ -87,9 +87,10 @@ QWidget* actionStrip(QHBoxLayout*& row, bool acting)
     return strip;
 }
 
-QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
+namespace {
+
+QFrame* dressedCard(QFrame* frame, QBoxLayout*& layout, int padding, int radius, bool horizontal)
 {
-    auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("brain-card"));
     // The style sheet rounds the card by this radius (7, 8 or 10).
     ui::setStyleState(frame, "cornerRadius", radius);
@@ -97,6 +98,75 @@ QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(design::space::xs);
     return frame;
+}
+
+} // namespace
+
+QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
+{
+    return dressedCard(new QFrame, layout, padding, radius, horizontal);
+}
+
+namespace {
+
+class ReflowingCard final : public QFrame {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QFrame::minimumSizeHint();
+        if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+            least.setWidth(std::min(least.width(), stackedWidth(box)));
+        return least;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        auto* box = qobject_cast<QBoxLayout*>(layout());
+        if (!box)
+            return;
+        const auto direction = width() >= besideWidth(box) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (box->direction() != direction)
+            box->setDirection(direction);
+    }
+
+private:
+    static int margins(const QBoxLayout* box)
+    {
+        const QMargins around = box->contentsMargins();
+        return around.left() + around.right();
+    }
+    // The widest item alone: the texts above the buttons.
+    static int stackedWidth(const QBoxLayout* box)
+    {
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, box->itemAt(i)->minimumSize().width());
+        return widest + margins(box);
+    }
+    // Every item side by side, with the spacing between them.
+    static int besideWidth(const QBoxLayout* box)
+    {
+        int sum = 0;
+        int shown = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            if (QLayoutItem* item = box->itemAt(i); !item->isEmpty()) {
+                sum += item->minimumSize().width();
+                ++shown;
+            } else if (item->spacerItem()) {
+                sum += item->spacerItem()->minimumSize().width();
+            }
+        }
+        return sum + std::max(0, shown - 1) * std::max(0, box->spacing()) + margins(box);
+    }
+};
+
+} // namespace
+
+QFrame* reflowingCard(QBoxLayout*& layout, int padding, int radius)
+{
+    return dressedCard(new ReflowingCard, layout, padding, radius, true);
 }
 
 QPushButton* plainButton(QWidget* content)

@@ -28,6 +28,10 @@ QLabel* paragraph(const QString& text, design::TextStyle style, Tone tone = Tone
 // A rounded card (primary at 5 %, corner radius `radius`) with `padding` on
 // every edge around a vertical or horizontal layout returned in `layout`.
 QFrame* card(QBoxLayout*& layout, int padding = 12, int radius = 8, bool horizontal = false);
+// The same card, horizontal, for a suggestion: its buttons stand beside its
+// texts where the card is wide enough for both, and under them in a narrower
+// one, so that it never asks for more than the wider of the two.
+QFrame* reflowingCard(QBoxLayout*& layout, int padding, int radius);
 // A flat button whose whole area takes the click, holding `content`.
 QPushButton* plainButton(QWidget* content);
 // A suggestion card's buttons: a strip laying them out in `row`, faded to

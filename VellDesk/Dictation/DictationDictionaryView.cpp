@@ -240,9 +240,11 @@ void DictationDictionaryView::retranslate()
     m_wordField->setPlaceholderText(DictationTr::tr("Word or phrase..."));
     m_replacementField->setPlaceholderText(DictationTr::tr("Replace with... (optional)"));
     // Each field is wide enough for its whole placeholder, the frame and the
-    // text margins beside it.
-    for (QLineEdit* field : { m_wordField, m_replacementField })
-        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 20);
+    // text margins beside it, measured in the type the style sheet gives it.
+    for (QLineEdit* field : { m_wordField, m_replacementField }) {
+        field->ensurePolished();
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 10);
+    }
     //: Dictionary: button that adds the typed word
     m_addButton->setText(DictationTr::tr("Add"));
     m_hint->setText(DictationTr::tr("Leave the right field empty to add a vocabulary booster only."));

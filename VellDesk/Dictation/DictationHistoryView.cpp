@@ -67,11 +67,18 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     design::setTextStyle(m_title, design::TextStyle::title2);
     m_count = plainLabel({}, header, QStringLiteral("history-count"));
     design::setTextStyle(m_count, design::TextStyle::callout);
+    // The title wraps before the figures beside it leave the page (its
+    // policy's height-for-width gives it the lines it wraps onto).
+    m_title->setWordWrap(true);
+    QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    m_title->setSizePolicy(wrapping);
     titles->addWidget(m_title);
     titles->addWidget(m_count);
-    headerLayout->addLayout(titles);
-    headerLayout->setAlignment(titles, Qt::AlignTop);
-    headerLayout->addStretch();
+    // At the top by a stretch below them: an aligned layout would be given
+    // one line's height whatever its title wraps onto.
+    titles->addStretch(1);
+    headerLayout->addLayout(titles, 1);
     auto* stats = new QHBoxLayout;
     stats->setSpacing(design::space::xl);
     const char* statNames[3] = { "history-stat-total-words", "history-stat-wpm", "history-stat-day-streak" };

@@ -315,12 +315,16 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    // The edge is a half-point line along the inside: one device pixel on a
+    // display of two pixels a point, and still one whole pixel on a display
+    // of one, where half a pixel would blur away into a dark window.
+    const double edge = std::max(0.5, 1.0 / devicePixelRatioF());
+    const QRectF area = QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
     QPainterPath shape;
     shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
     // Dark whatever the system's look.
     painter.fillPath(shape, design::overlayFill());
-    painter.setPen(QPen(design::onOverlay(38), 0.5));
+    painter.setPen(QPen(design::onOverlay(38), edge));
     painter.drawPath(shape);
 }
 

@@ -1,10 +1,10 @@
 #include "Inbox/InboxEmptyState.h"
 
+#include "Chat/FlowLayout.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -77,9 +77,11 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_subtitle);
     outer->addLayout(texts);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(design::space::s);
-    buttons->addStretch(1);
+    // One centred row, which wraps onto a second in a narrow column rather
+    // than widen it.
+    auto* buttonRow = new QWidget(this);
+    auto* buttons = new FlowLayout(buttonRow, design::space::s);
+    buttons->setCentred(true);
     m_record = new QPushButton(this);
     m_record->setObjectName(QStringLiteral("mac-inbox-empty-record"));
     m_record->setDefault(true);
@@ -98,8 +100,7 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     for (QWidget* button : { static_cast<QWidget*>(m_record), static_cast<QWidget*>(m_upload),
              static_cast<QWidget*>(m_ask), static_cast<QWidget*>(m_more) })
         buttons->addWidget(button);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
+    outer->addWidget(buttonRow);
     outer->addStretch(1);
     m_record->setIcon(inboxIcon(QStringLiteral("waveform")));
     m_upload->setIcon(inboxIcon(QStringLiteral("square.and.arrow.down")));

@@ -4,6 +4,7 @@
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
+#include "UI/StyleRole.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,6 +54,7 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("mac-inbox-paste-primary-button"));
     m_save->setDefault(true);
+    ui::setStyleRole(m_save, QStringLiteral("prominent-button"));
     auto* inside = new QHBoxLayout(m_save);
     inside->setContentsMargins(design::space::s, 0, design::space::s, 0);
     m_busy = makeInboxSpinner(m_save);
@@ -63,8 +65,9 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("mac-inbox-paste-hint"));
     design::setTextStyle(m_hint, design::TextStyle::label);
-    row->addWidget(m_hint);
-    row->addStretch(1);
+    // The hint wraps beside the button rather than widen the pane.
+    m_hint->setWordWrap(true);
+    row->addWidget(m_hint, 1);
     layout->addLayout(row);
 
     connect(m_field, &InboxPasteField::submitted, this, &InboxPasteComposer::submitted);

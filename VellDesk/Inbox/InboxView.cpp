@@ -340,6 +340,9 @@ QWidget* InboxView::buildCreatePanel()
     m_uploadStatus = new InboxUploadStatusRow(content);
     column->addWidget(m_uploadStatus);
     m_composer = new InboxPasteComposer(content);
+    // Hidden until the paste mode opens it, from the first layout on: the
+    // window's first size is taken without it.
+    m_composer->hide();
     connect(m_composer, &InboxPasteComposer::draftChanged, this,
         [this](const QString& draft) { m_model->setDraft(draft); });
     connect(m_composer, &InboxPasteComposer::submitted, this, [this] { startDetached(submitPaste()); });

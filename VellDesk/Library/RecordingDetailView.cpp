@@ -122,6 +122,17 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_notFound->setObjectName(QStringLiteral("recording-detail-not-found"));
     m_states->addWidget(m_notFound);
 
+    // The page asks for the room of the state it shows: a stack otherwise
+    // counts its hidden pages too, and a page not yet filled in (the
+    // recording's, while it loads) would widen the window for a moment.
+    connect(m_states, &QStackedWidget::currentChanged, this, [this](int shown) {
+        for (int page = 0; page < m_states->count(); ++page) {
+            const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            m_states->widget(page)->setSizePolicy(policy, policy);
+        }
+    });
+    for (int page = 1; page < m_states->count(); ++page)
+        m_states->widget(page)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     connect(m_loadError, &RecordingDetailLoadErrorView::retryRequested, this, [this] { loadDetail(true); });
     connect(m_title, &RecordingTitleLabel::doubleClicked, this, [this] {
         if (m_mode == Mode::active && m_viewModel->recordingDetail())

@@ -102,6 +102,7 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     m_everythingScope->setObjectName(QStringLiteral("search-scope-everything"));
     auto* group = new QButtonGroup(scope);
     for (QPushButton* option : { m_recordingsScope, m_everythingScope }) {
+        ui::setStyleRole(option, QStringLiteral("segment"));
         option->setCheckable(true);
         group->addButton(option);
         scopeLayout->addWidget(option);

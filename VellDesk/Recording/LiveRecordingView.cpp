@@ -281,6 +281,7 @@ void LiveRecordingView::buildControls(QVBoxLayout* column)
     recordingview::setSymbol(m_stop, QStringLiteral("stop.fill"));
     for (QPushButton* button : { m_discard, m_pause, m_stop }) {
         button->setMinimumHeight(32);
+        button->setProperty("controlSize", QStringLiteral("large"));
         controls->addWidget(button);
     }
     controls->addStretch(1);

@@ -127,6 +127,26 @@ class ElidingPicker final : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    // Fitted to its choices, it is the pickers' one width, or as wide as
+    // its field needs to show the widest whole.
+    QSize sizeHint() const override
+    {
+        QSize size = QComboBox::sizeHint();
+        if (sizeAdjustPolicy() != AdjustToContents)
+            return size;
+        size.setWidth(std::max(size.width(), kPickerWidth));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.rect = QRect(QPoint(), size);
+        const int field
+            = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+        size.rwidth() += std::max(0, widest - field);
+        return size;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -218,6 +238,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         // A segment is its label: drawn as text, never as an absent icon.
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         design::setTextStyle(button, design::controlTextStyle);
+        ui::setStyleRole(button, QStringLiteral("segment"));
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);
@@ -374,8 +395,14 @@ void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content)
     auto* value = new QHBoxLayout;
     value->setContentsMargins(0, 0, 0, 0);
     if (content) {
-        if (qobject_cast<QComboBox*>(content))
+        // A menu picker of ours is the pickers' one width, or as wide as its
+        // longest choice, which it then shows whole; any other the one width.
+        if (auto* picker = dynamic_cast<ElidingPicker*>(content)) {
+            picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            picker->setSizePolicy(QSizePolicy::Fixed, picker->sizePolicy().verticalPolicy());
+        } else if (qobject_cast<QComboBox*>(content)) {
             content->setFixedWidth(kPickerWidth);
+        }
         const bool fills = qobject_cast<QLineEdit*>(content) != nullptr;
         value->addWidget(content, fills ? 1 : 0);
         if (!fills)

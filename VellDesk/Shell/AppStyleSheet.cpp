@@ -105,9 +105,9 @@ QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; }
 QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadius; }
 /* Inbox */
 /* A filter's segments: side by side, each as wide as its words. */
-QPushButton[vellRole="segment"] { color: @textPrimary; background: @base; border: 1px solid @borderStrong; padding: 5px 4px; }
-QPushButton[vellRole="segment"]:hover { background: @surfaceHover; }
-QPushButton[vellRole="segment"]:checked { background: @accent15; border-color: @accentFaded; }
+QPushButton[vellRole="segment"], QToolButton[vellRole="segment"] { color: @textPrimary; background: @base; border: 1px solid @borderStrong; padding: 5px 8px; }
+QPushButton[vellRole="segment"]:hover, QToolButton[vellRole="segment"]:hover { background: @surfaceHover; }
+QPushButton[vellRole="segment"]:checked, QToolButton[vellRole="segment"]:checked { background: @accent15; border-color: @accentFaded; }
 QTableView[vellRole="transparent-table"] { background: transparent; }
 /* Recording */
 QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }
@@ -115,7 +115,7 @@ QPushButton[vellRole="option-row"][hovered="true"] { background: @surfaceHover; 
 QFrame#option-card { background: @surface; border-radius: 8px; }
 QFrame#new-recording-tile { background: @surface; border: 1px solid @border; border-radius: 14px; }
 QWidget[vellRole="live-banner"] { background: @orange; }
-QPushButton[vellRole="stop-button"] { background: @gray; color: @onAccent; border-radius: 6px; padding: 4px 14px; }
+QPushButton[vellRole="stop-button"] { background: @gray; color: @onAccent; border: none; border-radius: 6px; padding: 4px 20px; }
 QPushButton[vellRole="stop-button"][recording="true"] { background: @red; }
 QPushButton[vellRole="stop-button"]:disabled { color: @onOverlay60; }
 QPushButton[vellRole="bare-button"] { border: none; background: transparent; padding: 0; }
@@ -157,6 +157,16 @@ QWidget#vell-chat-row[active="true"] { background: @accent14; border-radius: 8px
 QWidget#vell-message-bubble { background: @ink045; border-radius: 12px; }
 QWidget#vell-message-bubble[fromUser="true"] { background: @accent12; }
 QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 4px 8px; }
+/* Buttons beside the standard one (which the application's style draws): the
+   accent-filled prominent button, and the graph's kind chips, plain until on. */
+QPushButton[vellRole="prominent-button"] { color: @onAccent; background: @accent; border: none; border-radius: 6px; padding: 5px 16px; }
+QPushButton[vellRole="prominent-button"]:pressed { background: @accentPressed; }
+QPushButton[vellRole="prominent-button"]:disabled { background: @accentDimmed; }
+QPushButton[vellRole="kind-chip"] { color: @textSecondary; background: transparent; border: none; border-radius: 7px; padding: 5px 8px; }
+QPushButton[vellRole="kind-chip"]:checked { color: @textPrimary; background: @accent10; }
+/* A splitter's handle is the gap between two columns, which their own
+   backgrounds already mark: no grip of dots floats in it. */
+QSplitter::handle { background: transparent; }
 /* Text tones */
 *[vellTone="primary"] { color: @textPrimary; }
 *[vellTone="secondary"] { color: @textSecondary; }

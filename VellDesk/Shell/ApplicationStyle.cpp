@@ -12,6 +12,49 @@
 
 namespace vell {
 
+namespace {
+
+// The standard push button: a rounded frame on the field's colour with room
+// around its label, as wide as the label and that room ask. The property
+// "controlSize" ("small", "large") picks the room of a smaller or a larger
+// button; a flat button stays plain until it is pressed.
+int standardButtonPadding(const QWidget* widget)
+{
+    const QString size = widget ? widget->property("controlSize").toString() : QString();
+    if (size == QLatin1String("small"))
+        return design::space::s;
+    if (size == QLatin1String("large"))
+        return design::space::l;
+    return design::space::m;
+}
+
+bool drawStandardButton(const QStyleOption* option, QPainter* painter)
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    const bool down = option->state & (QStyle::State_Sunken | QStyle::State_On);
+    if (button && (button->features & QStyleOptionButton::Flat) && !down)
+        return true;
+    const QPalette& palette = option->palette;
+    const bool enabled = option->state & QStyle::State_Enabled;
+    QColor fill = palette.color(QPalette::Base);
+    if (down)
+        fill = design::surfaceHover(palette);
+    else if (enabled && (option->state & QStyle::State_MouseOver))
+        fill = design::surface(palette);
+    const bool isDefault = button && (button->features & QStyleOptionButton::DefaultButton);
+    const QColor edge = isDefault && enabled ? design::accent(palette)
+                                             : design::wash(palette.color(QPalette::WindowText), enabled ? 0.35 : 0.18);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(edge, 1.0));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter->restore();
+    return true;
+}
+
+} // namespace
+
 ApplicationStyle::ApplicationStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -30,10 +73,26 @@ QIcon ApplicationStyle::standardIcon(
     }
 }
 
+void ApplicationStyle::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButtonLabel || !button || button->text.isEmpty()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionButton fitted = *button;
+    const int room = option->rect.width() - (button->icon.isNull() ? 0 : button->iconSize.width() + design::space::xs);
+    fitted.text = option->fontMetrics.elidedText(button->text, Qt::ElideRight, std::max(room, 0), Qt::TextShowMnemonic);
+    QProxyStyle::drawControl(element, &fitted, painter, widget);
+}
+
 QSize ApplicationStyle::sizeFromContents(
     ContentsType type, const QStyleOption* option, const QSize& contentsSize, const QWidget* widget) const
 {
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (type == CT_PushButton)
+        size.setWidth(std::max(size.width(), contentsSize.width() + 2 * (standardButtonPadding(widget) + 1)));
     switch (type) {
     case CT_PushButton:
     case CT_ComboBox:
@@ -51,6 +110,8 @@ QSize ApplicationStyle::sizeFromContents(
 void ApplicationStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
+    if (element == PE_PanelButtonCommand && drawStandardButton(option, painter))
+        return;
     if (element == PE_FrameFocusRect) {
         // The keyboard's place is seen at a glance: a ring in the accent,
         // where Fusion draws a faint dotted line.

@@ -9,8 +9,9 @@ namespace vell {
 // is made (a process's first PNG read loads every image-format plugin, and
 // the menu bar asks for its overflow button's icon as it is made), and its
 // own check box and radio marks, whose edge Fusion draws too faint to find
-// in the dark look, a focus ring in the accent, and one height for the
-// controls of one type size.
+// in the dark look, a focus ring in the accent, one height for the
+// controls of one type size, and its own standard push button: rounded, with
+// room around a label that, in a button too narrow for it, ends in "…".
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
         const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
+    // A push button's label that its button is too narrow for ends in "…".
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
     // Push buttons, fields, menu buttons and spin boxes are at least one
     // height for their text, whatever their kind.

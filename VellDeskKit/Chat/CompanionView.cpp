@@ -824,6 +824,7 @@ void CompanionView::buildWidgets()
         auto* button = new QPushButton(m_suggestions);
         button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
         ui::setStyleState(button, ui::kTextStyleProperty, QStringLiteral("callout"));
+        button->setProperty("controlSize", QStringLiteral("small"));
         connect(button, &QPushButton::clicked, this,
             [this, i] { setInput(text::texts(isRussian()).translate("CompanionView", kSuggestions[i])); });
         flow->addWidget(button);
@@ -905,6 +906,7 @@ void CompanionView::buildWidgets()
     m_sendButton = new QPushButton(composer);
     m_sendButton->setObjectName(QStringLiteral("vell-send-button"));
     m_sendButton->setMinimumWidth(96);
+    ui::setStyleRole(m_sendButton, QStringLiteral("prominent-button"));
     m_sendButton->setIcon(symbol(QStringLiteral("paperplane.fill")));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { startTask(send()); });
     m_stopButton = new QPushButton(composer);
@@ -976,9 +978,12 @@ void CompanionView::retranslate()
     m_emptySubtitle->setText(
         text::texts(ru).translate("CompanionView", "Search, remember, plan, or act across your Inbox."));
     const auto suggestionButtons = m_suggestions->findChildren<QPushButton*>();
-    for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i)
-        suggestionButtons[static_cast<qsizetype>(i)]->setText(
-            text::texts(ru).translate("CompanionView", kSuggestions[i]));
+    for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i) {
+        // The whole suggestion is its tip too, for a chip too narrow to show it all.
+        QPushButton* suggestion = suggestionButtons[static_cast<qsizetype>(i)];
+        suggestion->setText(text::texts(ru).translate("CompanionView", kSuggestions[i]));
+        suggestion->setToolTip(suggestion->text());
+    }
     m_editor->setPlaceholderText(
         text::texts(ru).translate("CompanionView", "Ask Vell to search, remember, plan, or act..."));
     m_editor->setAccessibleName(text::texts(ru).translate("CompanionView", "Message to Vell"));

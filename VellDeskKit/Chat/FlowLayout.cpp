@@ -122,7 +122,19 @@ void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const auto sizes = itemSizes();
-    const auto origins = placementIn(QRectF(rect), sizes, m_spacing);
+    auto origins = placementIn(QRectF(rect), sizes, m_spacing);
+    if (m_centred) {
+        // Each line moves right by half the room it leaves.
+        for (std::size_t first = 0; first < origins.size();) {
+            std::size_t last = first;
+            while (last + 1 < origins.size() && origins[last + 1].y() == origins[first].y())
+                ++last;
+            const qreal room = rect.left() + rect.width() - (origins[last].x() + sizes[last].width());
+            for (std::size_t i = first; i <= last; ++i)
+                origins[i].rx() += std::max<qreal>(0, room / 2);
+            first = last + 1;
+        }
+    }
     std::size_t at = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
@@ -130,9 +142,12 @@ void FlowLayout::setGeometry(const QRect& rect)
         const QPointF origin = origins[at];
         const QSizeF size = sizes[at];
         ++at;
+        // An item wider than the whole line takes the line (a long suggestion
+        // ends in "…" there) rather than running past the edge.
+        const int width = std::min(static_cast<int>(std::ceil(size.width())), rect.width());
         item->setGeometry(
             QRect(QPoint(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y()))),
-                QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())))));
+                QSize(width, static_cast<int>(std::ceil(size.height())))));
     }
 }
 

@@ -12,7 +12,9 @@ namespace vell {
 
 // Lays its items out left to right at their ideal sizes and starts a new line
 // when the next one would pass the right edge; one spacing between items and
-// between lines. Items are never shrunk: one wider than the line sticks out.
+// between lines. An item is shrunk only when it alone is wider than the whole
+// line, to the line's width (a button's label then ends in "…"), so nothing
+// runs past the edge to be cut there. Centred, each line stands in the middle.
 class FlowLayout final : public QLayout {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     static std::vector<QPointF> placementIn(const QRectF& bounds, const std::vector<QSizeF>& itemSizes, qreal spacing);
 
     qreal flowSpacing() const { return m_spacing; }
+    void setCentred(bool centred) { m_centred = centred; }
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -42,6 +45,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     qreal m_spacing;
+    bool m_centred = false;
 };
 
 } // namespace vell

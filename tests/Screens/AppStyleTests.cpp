@@ -250,3 +250,24 @@ TEST_F(AppStyle, DividersAreHairlinesInTheBorderColour)
 }
 
 } // namespace
+
+// A standard push button leaves room beside its label, less at the small
+// size.
+TEST_F(AppStyle, StandardButtonsLeaveRoomBesideTheirLabel)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Ignore"), &window);
+    auto* small = new QPushButton(QStringLiteral("Ignore"), &window);
+    small->setProperty("controlSize", QStringLiteral("small"));
+    for (QWidget* widget : std::initializer_list<QWidget*> { button, small })
+        column->addWidget(widget, 0, Qt::AlignLeft);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const int label = button->fontMetrics().horizontalAdvance(button->text());
+    EXPECT_GE(button->sizeHint().width(), label + 2 * 12);
+    EXPECT_GE(small->sizeHint().width(), label + 2 * 8);
+    EXPECT_LT(small->sizeHint().width(), button->sizeHint().width());
+}

@@ -19,6 +19,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextItem>
@@ -645,6 +646,84 @@ void checkDrawnTexts(QWidget& window, const QImage& image, QStringList& faults)
     }
 }
 
+// What a framed button leaves between its label and its edge at the least:
+// a label that runs into the frame (a stock button squeezed by its layout, a
+// segment without padding) reads as unfinished beside the design's buttons.
+constexpr int kButtonPadding = 6;
+
+// A button that draws a frame or a fill around its label (seen in the column
+// through the label's middle, above and below the line) and leaves less than
+// kButtonPadding between the label, with the icon before it, and that edge.
+// The button is drawn alone on nothing, so what shows is what it paints
+// itself; a plain text button (a ghost, a link) paints no box and is left be.
+void checkButtonPadding(QAbstractButton* button, const QWidget* window, QStringList& faults)
+{
+    if (button->inherits("QCheckBox") || button->inherits("QRadioButton") || button->width() < 8
+        || button->height() < 8)
+        return;
+    std::vector<DrawnText> runs;
+    TextRecordingDevice device(button->size(), runs);
+    button->render(&device, QPoint(), QRegion(), {});
+    QRect label;
+    for (const DrawnText& run : runs)
+        label |= run.place;
+    label &= button->rect();
+    if (label.width() < 2 || label.height() < 2)
+        return;
+    QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    button->render(&drawn, QPoint(), QRegion(), {});
+    const auto painted
+        = [&drawn](int x, int y) { return drawn.rect().contains(x, y) && qAlpha(drawn.pixel(x, y)) > 40; };
+    const int middle = label.center().x();
+    bool above = false;
+    bool below = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        above = above || (y < label.top() - 2 && painted(middle, y));
+        below = below || (y > label.bottom() + 2 && painted(middle, y));
+    }
+    if (!above || !below)
+        return;
+    const int row = label.center().y();
+    int left = 0;
+    while (left < drawn.width() && !painted(left, row))
+        ++left;
+    int right = drawn.width() - 1;
+    while (right > 0 && !painted(right, row))
+        --right;
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    const bool iconBeside = iconDraws(button)
+        && !(tool
+            && (tool->toolButtonStyle() == Qt::ToolButtonTextOnly
+                || tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon));
+    const int before = label.left() - left - (iconBeside ? button->iconSize().width() + 2 : 0);
+    const int after = right - label.right();
+    if (std::min(before, after) < kButtonPadding)
+        faults << QStringLiteral("%1: its label runs within %2 px of its edge (a framed button leaves %3): \"%4\"")
+                      .arg(pathOf(button, window), QString::number(std::max(0, std::min(before, after))),
+                          QString::number(kButtonPadding), drawnButtonText(button->text()).trimmed());
+}
+
+// A closed combo box whose choice does not fit its field: the style cuts it
+// with an ellipsis, and the reader never learns what is chosen.
+void checkComboChoice(const QComboBox* combo, const QWidget* window, QStringList& faults)
+{
+    const QString text = combo->currentText();
+    if (combo->isEditable() || text.isEmpty())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.currentText = text;
+    option.frame = combo->hasFrame();
+    option.editable = false;
+    const QRect field
+        = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int needed = QFontMetrics(combo->font()).horizontalAdvance(text);
+    if (needed > field.width())
+        faults << QStringLiteral("%1: its choice needs %2 px of width, has %3: \"%4\"")
+                      .arg(pathOf(combo, window), QString::number(needed), QString::number(field.width()), text);
+}
+
 // A check box or a radio button whose unchecked mark cannot be told from
 // what is around it: its edge needs 3:1 against the window.
 void checkIndicator(const QAbstractButton* button, const QWidget* window, const QImage& image, QStringList& faults)
@@ -774,6 +853,10 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             checkField(field, &window, faults);
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             checkIndicator(button, &window, image, faults);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            checkButtonPadding(button, &window, faults);
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            checkComboChoice(combo, &window, faults);
         checkOverlaps(widget, &window, faults);
     }
     checkDrawnTexts(window, image, faults);

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,53 @@ std::atomic<ToolkitWarnings*> g_warnings { nullptr };
 bool isToolkitCategory(const char* category)
 {
     return !category || std::strcmp(category, "default") == 0 || std::strncmp(category, "qt.", 3) == 0;
+}
+
+int minimumWidthOf(const QWidget* widget)
+{
+    return widget->minimumSizeHint().expandedTo(widget->minimumSize()).width();
+}
+
+// What the main window leaves its detail column on a 1024-px screen, beside
+// the sidebar and the list.
+constexpr int kDetailColumnWidth = 400;
+
+// The innermost shown widgets that ask for more than `width` (what holds a
+// window wide): none of their shown children asks for as much.
+QStringList widerThan(const QWidget& window, int width)
+{
+    QStringList names;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->isWindow() || minimumWidthOf(widget) <= width)
+            continue;
+        const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(children.begin(), children.end(), [&](const QWidget* child) {
+                return child->isVisibleTo(&window) && !child->isWindow() && minimumWidthOf(child) > width;
+            }))
+            names << QStringLiteral("%1 [%2] asks %3")
+                         .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()),
+                             QString::number(minimumWidthOf(widget)));
+    }
+    return names.mid(0, 4);
+}
+
+// A window that grew past the size it was given once its content was in,
+// and one whose content asks for more width than a 1024-px screen leaves it
+// (`room`), whatever size this run gave it: the faults of a page whose
+// content of real length does not wrap, elide or scroll inside its pane.
+QStringList growthOf(const QWidget& window, QSize given, int room)
+{
+    QStringList faults;
+    if (window.width() > given.width() || window.height() > given.height())
+        faults << QStringLiteral("the window grew from %1x%2 to %3x%4 px")
+                      .arg(QString::number(given.width()), QString::number(given.height()),
+                          QString::number(window.width()), QString::number(window.height()));
+    const int asked = minimumWidthOf(&window);
+    if (asked > room)
+        faults << QStringLiteral("the screen asks for %1 px of width, more than the %2 a 1024-px screen leaves (%3)")
+                      .arg(QString::number(asked), QString::number(room),
+                          widerThan(window, kDetailColumnWidth).join(QStringLiteral("; ")));
+    return faults;
 }
 
 } // namespace
@@ -160,6 +208,10 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
                               QString::number(room.width()), QString::number(room.height()));
         window.resize(wantedSize());
     }
+    // The size given, before the screen's content arrives: whatever then
+    // comes (a long title, a live transcript, a reply) wraps, elides or
+    // scrolls inside it, so the window never grows past it.
+    const QSize given = resizable ? wantedSize() : QSize();
     if (!window.isVisible())
         window.show();
     spin(40);
@@ -168,13 +220,8 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     // a few) before the screen is looked at.
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (resizable) {
-        const QSize wanted = wantedSize();
-        if (window.width() > wanted.width() || window.height() > wanted.height())
-            faults << QStringLiteral("the window grew from %1x%2 to %3x%4 px")
-                          .arg(QString::number(wanted.width()), QString::number(wanted.height()),
-                              QString::number(window.width()), QString::number(window.height()));
-    }
+    if (resizable)
+        faults << growthOf(window, given, smallScreenSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).width());
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     faults << faultsOf(window, image);
     for (const QString& warning : m_warnings.take())

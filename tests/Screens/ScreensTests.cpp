@@ -8,6 +8,7 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
+#include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
 #include "Design/FolderNameSheet.h"
 #include "Dictation/AskAnythingPanel.h"
@@ -45,8 +46,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,6 +68,13 @@ using namespace vell::test;
 using namespace vell::test::screens;
 
 namespace {
+
+// A recording's title as people write them: a whole sentence.
+QString realLengthTitle()
+{
+    return QStringLiteral(
+        "Quarterly planning with the design, research and platform teams about the onboarding launch");
+}
 
 class KeptClipboard final : public ClipboardWriter {
 public:
@@ -177,6 +187,21 @@ protected:
 
     static void waitForIdle(int milliseconds = 150) { spin(milliseconds); }
 
+    // Until the recording's page shows its date, which comes with the
+    // recording itself (at most ten seconds), then a moment for the layout
+    // its title, summary and transcript bring.
+    static void waitUntilLoaded(const QWidget& detail)
+    {
+        const auto loaded = [&] {
+            const auto* date = detail.findChild<QLabel*>(QStringLiteral("recording-date"));
+            return date && date->isVisible() && !date->text().isEmpty();
+        };
+        for (int waited = 0; !loaded() && waited < 10000; waited += 50)
+            spin(50);
+        EXPECT_TRUE(loaded()) << "the recording's page did not load";
+        waitForIdle();
+    }
+
     // The rest of a long page, a screen at a time ("<screen>-2", "-3", …),
     // so what lies below the first screen is looked at too; back at the top after.
     void inspectBelow(const QString& screen, const Variant& variant, QWidget& window, const char* areaName)
@@ -213,6 +238,10 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         run(state->apiClient().getItem(QString::fromStdString(article.id)));
     const auto recordings = run(state->apiClient().listRecordings(0, 50, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(recordings.empty());
+    // Content of real length: the newest recording's title is a sentence, and
+    // the service repeats it in the summary's topics and the transcript.
+    run(state->apiClient().updateRecording(
+        QString::fromStdString(recordings.front().id), realLengthTitle(), std::nullopt));
     const QString trashed = QString::fromStdString(recordings.back().id);
     run(state->apiClient().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
@@ -226,9 +255,16 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
     for (const Variant& variant : allVariants(true)) {
         apply(variant);
         auto window = makeWindow();
-        window->resize(1200, 800);
+        // On a small screen the window is made at the size it first takes
+        // there, as the application makes it: growing while its content
+        // first lays out is growth too.
+        const QSize firstSize = variant.smallScreen ? smallScreenSize(QSize(1200, 800)) : QSize(1200, 800);
+        window->resize(firstSize);
         window->show();
         waitForIdle(300);
+        EXPECT_LE(window->width(), firstSize.width())
+            << variant.name().toStdString() << ": the window grew from " << firstSize.width() << " to "
+            << window->width() << " px wide while its content first laid out";
         MainView* main = window->mainView();
         ASSERT_NE(main, nullptr);
         // Whether a screen is looked at in this variant.
@@ -304,6 +340,8 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         waitForIdle(400);
         const auto* detail = window->findChild<QWidget*>(QStringLiteral("recording-detail-page"));
         ASSERT_TRUE(detail && detail->isVisible()) << "the recording's detail did not open";
+        // Looked at once the recording is in, however slow the run.
+        waitUntilLoaded(*detail);
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
         if (!variant.smallScreen) {
@@ -419,6 +457,20 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
             continue;
         LiveRecordingView live(*state, recordingDialogs);
         inspect(QStringLiteral("live-recording"), variant, live, QSize(900, 800));
+        // Recording, with a transcript of real length coming in.
+        RecorderState& liveState = state->recordingViewModel();
+        liveState.setPhase(RecordingPhase::recording);
+        liveState.setDuration(1834);
+        liveState.updateTranscript(0,
+            QStringLiteral("Thanks for joining. ").repeated(3) + realLengthTitle()
+                + QStringLiteral(": the research team has finished the interviews, and the platform team wants the "
+                                 "release notes by Thursday so that support can prepare."),
+            QStringLiteral("and the next item on the agenda is the pricing page, which still needs"),
+            QStringLiteral(" "));
+        waitForIdle();
+        inspect(QStringLiteral("live-recording-transcript"), variant, live, QSize(900, 800));
+        liveState.clearTranscript();
+        liveState.setPhase(RecordingPhase::idle);
     }
 }
 
@@ -543,6 +595,28 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     wide->setMinimumSize(600, 10);
     page->setWidget(wide);
     layout->addWidget(page);
+    // A framed button whose label runs into its frame (the same label plain,
+    // as a text button, is fine), and a combo box too narrow for its choice.
+    const int labelWidth = QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Approve"));
+    auto* tight = new QPushButton(QStringLiteral("Approve"), &window);
+    tight->setObjectName(QStringLiteral("tight"));
+    tight->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #888888; padding: 4px 0; background: #eeeeee; }"));
+    tight->setFixedWidth(labelWidth + 10);
+    auto* plain = new QPushButton(QStringLiteral("Approve"), &window);
+    plain->setObjectName(QStringLiteral("plain"));
+    plain->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 0; background: transparent; }"));
+    plain->setFixedWidth(labelWidth + 10);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(tight);
+    buttons->addWidget(plain);
+    layout->addLayout(buttons);
+    auto* narrow = new QComboBox(&window);
+    narrow->setObjectName(QStringLiteral("narrow"));
+    narrow->addItem(QStringLiteral("Double-tap the push-to-talk key"));
+    narrow->setFixedWidth(120);
+    layout->addWidget(narrow);
+    window.resize(300, 420);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -561,4 +635,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("list", "a date as the service writes it")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("list", "\"Processing\" drawn at contrast")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("box", "its mark's edge")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("tight", "runs within")) << faults.join('\n').toStdString();
+    EXPECT_FALSE(has("plain", "runs within")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("narrow", "its choice needs")) << faults.join('\n').toStdString();
 }
