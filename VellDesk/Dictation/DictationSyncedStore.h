@@ -104,7 +104,8 @@ protected:
                 = std::find_if(list.begin(), list.end(), [&id](const Entry& entry) { return entry.id == id; });
             if (found == list.end())
                 continue;
-            const Entry entry = *found;
+            // A copy: the list may change while the entry uploads.
+            const Entry entry = *found; // NOLINT(performance-unnecessary-copy-initialization)
             co_await push(entry);
             if (!current())
                 co_return;

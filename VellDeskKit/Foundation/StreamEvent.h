@@ -13,9 +13,16 @@ template <class... Cases> class StreamEvent {
 public:
     using Case = std::variant<Cases...>;
 
+    // A case, not an event: copies and moves of events are the copy and move
+    // constructors' (the check below cannot read the constraint).
     template <class T>
-    requires std::is_constructible_v<Case, T&&> &&(!std::is_base_of_v<StreamEvent, std::remove_cvref_t<T>>)StreamEvent(
-        T&& value) // NOLINT(google-explicit-constructor): an event is its case
+    static constexpr bool isCase
+        = std::is_constructible_v<Case, T&&> && !std::is_base_of_v<StreamEvent, std::remove_cvref_t<T>>;
+
+    // An event is its case.
+    template <class T>
+    // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    requires isCase<T> StreamEvent(T&& value)
         : m_case(std::forward<T>(value))
     {
     }
