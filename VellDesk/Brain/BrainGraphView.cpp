@@ -417,7 +417,7 @@ void BrainGraphView::rebuildSidePanel()
                 = new QPushButton(brainIcon(QStringLiteral("arrow.up.right.square")), BrainTr::tr("Open source"));
             open->setObjectName(QStringLiteral("brain-graph-open-source"));
             open->setDefault(true);
-            const InboxDetailRef target = *ref;
+            const InboxDetailRef& target = *ref;
             connect(open, &QPushButton::clicked, this, [this, target] { Q_EMIT sourceOpenRequested(target); });
             column->addWidget(open);
         }

@@ -12,8 +12,9 @@ namespace vell {
 class ProcessEnvironment final {
 public:
     ProcessEnvironment() = default;
-    ProcessEnvironment(QProcessEnvironment variables, QStringList arguments)
-        : m_variables(std::move(variables))
+    // QProcessEnvironment has no move constructor (a copy shares its data).
+    ProcessEnvironment(const QProcessEnvironment& variables, QStringList arguments)
+        : m_variables(variables)
         , m_arguments(std::move(arguments))
     {
     }

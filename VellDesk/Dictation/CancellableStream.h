@@ -116,8 +116,9 @@ template <class T>
 std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(AsyncStream<T> source, CancellationToken token)
 {
     auto [stream, continuation] = makeStream<T>();
-    auto registration
-        = token.onCancel([continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
+    // An init-capture: clang 14, which clang-tidy runs on, cannot capture a structured binding.
+    auto registration = token.onCancel(
+        [continuation = continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
     detail::relayStream<T>(std::move(source), continuation);
     return { std::move(stream), std::move(registration) };
 }
@@ -131,8 +132,9 @@ std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(
     AsyncStream<T> source, CancellationToken token, StreamDeadline deadline)
 {
     auto [stream, continuation] = makeStream<T>();
-    auto registration
-        = token.onCancel([continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
+    // An init-capture: clang 14, which clang-tidy runs on, cannot capture a structured binding.
+    auto registration = token.onCancel(
+        [continuation = continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
     auto timer = std::make_shared<detail::DeadlineTimer<T>>(*deadline.clock, continuation);
     timer->arm(deadline.firstElement);
     std::shared_ptr<detail::DeadlineTimer<T>> wholeTimer;

@@ -23,6 +23,7 @@ const DictationStoreFiles::Messages kDictionaryMessages {
 };
 
 const DictationSyncedStore::ServiceMessages kDictionaryServiceMessages {
+    "Push word failed (will retry on next hydrate): %s",
     "Delete word on server failed (tombstone remains): %s",
     "Hydrate dictionary tombstone replay failed: %s",
 };
@@ -38,7 +39,7 @@ DictationDictionaryStore::DictationDictionaryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName,
                                &dictationlog::dictionary, kDictionaryMessages),
-        std::move(now), kDictionaryServiceMessages, parent)
+        std::move(now), &APIClient::deleteDictionaryWord, kDictionaryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictionaryWord>()) {
         m_words = std::move(*loaded);
@@ -68,7 +69,7 @@ void DictationDictionaryStore::addWord(const QString& word, const std::optional<
     // The word itself stays out of the log, as it would stay private in the system log.
     qCInfo(dictationlog::dictionary, "Added dictionary word: <private>");
     if (m_apiClient)
-        startDetached(pushWord(std::move(entry)));
+        startDetached(pushWord(entry));
 }
 
 void DictationDictionaryStore::deleteWord(const DictionaryWord& word)
@@ -123,24 +124,10 @@ void DictationDictionaryStore::clearAndSave()
     m_files.writer().flush();
 }
 
-QCoro::Task<void> DictationDictionaryStore::pushWord(DictionaryWord word)
+QCoro::Task<void> DictationDictionaryStore::pushWord(const DictionaryWord& word)
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
     CreateDictionaryWordRequest request { word.id, word.word, word.replacement, internetDateTimeText(word.createdAt) };
-    try {
-        co_await client->createDictionaryWord(std::move(request));
-    } catch (const std::exception& error) {
-        qCWarning(dictationlog::dictionary, "Push word failed (will retry on next hydrate): %s",
-            qUtf8Printable(describeException(error)));
-    }
-}
-
-QCoro::Task<std::optional<QString>> DictationDictionaryStore::deleteFromService(APIClient& client, Uuid id)
-{
-    auto call = client.deleteDictionaryWord(id);
-    co_return co_await dictationfiles::failureOf(std::move(call));
+    return pushToServer(&APIClient::createDictionaryWord, std::move(request));
 }
 
 QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()

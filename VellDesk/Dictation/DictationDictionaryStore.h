@@ -47,13 +47,10 @@ public:
 Q_SIGNALS:
     void wordsChanged();
 
-protected:
-    QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id) override;
-
 private:
     void sortWords();
     void saveWords();
-    QCoro::Task<void> pushWord(DictionaryWord word);
+    QCoro::Task<void> pushWord(const DictionaryWord& word);
 
     std::vector<DictionaryWord> m_words;
 };

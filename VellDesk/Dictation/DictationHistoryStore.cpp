@@ -27,6 +27,7 @@ const DictationStoreFiles::Messages kHistoryMessages {
 };
 
 const DictationSyncedStore::ServiceMessages kHistoryServiceMessages {
+    "Push entry failed (will retry on next hydrate): %s",
     "Delete on server failed (tombstone remains): %s",
     "Hydrate tombstone replay failed: %s",
 };
@@ -64,7 +65,7 @@ DictationHistoryStore::DictationHistoryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(
         DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages),
-        std::move(now), kHistoryServiceMessages, parent)
+        std::move(now), &APIClient::deleteDictationEntry, kHistoryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {
         m_entries = std::move(*loaded);
@@ -250,9 +251,6 @@ void DictationHistoryStore::clearAndSave()
 
 QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
     if (isOversized(entry)) {
         qCWarning(dictationlog::history, "Entry over %lld characters not uploaded",
             static_cast<long long>(kMaxEntryCharacters));
@@ -260,18 +258,7 @@ QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
     }
     CreateDictationEntryRequest request { entry.id, entry.rawText, entry.cleanedText, entry.durationSeconds,
         entry.wordCount, internetDateTimeText(entry.timestamp) };
-    try {
-        co_await client->createDictationEntry(std::move(request));
-    } catch (const std::exception& error) {
-        qCWarning(dictationlog::history, "Push entry failed (will retry on next hydrate): %s",
-            qUtf8Printable(describeException(error)));
-    }
-}
-
-QCoro::Task<std::optional<QString>> DictationHistoryStore::deleteFromService(APIClient& client, Uuid id)
-{
-    auto call = client.deleteDictationEntry(id);
-    co_return co_await dictationfiles::failureOf(std::move(call));
+    co_await pushToServer(&APIClient::createDictationEntry, std::move(request));
 }
 
 QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
@@ -292,8 +279,7 @@ QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
         QPointer<APIClient> client = m_apiClient;
         if (!client)
             co_return;
-        auto call = client->deleteDictationEntry(id);
-        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        const std::optional<QString> failure = co_await deleteFromService(*client, id);
         if (!alive || generation != m_generation)
             co_return;
         if (failure) {

@@ -62,9 +62,6 @@ public:
 Q_SIGNALS:
     void entriesChanged();
 
-protected:
-    QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id) override;
-
 private:
     void saveEntries();
     QCoro::Task<void> pushEntry(DictationHistoryEntry entry);

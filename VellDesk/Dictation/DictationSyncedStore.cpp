@@ -6,11 +6,12 @@
 namespace vell {
 
 DictationSyncedStore::DictationSyncedStore(
-    DictationStoreFiles files, WallClock now, ServiceMessages messages, QObject* parent)
+    DictationStoreFiles files, WallClock now, DeleteCall deleteCall, ServiceMessages messages, QObject* parent)
     : QObject(parent)
     , m_files(std::move(files))
     , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
     , m_tombstones(m_files.loadTombstones())
+    , m_deleteCall(deleteCall)
     , m_messages(messages)
 {
 }
@@ -36,6 +37,12 @@ void DictationSyncedStore::beginWipe()
 {
     ++m_generation;
     m_tombstones.clear();
+}
+
+QCoro::Task<std::optional<QString>> DictationSyncedStore::deleteFromService(APIClient& client, Uuid id)
+{
+    auto call = (client.*m_deleteCall)(id);
+    co_return co_await dictationfiles::failureOf(std::move(call));
 }
 
 QCoro::Task<void> DictationSyncedStore::deleteOnServer(Uuid id)

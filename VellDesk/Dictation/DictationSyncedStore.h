@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/DictationStore.h"
+#include "Dictation/DictationServiceCall.h"
 #include "Dictation/DictationStoreFiles.h"
 #include "Foundation/Async/LifetimeGuard.h"
 
@@ -26,12 +27,15 @@ class DictationSyncedStore : public QObject, public DictationStore {
     Q_OBJECT
 public:
     using WallClock = std::function<Timestamp()>;
-    // The store's log lines for deletions on the service, each with one
-    // "%s" for the reason.
+    // The store's log lines for uploads and deletions on the service, each
+    // with one "%s" for the reason.
     struct ServiceMessages {
+        const char* pushFailed;
         const char* deleteFailed;
         const char* replayFailed;
     };
+    // The service's deletion of one of the store's records.
+    using DeleteCall = QCoro::Task<void> (APIClient::*)(Uuid id);
 
     ~DictationSyncedStore() override;
 
@@ -45,10 +49,26 @@ public:
 
 protected:
     // Makes the folder and reads the tombstones; the store reads its list.
-    DictationSyncedStore(DictationStoreFiles files, WallClock now, ServiceMessages messages, QObject* parent);
+    DictationSyncedStore(
+        DictationStoreFiles files, WallClock now, DeleteCall deleteCall, ServiceMessages messages, QObject* parent);
 
     // The service's deletion of one entry; none when it succeeded, else why not.
-    virtual QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id) = 0;
+    QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id);
+    // Uploads one entry made here, through `create`. A failure is only
+    // logged: the next synchronisation pass uploads what the service lacks.
+    template <class Reply, class Request>
+    QCoro::Task<void> pushToServer(QCoro::Task<Reply> (APIClient::*create)(Request), Request request)
+    {
+        QPointer<APIClient> client = m_apiClient;
+        if (!client)
+            co_return;
+        const DictationStoreFiles::Logger logger = m_files.logCategory();
+        const char* const message = m_messages.pushFailed;
+        auto call = ((*client).*create)(std::move(request));
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        if (failure)
+            qCWarning(logger, message, qUtf8Printable(*failure));
+    }
 
     void saveTombstones();
     // Deletes the entry on the service; once it is gone there, its tombstone goes too.
@@ -84,7 +104,8 @@ protected:
                 = std::find_if(list.begin(), list.end(), [&id](const Entry& entry) { return entry.id == id; });
             if (found == list.end())
                 continue;
-            const Entry entry = *found;
+            // A copy: the list may change while the entry uploads.
+            const Entry entry = *found; // NOLINT(performance-unnecessary-copy-initialization)
             co_await push(entry);
             if (!current())
                 co_return;
@@ -102,6 +123,7 @@ protected:
     LifetimeGuard m_lifetime;
 
 private:
+    DeleteCall m_deleteCall;
     ServiceMessages m_messages;
 };
 

@@ -563,7 +563,7 @@ QCoro::Task<void> RecordingDetailView::exportRecording(QString format)
     if (!alive || !path)
         co_return;
     const QByteArray bytes = fetched.value().toUtf8();
-    const QString target = *path;
+    const QString& target = *path;
     QFuture<bool> writing = QtConcurrent::run([target, bytes] { return writeAtomically(target, bytes); });
     const bool written = co_await writing;
     if (!alive)

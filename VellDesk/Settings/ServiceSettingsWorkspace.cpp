@@ -29,11 +29,7 @@ struct ServiceSettingsWorkspaceTr {
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
+using settingstext::qt;
 using settingstext::wipe;
 
 } // namespace
@@ -340,9 +336,9 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
 #define VELL_SERVER_SETTER(name, member)                                                                               \
     void ServiceSettingsWorkspace::name(const QString& text)                                                           \
     {                                                                                                                  \
-        if (member == text)                                                                                            \
+        if ((member) == text)                                                                                          \
             return;                                                                                                    \
-        member = text;                                                                                                 \
+        (member) = text;                                                                                               \
         Q_EMIT changed();                                                                                              \
     }
 VELL_SERVER_SETTER(setServerDataVPSAddress, m_serverDataVPSAddress)

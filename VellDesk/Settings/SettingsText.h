@@ -2,12 +2,18 @@
 
 #include <QString>
 #include <exception>
+#include <string>
 
 namespace vell {
 
 // Small text helpers of the settings window's workspace sections.
 namespace settingstext {
 
+// A record's UTF-8 text as shown.
+inline QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 // The failure's own description (for the service's errors their user-facing text).
 QString describe(const std::exception_ptr& error);
 // Overwrites the characters before letting go of them, so a secret does not

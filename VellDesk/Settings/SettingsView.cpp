@@ -77,7 +77,7 @@ public:
         : QAbstractButton(parent)
         , m_accent(accent)
     {
-        setText(std::move(name));
+        setText(name);
         setCheckable(true);
         setMinimumWidth(132);
         setFixedHeight(32);

@@ -7,6 +7,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/SettingsText.h"
 #include "Settings/TelegramQRCode.h"
 
 #include <QAbstractButton>
@@ -39,10 +40,7 @@ using namespace workspaceform;
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using settingstext::qt;
 
 // A label and its control on one line, on the settings page's grid.
 QWidget* labelledRow(QWidget* parent, QLabel* title, QWidget* control)

@@ -66,7 +66,7 @@ template <class Result> Result lazyUnavailable()
 #define VELL_LAZY_FORWARD_OR(library, fallback, result, name, parameters, arguments)                                   \
     extern "C" [[gnu::visibility("hidden")]] result name parameters                                                    \
     {                                                                                                                  \
-        static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name));                           \
+        static const auto real = reinterpret_cast<decltype(&(name))>((library).symbol(#name));                         \
         if (!real)                                                                                                     \
             return fallback;                                                                                           \
         return real arguments;                                                                                         \

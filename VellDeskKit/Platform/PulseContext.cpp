@@ -195,8 +195,9 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
     if (pa_threaded_mainloop_start(mainloop) < 0)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot start the audio thread"));
 
-    const Clock::TimerId timer = Clock::system().scheduleAfter(
-        timeout, [sink] { sink.yield(DeviceError(Kind::timedOut, QStringLiteral("connecting to the audio server"))); });
+    // An init-capture: clang 14, which clang-tidy runs on, cannot capture a structured binding.
+    const Clock::TimerId timer = Clock::system().scheduleAfter(timeout,
+        [sink = sink] { sink.yield(DeviceError(Kind::timedOut, QStringLiteral("connecting to the audio server"))); });
     auto reply = co_await stream.next();
     Clock::system().cancel(timer);
     if (!reply)

@@ -104,8 +104,9 @@ public:
         if (!issued)
             throw AudioDeviceError(
                 AudioDeviceError::Kind::operationFailed, what + QStringLiteral(": ") + context.lastError());
-        const Clock::TimerId timer = Clock::system().scheduleAfter(
-            context.m_timeout, [sink, what] { sink.yield(AudioDeviceError(AudioDeviceError::Kind::timedOut, what)); });
+        // An init-capture: clang 14, which clang-tidy runs on, cannot capture a structured binding.
+        const Clock::TimerId timer = Clock::system().scheduleAfter(context.m_timeout,
+            [sink = sink, what] { sink.yield(AudioDeviceError(AudioDeviceError::Kind::timedOut, what)); });
         auto reply = co_await stream.next();
         Clock::system().cancel(timer);
         if (!reply)

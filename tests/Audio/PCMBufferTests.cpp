@@ -43,7 +43,7 @@ TEST(AudioFormat, RejectsRatesAndChannelCountsThatCannotDescribeAudio)
 TEST(PCMBuffer, CopyIsIndependentAndKeepsFormatAndSamples)
 {
     const auto source = test::sineBuffer(48000, 2, 480, 440);
-    const PCMBuffer alias = source;
+    const PCMBuffer alias = source; // NOLINT(performance-unnecessary-copy-initialization): the copy is tested
     EXPECT_TRUE(alias.sharesStorageWith(source));
 
     const auto copy = copyPCMBuffer(source);

@@ -371,10 +371,11 @@ TEST(PulseServerTest, CallersThatComeWhileTheBackendConnectsShareOneConnection)
     QCoro::Task<AudioOutputInfo> second = dead->defaultOutput();
     for (int i = 0; i < 2; ++i) {
         try {
+            // Each task is moved once, on its own turn.
             if (i == 0)
-                test::awaitTask(std::move(first));
+                test::awaitTask(std::move(first)); // NOLINT(bugprone-use-after-move)
             else
-                test::awaitTask(std::move(second));
+                test::awaitTask(std::move(second)); // NOLINT(bugprone-use-after-move)
             ADD_FAILURE() << "caller " << i << " got an answer without a server";
         } catch (const AudioDeviceError& error) {
             EXPECT_EQ(error.kind(), AudioDeviceError::Kind::serverUnavailable) << "caller " << i;

@@ -1292,7 +1292,7 @@ TEST(AppVersionInfoTest, ChecksInOrder)
             EXPECT_EQ(error.kind(), *c.error);
         }
     }
-    EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
+    EXPECT_NO_THROW(static_cast<void>(AppVersionInfo(AppVersionInfo::bundleInfoDictionary())));
     // Both numbers always show, even when they read the same.
     const AppVersionInfo first(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0") },
         { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } });

@@ -19,6 +19,7 @@ template <class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;
     bool done = false;
+    // NOLINTNEXTLINE(bugprone-use-after-move): each branch moves `inner` once; the check reads both
     auto body = [](QCoro::Task<T> inner, auto* out, std::exception_ptr* failure, bool* finished,
                     QEventLoop* quit) -> QCoro::Task<void> {
         try {

@@ -27,7 +27,7 @@ inline QByteArray toneWav(double seconds, double amplitude, int rate = 16000)
     out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
+    out.writeRawData(pcm.constData(), static_cast<int>(pcm.size()));
     return wav;
 }
 

@@ -25,7 +25,7 @@ public:
     bool isEmpty() const { return m_text.empty(); }
 
     friend bool operator==(const Url&, const Url&) = default;
-    friend std::strong_ordering operator<=>(const Url&, const Url&) = default;
+    friend std::strong_ordering operator<=>(const Url&, const Url&) = default; // NOLINT(modernize-use-nullptr)
 
 private:
     explicit Url(std::string text)

@@ -40,7 +40,7 @@ public:
     {
         return __builtin_memcmp(a.m_bytes.data(), b.m_bytes.data(), 16) == 0;
     }
-    friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default;
+    friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default; // NOLINT(modernize-use-nullptr)
 
 private:
     std::array<std::uint8_t, 16> m_bytes {};
