@@ -3910,7 +3910,125 @@ Kind of an item, search hit or citation: a passage of a transcript</extracomment
     </message>
 </context>
 <context>
-    <name>ServiceSettingsWorkspace</name>
+    <name>ServiceSectionViews</name>
+    <message>
+        <source>Check setup</source>
+        <translation>Проверить настройку</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <extracomment>Settings, server data: button text while the server is checked</extracomment>
+        <translation>Проверяем...</translation>
+    </message>
+    <message>
+        <source>Connect Telegram</source>
+        <translation>Привязать Telegram</translation>
+    </message>
+    <message>
+        <source>Current server</source>
+        <translation>Текущий сервер</translation>
+    </message>
+    <message>
+        <source>Disconnect Telegram</source>
+        <translation>Отключить Telegram</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <extracomment>Settings, server data: caption of the number of stored files</extracomment>
+        <translation>Файлы</translation>
+    </message>
+    <message>
+        <source>Link by code</source>
+        <translation>Привязать по коду</translation>
+    </message>
+    <message>
+        <source>Loading Telegram status...</source>
+        <translation>Загружаем статус Telegram...</translation>
+    </message>
+    <message>
+        <source>Loading data map...</source>
+        <translation>Загружаем карту данных...</translation>
+    </message>
+    <message>
+        <source>Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a server you own. Sessions and OAuth connections are recreated after migration.</source>
+        <translation>Перенесите записи, расшифровки, загрузки, память, настройки, историю использования, API-ключи и MCP-метаданные на свой сервер. Сессии и OAuth-подключения пересоздаются после миграции.</translation>
+    </message>
+    <message>
+        <source>Move to my server</source>
+        <translation>Перенести на мой сервер</translation>
+    </message>
+    <message>
+        <source>Open Telegram</source>
+        <translation>Открыть Telegram</translation>
+    </message>
+    <message>
+        <source>Optional public domain</source>
+        <translation>Необязательный публичный домен</translation>
+    </message>
+    <message>
+        <source>Optional. Use this only if DNS already points to the VPS; otherwise add it later.</source>
+        <translation>Необязательно. Укажите, только если DNS уже направлен на VPS; иначе добавите позже.</translation>
+    </message>
+    <message>
+        <source>Owned data</source>
+        <translation>Ваши данные</translation>
+    </message>
+    <message>
+        <source>Paste the code from the bot.</source>
+        <translation>Вставь код из бота.</translation>
+    </message>
+    <message>
+        <source>Public domain</source>
+        <translation>Публичный домен</translation>
+    </message>
+    <message>
+        <source>Reconnect</source>
+        <extracomment>Settings, server data: caption of the number of items that need reconnecting</extracomment>
+        <translation>Переподключить</translation>
+    </message>
+    <message>
+        <source>SSH key</source>
+        <translation>SSH ключ</translation>
+    </message>
+    <message>
+        <source>SSH method</source>
+        <translation>Метод SSH</translation>
+    </message>
+    <message>
+        <source>SSH public key installed on the VPS</source>
+        <translation>Публичный SSH ключ на VPS</translation>
+    </message>
+    <message>
+        <source>SSH user</source>
+        <translation>SSH пользователь</translation>
+    </message>
+    <message>
+        <source>Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking automatically.</source>
+        <translation>Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку автоматически.</translation>
+    </message>
+    <message>
+        <source>Server &amp; Data</source>
+        <translation>Сервер и данные</translation>
+    </message>
+    <message>
+        <source>Set up and check your server here in the app. Use the web dashboard only when you are already working in the browser.</source>
+        <translation>Настройте и проверьте сервер здесь, в приложении. Веб-дашборд нужен только если вы уже работаете в браузере.</translation>
+    </message>
+    <message>
+        <source>Started in Telegram?</source>
+        <translation>Начал в Telegram?</translation>
+    </message>
+    <message>
+        <source>Temporary password</source>
+        <translation>Временный пароль</translation>
+    </message>
+    <message>
+        <source>VPS IP address</source>
+        <translation>IP VPS</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSectionsModel</name>
     <message>
         <source>Connect @%1 to send voice messages, videos, and text questions to Vell. You can start from VellDesk or enter a code from the bot.</source>
         <translation>Подключи @%1, чтобы отправлять голосовые, видео и вопросы Vell. Можно начать здесь или ввести код из бота.</translation>
@@ -4660,7 +4778,7 @@ Settings, permissions: button that opens the system settings</extracomment>
     </message>
 </context>
 <context>
-    <name>SpeakerLabelCopy</name>
+    <name>SpeakerLabelText</name>
     <message>
         <source>Speaker</source>
         <extracomment>Transcript: name of a speaker nobody has named</extracomment>
@@ -4906,124 +5024,6 @@ Settings, permissions: button that opens the system settings</extracomment>
     <message>
         <source>Check for Updates…</source>
         <translation>Проверить обновления…</translation>
-    </message>
-</context>
-<context>
-    <name>WorkspaceSections</name>
-    <message>
-        <source>Check setup</source>
-        <translation>Проверить настройку</translation>
-    </message>
-    <message>
-        <source>Checking...</source>
-        <extracomment>Settings, server data: button text while the server is checked</extracomment>
-        <translation>Проверяем...</translation>
-    </message>
-    <message>
-        <source>Connect Telegram</source>
-        <translation>Привязать Telegram</translation>
-    </message>
-    <message>
-        <source>Current server</source>
-        <translation>Текущий сервер</translation>
-    </message>
-    <message>
-        <source>Disconnect Telegram</source>
-        <translation>Отключить Telegram</translation>
-    </message>
-    <message>
-        <source>Files</source>
-        <extracomment>Settings, server data: caption of the number of stored files</extracomment>
-        <translation>Файлы</translation>
-    </message>
-    <message>
-        <source>Link by code</source>
-        <translation>Привязать по коду</translation>
-    </message>
-    <message>
-        <source>Loading Telegram status...</source>
-        <translation>Загружаем статус Telegram...</translation>
-    </message>
-    <message>
-        <source>Loading data map...</source>
-        <translation>Загружаем карту данных...</translation>
-    </message>
-    <message>
-        <source>Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a server you own. Sessions and OAuth connections are recreated after migration.</source>
-        <translation>Перенесите записи, расшифровки, загрузки, память, настройки, историю использования, API-ключи и MCP-метаданные на свой сервер. Сессии и OAuth-подключения пересоздаются после миграции.</translation>
-    </message>
-    <message>
-        <source>Move to my server</source>
-        <translation>Перенести на мой сервер</translation>
-    </message>
-    <message>
-        <source>Open Telegram</source>
-        <translation>Открыть Telegram</translation>
-    </message>
-    <message>
-        <source>Optional public domain</source>
-        <translation>Необязательный публичный домен</translation>
-    </message>
-    <message>
-        <source>Optional. Use this only if DNS already points to the VPS; otherwise add it later.</source>
-        <translation>Необязательно. Укажите, только если DNS уже направлен на VPS; иначе добавите позже.</translation>
-    </message>
-    <message>
-        <source>Owned data</source>
-        <translation>Ваши данные</translation>
-    </message>
-    <message>
-        <source>Paste the code from the bot.</source>
-        <translation>Вставь код из бота.</translation>
-    </message>
-    <message>
-        <source>Public domain</source>
-        <translation>Публичный домен</translation>
-    </message>
-    <message>
-        <source>Reconnect</source>
-        <extracomment>Settings, server data: caption of the number of items that need reconnecting</extracomment>
-        <translation>Переподключить</translation>
-    </message>
-    <message>
-        <source>SSH key</source>
-        <translation>SSH ключ</translation>
-    </message>
-    <message>
-        <source>SSH method</source>
-        <translation>Метод SSH</translation>
-    </message>
-    <message>
-        <source>SSH public key installed on the VPS</source>
-        <translation>Публичный SSH ключ на VPS</translation>
-    </message>
-    <message>
-        <source>SSH user</source>
-        <translation>SSH пользователь</translation>
-    </message>
-    <message>
-        <source>Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking automatically.</source>
-        <translation>Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку автоматически.</translation>
-    </message>
-    <message>
-        <source>Server &amp; Data</source>
-        <translation>Сервер и данные</translation>
-    </message>
-    <message>
-        <source>Set up and check your server here in the app. Use the web dashboard only when you are already working in the browser.</source>
-        <translation>Настройте и проверьте сервер здесь, в приложении. Веб-дашборд нужен только если вы уже работаете в браузере.</translation>
-    </message>
-    <message>
-        <source>Started in Telegram?</source>
-        <translation>Начал в Telegram?</translation>
-    </message>
-    <message>
-        <source>Temporary password</source>
-        <translation>Временный пароль</translation>
-    </message>
-    <message>
-        <source>VPS IP address</source>
-        <translation>IP VPS</translation>
     </message>
 </context>
 <context>

@@ -48,7 +48,7 @@
 #include "Platform/TrayHostWatcher.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecordingDialogPresenter.h"
-#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/ServiceSectionsModel.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppCommands.h"
@@ -305,7 +305,7 @@ void ShellApplication::makeWindow()
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             SettingsView* view = SettingsView::forApplication(
                 { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
-                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
+                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeServiceSections },
                 p);
             return view;
         });

@@ -8,7 +8,7 @@
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/StyleRole.h"
 
 #include <QCheckBox>
@@ -131,7 +131,7 @@ BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     m_area = new QStackedWidget;
-    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("point.3.connected.trianglepath.dotted"), QString());
+    m_empty = new EmptyStateView({}, QStringLiteral("point.3.connected.trianglepath.dotted"), QString());
     m_empty->setObjectName(QStringLiteral("brain-graph-empty"));
     auto* canvasHolder = new QWidget;
     auto* holderLayout = new QGridLayout(canvasHolder);
@@ -276,7 +276,7 @@ void BrainGraphView::retranslate()
     const QString shared = BrainGraphViewTr::tr("Shared %1+");
     m_shared->setPrefix(shared.section(QStringLiteral("%1"), 0, 0));
     m_shared->setSuffix(shared.section(QStringLiteral("%1"), 1));
-    auto* empty = static_cast<ContentUnavailableViewCompat*>(m_empty);
+    auto* empty = static_cast<EmptyStateView*>(m_empty);
     empty->setTitle(BrainTr::tr("No matching graph"));
     empty->setDescription(BrainTr::tr("No people, topics, projects or sources match the current filters."));
 

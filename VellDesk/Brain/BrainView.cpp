@@ -9,7 +9,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 
@@ -173,7 +173,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     m_errorPage = new QWidget;
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     errorLayout->setSpacing(design::space::m);
-    m_error = new ContentUnavailableViewCompat({}, QStringLiteral("exclamationmark.triangle.fill"), QString());
+    m_error = new EmptyStateView({}, QStringLiteral("exclamationmark.triangle.fill"), QString());
     m_error->setObjectName(QStringLiteral("brain-error"));
     m_retry = new QPushButton;
     m_retry->setObjectName(QStringLiteral("brain-retry"));
@@ -183,9 +183,9 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     errorLayout->addWidget(m_error);
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
-    m_emptyBrain = new ContentUnavailableViewCompat({}, QStringLiteral("brain"), QString());
+    m_emptyBrain = new EmptyStateView({}, QStringLiteral("brain"), QString());
     m_emptyBrain->setObjectName(QStringLiteral("brain-empty"));
-    m_wikiPlaceholder = new ContentUnavailableViewCompat({}, QStringLiteral("doc.text.magnifyingglass"), QString());
+    m_wikiPlaceholder = new EmptyStateView({}, QStringLiteral("doc.text.magnifyingglass"), QString());
     m_wikiPlaceholder->setObjectName(QStringLiteral("brain-wiki-placeholder"));
     m_homeScroll = scrollPage(m_homeLayout, 900, QStringLiteral("brain-home"));
     m_indexScroll = scrollPage(m_indexLayout, 760, QStringLiteral("brain-index"));

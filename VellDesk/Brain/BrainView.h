@@ -19,7 +19,7 @@ namespace vell {
 
 class APIClient;
 class ClipboardWriter;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class BrainGraphView;
 
 // The Brain screen: header, the Home / Knowledge / Map tabs and the wiki page
@@ -87,10 +87,10 @@ private:
     QStackedWidget* m_content = nullptr;
     QWidget* m_spinnerPage = nullptr;
     QWidget* m_errorPage = nullptr;
-    ContentUnavailableViewCompat* m_error = nullptr;
+    EmptyStateView* m_error = nullptr;
     QPushButton* m_retry = nullptr;
-    ContentUnavailableViewCompat* m_emptyBrain = nullptr;
-    ContentUnavailableViewCompat* m_wikiPlaceholder = nullptr;
+    EmptyStateView* m_emptyBrain = nullptr;
+    EmptyStateView* m_wikiPlaceholder = nullptr;
     QScrollArea* m_homeScroll = nullptr;
     QVBoxLayout* m_homeLayout = nullptr;
     QScrollArea* m_indexScroll = nullptr;

@@ -5,7 +5,7 @@
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 
@@ -35,7 +35,7 @@ ReviewView::ReviewView(APIClient* client, QWidget* parent)
     m_spinner = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
     spinnerLayout->addWidget(brainui::spinner(QStringLiteral("review-loading")), 0, Qt::AlignCenter);
-    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("checkmark.seal"), QString());
+    m_empty = new EmptyStateView({}, QStringLiteral("checkmark.seal"), QString());
     m_empty->setObjectName(QStringLiteral("review-empty"));
     m_list = new QScrollArea;
     m_list->setObjectName(QStringLiteral("review-list"));

@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace vell {
 
 class APIClient;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 
 // The Review page: the pending memory proposals as cards to accept or
 // reject. Loads the queue each time it is shown. A failed load with nothing
@@ -30,7 +30,7 @@ private:
     ReviewViewModel* m_model;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_spinner = nullptr;
-    ContentUnavailableViewCompat* m_empty = nullptr;
+    EmptyStateView* m_empty = nullptr;
     QScrollArea* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
 };

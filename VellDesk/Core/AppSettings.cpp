@@ -105,8 +105,8 @@ const std::array<AppSettings::Entry, AppSettings::kKeyCount>& AppSettings::table
             &AppSettings::appearanceModeChanged },
         { Key::desktopComputerUseEnabled, "desktopComputerUseEnabled", Type::boolean, false,
             &AppSettings::desktopComputerUseEnabledChanged },
-        { Key::showDockIconWhenMainWindowClosed, "showDockIconWhenMainWindowClosed", Type::boolean, false,
-            &AppSettings::showDockIconWhenMainWindowClosedChanged },
+        { Key::keepInTaskBarWhenClosed, "showDockIconWhenMainWindowClosed", Type::boolean, false,
+            &AppSettings::keepInTaskBarWhenClosedChanged },
         { Key::receiveBetaUpdates, "receiveBetaUpdates", Type::boolean, false,
             &AppSettings::receiveBetaUpdatesChanged },
         { Key::dictationHotkey, "dictationHotkey", Type::text, QStringLiteral("right_command"),
@@ -291,14 +291,14 @@ void AppSettings::setDesktopComputerUseEnabled(bool enabled)
     write(Key::desktopComputerUseEnabled, enabled);
 }
 
-bool AppSettings::showDockIconWhenMainWindowClosed() const
+bool AppSettings::keepInTaskBarWhenClosed() const
 {
-    return flag(Key::showDockIconWhenMainWindowClosed);
+    return flag(Key::keepInTaskBarWhenClosed);
 }
 
-void AppSettings::setShowDockIconWhenMainWindowClosed(bool show)
+void AppSettings::setKeepInTaskBarWhenClosed(bool show)
 {
-    write(Key::showDockIconWhenMainWindowClosed, show);
+    write(Key::keepInTaskBarWhenClosed, show);
 }
 
 bool AppSettings::receiveBetaUpdates() const

@@ -31,7 +31,7 @@ public:
         accentChoice,
         appearanceMode,
         desktopComputerUseEnabled,
-        showDockIconWhenMainWindowClosed,
+        keepInTaskBarWhenClosed,
         receiveBetaUpdates,
         dictationHotkey,
         dictationHandsFreeHotkey,
@@ -98,8 +98,8 @@ public:
     void setAppearanceMode(AppearanceMode mode);
     bool desktopComputerUseEnabled() const;
     void setDesktopComputerUseEnabled(bool enabled);
-    bool showDockIconWhenMainWindowClosed() const;
-    void setShowDockIconWhenMainWindowClosed(bool show);
+    bool keepInTaskBarWhenClosed() const;
+    void setKeepInTaskBarWhenClosed(bool show);
     // The beta update channel is allowed as well as the default one.
     bool receiveBetaUpdates() const;
     void setReceiveBetaUpdates(bool receive);
@@ -158,7 +158,7 @@ Q_SIGNALS:
     void accentChoiceChanged();
     void appearanceModeChanged();
     void desktopComputerUseEnabledChanged();
-    void showDockIconWhenMainWindowClosedChanged();
+    void keepInTaskBarWhenClosedChanged();
     void receiveBetaUpdatesChanged();
     void dictationHotkeyChanged();
     void dictationHandsFreeHotkeyChanged();

@@ -6,7 +6,7 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsList.h"
 #include "Dictation/DictionaryWordsModel.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -55,7 +55,7 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("dictionary-unreadable-notice"), this);
     page->addWidget(m_unreadableNotice);
 
-    m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
+    m_emptyState = new EmptyStateView(QString(), QString(), std::nullopt, this);
     m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
     page->addWidget(m_emptyState, 1);
 

@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace vell {
 
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class DictationDictionaryStore;
 class DictionaryWordsList;
 class DictionaryWordsModel;
@@ -61,7 +61,7 @@ private:
     QLabel* m_hint = nullptr;
     QWidget* m_searchRow = nullptr;
     QLineEdit* m_searchField = nullptr;
-    ContentUnavailableViewCompat* m_emptyState = nullptr;
+    EmptyStateView* m_emptyState = nullptr;
     QLabel* m_unreadableNotice = nullptr;
     DictionaryWordsModel* m_model = nullptr;
     DictionaryWordsList* m_list = nullptr;

@@ -11,7 +11,7 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -120,7 +120,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("history-unreadable-notice"), this);
     page->addWidget(m_unreadableNotice);
 
-    m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
+    m_emptyState = new EmptyStateView(QString(), QString(), std::nullopt, this);
     m_emptyState->setObjectName(QStringLiteral("history-empty-state"));
     page->addWidget(m_emptyState, 1);
     m_model = new DictationHistoryRowsModel(m_language, this);

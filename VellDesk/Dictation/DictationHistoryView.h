@@ -17,7 +17,7 @@ namespace vell {
 
 class ClipboardWriter;
 class Clock;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class DictationHistoryList;
 class DictationHistoryPresenter;
 class DictationHistoryRowsModel;
@@ -76,7 +76,7 @@ private:
     QLabel* m_statLabels[3] = {};
     QPushButton* m_clearAll = nullptr;
     QLineEdit* m_searchField = nullptr;
-    ContentUnavailableViewCompat* m_emptyState = nullptr;
+    EmptyStateView* m_emptyState = nullptr;
     QLabel* m_unreadableNotice = nullptr;
     DictationHistoryRowsModel* m_model = nullptr;
     DictationHistoryList* m_rowsList = nullptr;

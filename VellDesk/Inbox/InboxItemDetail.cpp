@@ -9,7 +9,7 @@
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -34,8 +34,8 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* par
     layout->addWidget(m_states);
     m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-item-loading"), m_states);
     m_states->addWidget(m_loading);
-    m_unavailable = new ContentUnavailableViewCompat(
-        InboxTr::tr("Item unavailable"), QStringLiteral("doc.questionmark"), QString(), m_states);
+    m_unavailable
+        = new EmptyStateView(InboxTr::tr("Item unavailable"), QStringLiteral("doc.questionmark"), QString(), m_states);
     m_unavailable->setObjectName(QStringLiteral("mac-inbox-item-unavailable"));
     m_states->addWidget(m_unavailable);
     m_shown = new QWidget(m_states);

@@ -21,7 +21,7 @@ class QVBoxLayout;
 namespace vell {
 
 class APIClient;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class InboxPresenter;
 class InlineMessageRow;
 class ItemDetailView;
@@ -94,7 +94,7 @@ private:
 
     QStackedWidget* m_states = nullptr;
     QWidget* m_loading = nullptr;
-    ContentUnavailableViewCompat* m_unavailable = nullptr;
+    EmptyStateView* m_unavailable = nullptr;
     QWidget* m_shown = nullptr;
     QVBoxLayout* m_shownLayout = nullptr;
     InlineMessageRow* m_message = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QVBoxLayout>
 
@@ -15,7 +15,7 @@ RecordingDetailLoadErrorView::RecordingDetailLoadErrorView(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(design::space::l);
     column->addStretch(1);
-    m_state = new ContentUnavailableViewCompat(QString(), QStringLiteral("wifi.exclamationmark"), QString(), this);
+    m_state = new EmptyStateView(QString(), QStringLiteral("wifi.exclamationmark"), QString(), this);
     m_state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_state);
     m_retry = new VellPrimaryButton(QString(), this);

@@ -6,7 +6,7 @@ class QPushButton;
 
 namespace vell {
 
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 
 // The whole page when a recording failed to load: the title, the error and a
 // retry button, centred. Every text is shown as given.
@@ -16,14 +16,14 @@ class RecordingDetailLoadErrorView final : public QWidget {
 public:
     explicit RecordingDetailLoadErrorView(QWidget* parent = nullptr);
     void setTexts(const QString& title, const QString& message, const QString& retryTitle);
-    ContentUnavailableViewCompat* state() const { return m_state; }
+    EmptyStateView* state() const { return m_state; }
     QPushButton* retryButton() const { return m_retry; }
 
 Q_SIGNALS:
     void retryRequested();
 
 private:
-    ContentUnavailableViewCompat* m_state;
+    EmptyStateView* m_state;
     QPushButton* m_retry;
 };
 

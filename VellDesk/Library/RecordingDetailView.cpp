@@ -22,7 +22,7 @@
 #include "Library/RecordingTitleLabel.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QBoxLayout>
 #include <QCoroFuture>
@@ -118,7 +118,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
 
     m_loadError = new RecordingDetailLoadErrorView(m_states);
     m_states->addWidget(m_loadError);
-    m_notFound = new ContentUnavailableViewCompat(QString(), QStringLiteral("doc.questionmark"), QString(), m_states);
+    m_notFound = new EmptyStateView(QString(), QStringLiteral("doc.questionmark"), QString(), m_states);
     m_notFound->setObjectName(QStringLiteral("recording-detail-not-found"));
     m_states->addWidget(m_notFound);
 

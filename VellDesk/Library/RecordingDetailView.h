@@ -24,7 +24,7 @@ class QVBoxLayout;
 namespace vell {
 
 class APIClient;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class LanguageManager;
 class LibraryLoadingView;
 class RecordingDetailViewModel;
@@ -177,7 +177,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     RecordingDetailContent* m_content = nullptr;
     RecordingDetailLoadErrorView* m_loadError = nullptr;
-    ContentUnavailableViewCompat* m_notFound = nullptr;
+    EmptyStateView* m_notFound = nullptr;
 };
 
 } // namespace vell

@@ -4,7 +4,7 @@
 #include "Design/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
-#include "Models/SpeakerLabelCopy.h"
+#include "Models/SpeakerLabelText.h"
 #include "UI/AccessibleIdentifiers.h"
 
 #include <QStringList>
@@ -68,7 +68,7 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
         case kTitleRole:
             return titleOrUntitled(result->recordingTitle);
         case kSpeakerRole: {
-            const auto speaker = SpeakerLabelCopy::displayLabel(result->speaker, hitLanguageCode());
+            const auto speaker = SpeakerLabelText::displayLabel(result->speaker, hitLanguageCode());
             return speaker ? QVariant(QString::fromStdString(*speaker)) : QVariant();
         }
         case kFromRecordingRole:

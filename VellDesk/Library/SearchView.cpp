@@ -10,7 +10,7 @@
 #include "Library/LibraryText.h"
 #include "Library/SearchHitsList.h"
 #include "Library/SearchHitsModel.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -114,12 +114,11 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
 
     m_content = new QStackedWidget(this);
     m_loading = new LibraryLoadingView(QStringLiteral("search-loading"), m_content);
-    m_noResults = new ContentUnavailableViewCompat(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
+    m_noResults = new EmptyStateView(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
     m_noResults->setObjectName(QStringLiteral("search-no-results"));
-    m_idle = new ContentUnavailableViewCompat(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
+    m_idle = new EmptyStateView(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
     m_idle->setObjectName(QStringLiteral("search-empty-state"));
-    m_failure
-        = new ContentUnavailableViewCompat(QString(), QStringLiteral("wifi.exclamationmark"), QString(), m_content);
+    m_failure = new EmptyStateView(QString(), QStringLiteral("wifi.exclamationmark"), QString(), m_content);
     m_failure->setObjectName(QStringLiteral("search-error-state"));
     QPushButton* retry = m_failure->addAction(QString());
     retry->setObjectName(QStringLiteral("search-retry-button"));

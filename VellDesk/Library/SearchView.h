@@ -14,7 +14,7 @@ namespace vell {
 
 class APIClient;
 class AppEvents;
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class LibraryLoadingView;
 class SearchHitsList;
 class SearchHitsModel;
@@ -63,9 +63,9 @@ private:
     QPushButton* m_everythingScope = nullptr;
     QStackedWidget* m_content = nullptr;
     LibraryLoadingView* m_loading = nullptr;
-    ContentUnavailableViewCompat* m_noResults = nullptr;
-    ContentUnavailableViewCompat* m_idle = nullptr;
-    ContentUnavailableViewCompat* m_failure = nullptr;
+    EmptyStateView* m_noResults = nullptr;
+    EmptyStateView* m_idle = nullptr;
+    EmptyStateView* m_failure = nullptr;
     QWidget* m_resultsPage = nullptr;
     QLabel* m_count = nullptr;
     SearchHitsModel* m_hits = nullptr;

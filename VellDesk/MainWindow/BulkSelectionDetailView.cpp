@@ -4,7 +4,7 @@
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,7 +20,7 @@ BulkSelectionDetailView::BulkSelectionDetailView(
     column->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
     column->setSpacing(design::space::l);
     column->addStretch(1);
-    m_state = new ContentUnavailableViewCompat(QString(), QString(), QString(), this);
+    m_state = new EmptyStateView(QString(), QString(), QString(), this);
     column->addWidget(m_state);
     auto* row = new QHBoxLayout;
     row->setSpacing(design::space::m);

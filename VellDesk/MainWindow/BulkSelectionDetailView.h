@@ -6,7 +6,7 @@ class QPushButton;
 
 namespace vell {
 
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 
 // The detail column's pane for two or more selected recordings: the count,
 // and Move to Trash, or in the Trash Restore and Delete Permanently.
@@ -18,7 +18,7 @@ public:
     // Shows another selection in place.
     void setSelection(int selectionCount, bool isTrash, bool isOperationInProgress);
 
-    ContentUnavailableViewCompat* emptyState() const { return m_state; }
+    EmptyStateView* emptyState() const { return m_state; }
     // The buttons the pane shows: none where they do not apply.
     QPushButton* trashButton() const { return m_isTrash ? nullptr : m_trash; }
     QPushButton* restoreButton() const { return m_isTrash ? m_restore : nullptr; }
@@ -30,7 +30,7 @@ Q_SIGNALS:
     void permanentDeleteRequested();
 
 private:
-    ContentUnavailableViewCompat* m_state = nullptr;
+    EmptyStateView* m_state = nullptr;
     QPushButton* m_trash = nullptr;
     QPushButton* m_restore = nullptr;
     QPushButton* m_delete = nullptr;

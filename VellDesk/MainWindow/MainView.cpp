@@ -33,7 +33,7 @@
 #include "Recording/LiveRecordingView.h"
 #include "Recording/NewRecordingView.h"
 #include "Recording/RecordingViewPresenter.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QEvent>
 #include <QResizeEvent>
@@ -862,7 +862,7 @@ QWidget* MainView::buildDetailPage(const DetailPageKey& key)
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
     case DetailPage::empty: {
-        auto* empty = new ContentUnavailableViewCompat(MainWindowTr::tr("Select a Recording"), QStringLiteral("trash"),
+        auto* empty = new EmptyStateView(MainWindowTr::tr("Select a Recording"), QStringLiteral("trash"),
             MainWindowTr::tr("Choose a recording to view its details."), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
@@ -904,7 +904,7 @@ void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
         return;
     }
     case DetailPage::empty:
-        if (auto* empty = qobject_cast<ContentUnavailableViewCompat*>(page)) {
+        if (auto* empty = qobject_cast<EmptyStateView*>(page)) {
             empty->setTitle(MainWindowTr::tr("Select a Recording"));
             empty->setDescription(MainWindowTr::tr("Choose a recording to view its details."));
         }

@@ -2,7 +2,7 @@
 
 #include "Core/TextContexts.h"
 #include "MainWindow/MainWindowText.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 namespace vell {
 
@@ -11,7 +11,7 @@ namespace {
 // The place of a page this build has no builder for.
 QWidget* unavailablePage(const QString& objectName, QWidget* parent)
 {
-    auto* page = new ContentUnavailableViewCompat(MainWindowTr::tr("Not Available Yet"), QStringLiteral("info.circle"),
+    auto* page = new EmptyStateView(MainWindowTr::tr("Not Available Yet"), QStringLiteral("info.circle"),
         MainWindowTr::tr("This page is not part of this build."), parent);
     page->setObjectName(objectName);
     return page;

@@ -6,7 +6,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/MainWindowText.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/SymbolIcons.h"
 
 #include <QAction>
@@ -84,7 +84,7 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     loadingLayout->addStretch(1);
     m_list->setParent(m_body);
     m_list->setObjectName(QStringLiteral("recording-list"));
-    m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("waveform"), QString(), m_body);
+    m_empty = new EmptyStateView(QString(), QStringLiteral("waveform"), QString(), m_body);
     m_empty->setObjectName(QStringLiteral("library-list-empty"));
     m_body->addWidget(m_loading);
     m_body->addWidget(m_list);

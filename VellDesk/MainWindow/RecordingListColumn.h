@@ -14,7 +14,7 @@ class QToolButton;
 
 namespace vell {
 
-class ContentUnavailableViewCompat;
+class EmptyStateView;
 class LanguageManager;
 class LibraryBulkOperationBanner;
 class RecordingViewPresenter;
@@ -44,7 +44,7 @@ public:
     QLabel* count() const { return m_count; }
     RecordingListView* list() const { return m_list; }
     LibraryBulkOperationBanner* bulkBanner() const { return m_bulk; }
-    ContentUnavailableViewCompat* emptyState() const { return m_empty; }
+    EmptyStateView* emptyState() const { return m_empty; }
     QToolButton* newRecordingButton() const { return m_new; }
     QToolButton* moveToTrashButton() const { return m_trash; }
     QToolButton* restoreButton() const { return m_restore; }
@@ -74,7 +74,7 @@ private:
     QStackedWidget* m_body = nullptr;
     QWidget* m_loading = nullptr;
     RecordingListView* m_list = nullptr;
-    ContentUnavailableViewCompat* m_empty = nullptr;
+    EmptyStateView* m_empty = nullptr;
 };
 
 } // namespace vell

@@ -1,6 +1,6 @@
 #include "Recording/LiveTranscript.h"
 
-#include "Models/SpeakerLabelCopy.h"
+#include "Models/SpeakerLabelText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -39,7 +39,7 @@ QString LiveTranscript::speakerDisplayLabel(const std::optional<QString>& label,
     std::optional<std::string> raw;
     if (label)
         raw = label->toStdString();
-    const auto shown = SpeakerLabelCopy::displayLabel(raw, labelLanguageCode(language).toStdString());
+    const auto shown = SpeakerLabelText::displayLabel(raw, labelLanguageCode(language).toStdString());
     if (shown)
         return QString::fromStdString(*shown);
     //: Live transcript: name of a speaker nobody has named

@@ -1,7 +1,7 @@
 #include "Recording/Recorder.h"
 
 #include "Audio/AudioCaptureError.h"
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Audio/AudioEncoder.h"
 #include "Audio/AudioFileWriter.h"
 #include "Audio/DualAudioCapture.h"
@@ -166,7 +166,7 @@ std::optional<std::string> toStdString(const std::optional<QString>& text)
 
 // What stop and discard take over from the recorder.
 struct Recorder::Detached {
-    std::shared_ptr<AudioCaptureProtocol> capture;
+    std::shared_ptr<AudioCaptureSource> capture;
     std::shared_ptr<RecordingAudioPipeline> pipeline;
     std::shared_ptr<AudioFileWriter> writer;
     double timerDuration = 0;
@@ -268,7 +268,7 @@ struct Recorder::Start {
     RecordingInputSource source = RecordingInputSource::microphone;
     QString language {};
     QString recordingId {};
-    std::shared_ptr<AudioCaptureProtocol> capture {};
+    std::shared_ptr<AudioCaptureSource> capture {};
     DualAudioCapture* dual = nullptr;
     int channels = 1;
     std::shared_ptr<WebSocketManager> socket {};
@@ -435,7 +435,7 @@ void Recorder::holdRecording(Start& start)
 // The capture.
 QCoro::Task<bool> Recorder::startCapture(Start& start)
 {
-    std::shared_ptr<AudioCaptureProtocol> capture;
+    std::shared_ptr<AudioCaptureSource> capture;
     std::exception_ptr captureFailure;
     try {
         capture = makeAudioCapture(start.source, start.systemAudioSupported);
@@ -673,7 +673,7 @@ QCoro::Task<void> Recorder::abortFailedStart()
 
 // --- capture selection
 
-std::unique_ptr<AudioCaptureProtocol> Recorder::makeAudioCapture(RecordingInputSource source, bool systemAudioSupported)
+std::unique_ptr<AudioCaptureSource> Recorder::makeAudioCapture(RecordingInputSource source, bool systemAudioSupported)
 {
     if (source != RecordingInputSource::microphone && !systemAudioSupported)
         throw SystemAudioUnavailableError();

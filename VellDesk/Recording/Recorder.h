@@ -29,7 +29,7 @@
 namespace vell {
 
 class APIClient;
-class AudioCaptureProtocol;
+class AudioCaptureSource;
 class AudioDeviceBackend;
 class AudioFileWriter;
 class AppSettings;
@@ -73,7 +73,7 @@ public:
         // check asks; may be absent only when `makeCapture` is given.
         std::shared_ptr<AudioDeviceBackend> audio;
         // In place of the captures on `audio` (tests).
-        std::function<std::unique_ptr<AudioCaptureProtocol>(RecordingInputSource)> makeCapture;
+        std::function<std::unique_ptr<AudioCaptureSource>(RecordingInputSource)> makeCapture;
         // In place of asking `audio` whether system audio can be captured.
         std::function<QCoro::Task<bool>()> systemAudioSupported;
         // The live-transcription socket's clock and transports.
@@ -120,7 +120,7 @@ public:
 
     // The capture for a source (microphone, system audio, or both mixed to
     // one channel); throws when system audio cannot be captured here.
-    std::unique_ptr<AudioCaptureProtocol> makeAudioCapture(RecordingInputSource source, bool systemAudioSupported);
+    std::unique_ptr<AudioCaptureSource> makeAudioCapture(RecordingInputSource source, bool systemAudioSupported);
     // The sentence for a start that failed with `error`, in the interface language.
     QString captureStartErrorMessage(const std::exception_ptr& error, RecordingInputSource source) const;
 
@@ -221,7 +221,7 @@ private:
     std::shared_ptr<Completion> m_cleanup;
     std::optional<Recording> m_recording;
     QPointer<APIClient> m_apiClient;
-    std::shared_ptr<AudioCaptureProtocol> m_audioCapture;
+    std::shared_ptr<AudioCaptureSource> m_audioCapture;
     std::shared_ptr<AudioFileWriter> m_audioFileWriter;
     std::shared_ptr<WebSocketManager> m_webSocketManager;
     std::shared_ptr<RecordingAudioPipeline> m_audioPipeline;

@@ -2,7 +2,7 @@
 
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Models/UserIdentity.h"
-#include "Settings/SettingsWorkspace.h"
+#include "Settings/ServiceSections.h"
 
 #include <QObject>
 #include <QString>

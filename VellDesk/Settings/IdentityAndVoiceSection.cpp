@@ -26,10 +26,10 @@ struct IdentityAndVoiceSectionTr {
 
 } // namespace
 
-using namespace workspaceform;
+using namespace servicesectionform;
 
 IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context, QWidget* parent)
-    : WorkspaceSectionFrame(QStringLiteral("settings-identity-header"), parent)
+    : ServiceSectionFrame(QStringLiteral("settings-identity-header"), parent)
     , m_model(new IdentityAndVoiceModel(context, this))
 {
     QVBoxLayout* layout = body();
@@ -111,7 +111,7 @@ void IdentityAndVoiceSection::refresh()
 
 void IdentityAndVoiceSection::changeEvent(QEvent* event)
 {
-    WorkspaceSectionFrame::changeEvent(event);
+    ServiceSectionFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         refresh();
 }

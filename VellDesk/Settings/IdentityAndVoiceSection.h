@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/WorkspaceForm.h"
+#include "Settings/ServiceSectionForm.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ struct SettingsContext;
 // The identity and voice section: the names the service knows the user's
 // voice by and the switch that shares that voice in the directory. It holds
 // its own state while it is on screen and loads it when it is made.
-class IdentityAndVoiceSection final : public WorkspaceSectionFrame {
+class IdentityAndVoiceSection final : public ServiceSectionFrame {
     Q_OBJECT
 public:
     IdentityAndVoiceSection(const SettingsContext& context, QWidget* parent = nullptr);

@@ -30,10 +30,10 @@ struct McpIngestionSectionTr {
 
 } // namespace
 
-using namespace workspaceform;
+using namespace servicesectionform;
 
 McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget* parent)
-    : WorkspaceSectionFrame(QStringLiteral("settings-mcp-ingestion-header"), parent)
+    : ServiceSectionFrame(QStringLiteral("settings-mcp-ingestion-header"), parent)
     , m_model(new McpIngestionModel(context, this))
 {
     QVBoxLayout* layout = body();
@@ -215,7 +215,7 @@ void McpIngestionSection::rebuildRows()
 
 void McpIngestionSection::changeEvent(QEvent* event)
 {
-    WorkspaceSectionFrame::changeEvent(event);
+    ServiceSectionFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         refresh();
 }

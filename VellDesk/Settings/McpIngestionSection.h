@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DesignSystem.h"
-#include "Settings/WorkspaceForm.h"
+#include "Settings/ServiceSectionForm.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +17,7 @@ struct SettingsContext;
 // The MCP sources section: the outside MCP servers that feed the inbox, with
 // the form that connects one. It holds its own state while it is on screen
 // and loads the list when it is made.
-class McpIngestionSection final : public WorkspaceSectionFrame {
+class McpIngestionSection final : public ServiceSectionFrame {
     Q_OBJECT
 public:
     McpIngestionSection(const SettingsContext& context, QWidget* parent = nullptr);

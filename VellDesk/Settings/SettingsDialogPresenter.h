@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/SettingsWorkspace.h"
+#include "Settings/ServiceSections.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,7 +6,7 @@
 
 namespace vell {
 
-// Small text helpers of the settings window's workspace sections.
+// Small text helpers of the settings window's service sections.
 namespace settingstext {
 
 // A record's UTF-8 text as shown.

@@ -20,9 +20,9 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
+#include "Settings/PermissionStatusViewModel.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsForm.h"
-#include "Settings/SettingsPermissions.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -146,14 +146,14 @@ SettingsView::SettingsView(Services services, QWidget* parent)
             [dictation](const UserSettings& settings) { dictation->ingestSettings(settings); });
     }
 
-    SettingsPermissions::Services permissionServices;
+    PermissionStatusViewModel::Services permissionServices;
     permissionServices.probe = m_services.permissions;
     permissionServices.input = m_services.inputPermission;
     permissionServices.dictation = m_services.dictation;
     permissionServices.clock = m_services.context.clock;
     permissionServices.preflight = m_services.systemAudioPreflight;
     permissionServices.systemAudioSupported = static_cast<bool>(m_services.systemAudioPreflight);
-    m_permissions = new SettingsPermissions(std::move(permissionServices), this);
+    m_permissions = new PermissionStatusViewModel(std::move(permissionServices), this);
 
     if (m_services.versionText.isEmpty()) {
         try {
@@ -163,8 +163,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
             m_services.versionText = QStringLiteral("—");
         }
     }
-    if (m_services.makeWorkspace)
-        m_workspace = m_services.makeWorkspace(m_services.context);
+    if (m_services.makeServiceSections)
+        m_serviceSections = m_services.makeServiceSections(m_services.context);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +174,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     showCategory();
 
     connect(m_sync, &AccountSettingsSync::changed, this, &SettingsView::refreshAll);
-    connect(m_permissions, &SettingsPermissions::changed, this, &SettingsView::refreshAll);
+    connect(m_permissions, &PermissionStatusViewModel::changed, this, &SettingsView::refreshAll);
     if (m_services.dictation)
         connect(m_services.dictation, &SettingsDictation::changed, this, &SettingsView::refreshAll);
     if (m_services.context.appState)
@@ -201,8 +201,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
 
 SettingsView::~SettingsView()
 {
-    if (m_workspace)
-        m_workspace->stopTelegramLinkPolling();
+    if (m_serviceSections)
+        m_serviceSections->stopTelegramLinkPolling();
 }
 
 QString SettingsView::key(const char* source) const
@@ -485,7 +485,7 @@ void SettingsView::dropPage(CategoryPage& built)
     built.sections.clear();
 }
 
-void SettingsView::showCategory(bool keepWorkspaceSections)
+void SettingsView::showCategory(bool keepServiceSections)
 {
     // Every section leaves the page: the settings' own are kept for the next
     // showing of their category; those the workspace made start afresh when
@@ -498,19 +498,19 @@ void SettingsView::showCategory(bool keepWorkspaceSections)
             }
         }
     }
-    std::vector<QPointer<QWidget>> made = m_workspaceSections;
+    std::vector<QPointer<QWidget>> made = m_serviceSectionViews;
     made.push_back(m_identitySection);
     for (const QPointer<QWidget>& section : made) {
         if (!section)
             continue;
-        if (keepWorkspaceSections)
+        if (keepServiceSections)
             m_page->takeSection(section);
         else
             discardSection(*m_page, section);
     }
     // A discarded section goes later; the next showing makes its own.
-    if (!keepWorkspaceSections) {
-        m_workspaceSections.clear();
+    if (!keepServiceSections) {
+        m_serviceSectionViews.clear();
         m_identitySection = nullptr;
     }
     m_categoryPicker->setValue(rawValue(m_category));
@@ -519,21 +519,21 @@ void SettingsView::showCategory(bool keepWorkspaceSections)
     std::vector<QWidget*> sections;
     switch (m_category) {
     case SettingsCategory::workspace:
-        if (!m_workspaceSections.empty()
-            && std::all_of(m_workspaceSections.begin(), m_workspaceSections.end(),
+        if (!m_serviceSectionViews.empty()
+            && std::all_of(m_serviceSectionViews.begin(), m_serviceSectionViews.end(),
                 [](const QPointer<QWidget>& section) { return !section.isNull(); })) {
-            sections.assign(m_workspaceSections.begin(), m_workspaceSections.end());
-        } else if (m_workspace) {
-            sections = m_workspace->makeWorkspaceSections(m_page->body());
-            m_workspaceSections.assign(sections.begin(), sections.end());
+            sections.assign(m_serviceSectionViews.begin(), m_serviceSectionViews.end());
+        } else if (m_serviceSections) {
+            sections = m_serviceSections->makeInboxAndSourcesSections(m_page->body());
+            m_serviceSectionViews.assign(sections.begin(), sections.end());
         }
         break;
     case SettingsCategory::voice: {
         const std::vector<QPointer<QWidget>>& own = ownSections(SettingsCategory::voice);
         sections.assign(own.begin(), own.end());
         // The identity section stands second, under the app language.
-        if (!m_identitySection && m_workspace)
-            m_identitySection = m_workspace->makeIdentityAndVoiceSection(m_page->body());
+        if (!m_identitySection && m_serviceSections)
+            m_identitySection = m_serviceSections->makeIdentityAndVoiceSection(m_page->body());
         if (m_identitySection)
             sections.insert(sections.begin() + std::min<std::ptrdiff_t>(1, std::ssize(sections)), m_identitySection);
         break;
@@ -843,7 +843,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(design::space::xs);
-    SettingsPermissions* permissions = m_permissions;
+    PermissionStatusViewModel* permissions = m_permissions;
     layout->addWidget(permissionRow(
         //: Settings, permissions: title of the microphone permission row
         SettingsTr::tr("Microphone"),
@@ -881,7 +881,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         layout->addWidget(permissionRow(
             accessibilityTitle, permissions->accessibilityStatus(), {},
             [permissions] { permissions->requestAccessibility(); }, accessibilityIdentifier,
-            [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, rows));
+            [permissions] { permissions->openSettings(PermissionStatusViewModel::kAccessibilityPane); }, rows));
     }
     // What the desktop's portals ask of the user.
     QStringList portalNotes;
@@ -915,7 +915,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         permissions->isRequestingSystemAudioPermission() ? SettingsViewTr::tr("Testing...")
                                                          : SettingsViewTr::tr("Test System Audio"),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, rows));
+        [permissions] { permissions->openSettings(PermissionStatusViewModel::kAudioCapturePane); }, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
         layout->addWidget(caption(accessibilityRestartHint(), rows));
         auto* restartRow = new QWidget(rows);
@@ -926,7 +926,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         QPushButton* settings = textButton(SettingsViewTr::tr("Settings"),
             QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
         connect(settings, &QPushButton::clicked, this,
-            [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); });
+            [permissions] { permissions->openSettings(PermissionStatusViewModel::kAudioCapturePane); });
         QPushButton* restart = textButton(SettingsViewTr::tr("Restart VellDesk"),
             QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
         connect(restart, &QPushButton::clicked, this, [this] { startDetached(restartApplication()); });
@@ -1131,13 +1131,13 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
         sectionHeader(SettingsTr::tr("App Behavior"), QStringLiteral("app-behavior"), parent), parent);
-    QCheckBox* dock = labelledToggle(SettingsTr::tr("Keep the window in the task bar when it is closed"),
+    QCheckBox* keepInTaskBar = labelledToggle(SettingsTr::tr("Keep the window in the task bar when it is closed"),
         QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
-    dock->setChecked(m_services.appSettings->showDockIconWhenMainWindowClosed());
-    section->addRow(dock);
+    keepInTaskBar->setChecked(m_services.appSettings->keepInTaskBarWhenClosed());
+    section->addRow(keepInTaskBar);
     section->addRow(caption(SettingsTr::tr("When off, closing the window leaves VellDesk in the tray."), section));
-    connect(dock, &QCheckBox::clicked, this,
-        [this](bool on) { m_services.appSettings->setShowDockIconWhenMainWindowClosed(on); });
+    connect(keepInTaskBar, &QCheckBox::clicked, this,
+        [this](bool on) { m_services.appSettings->setKeepInTaskBarWhenClosed(on); });
     return section;
 }
 
@@ -1295,12 +1295,12 @@ QCoro::Task<void> SettingsView::runLoads()
     co_await m_sync->load();
     if (!alive || !m_onScreen)
         co_return;
-    if (!m_workspace)
+    if (!m_serviceSections)
         co_return;
-    co_await m_workspace->loadTelegramStatus(false);
-    if (!alive || !m_onScreen || !m_workspace)
+    co_await m_serviceSections->loadTelegramStatus(false);
+    if (!alive || !m_onScreen || !m_serviceSections)
         co_return;
-    co_await m_workspace->loadServerData(false);
+    co_await m_serviceSections->loadServerData(false);
 }
 
 void SettingsView::handleBecameActive()
@@ -1308,9 +1308,9 @@ void SettingsView::handleBecameActive()
     if (!m_onScreen)
         return;
     m_permissions->refresh();
-    if (m_workspace) {
-        startDetached(m_workspace->loadTelegramStatus(false));
-        startDetached(m_workspace->loadServerData(true));
+    if (m_serviceSections) {
+        startDetached(m_serviceSections->loadTelegramStatus(false));
+        startDetached(m_serviceSections->loadServerData(true));
     }
 }
 
@@ -1332,8 +1332,8 @@ void SettingsView::hideEvent(QHideEvent* event)
         return;
     m_onScreen = false;
     m_permissions->stopPolling();
-    if (m_workspace)
-        m_workspace->stopTelegramLinkPolling();
+    if (m_serviceSections)
+        m_serviceSections->stopTelegramLinkPolling();
 }
 
 } // namespace vell

@@ -2,7 +2,7 @@
 
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Settings/AccountSettingsSync.h"
-#include "Settings/SettingsWorkspace.h"
+#include "Settings/ServiceSections.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -28,7 +28,7 @@ class DictationLanguageStore;
 class InputPermission;
 class PermissionProbe;
 class SettingsDictation;
-class SettingsPermissions;
+class PermissionStatusViewModel;
 
 namespace settingsform {
 class SegmentedPicker;
@@ -64,7 +64,7 @@ public:
         std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> updateSettings;
         // Makes the state and sections of the workspace category and the
         // identity section; none leaves them out.
-        SettingsWorkspaceFactory makeWorkspace;
+        ServiceSectionsFactory makeServiceSections;
         // "1.0 (1)"; by default from this build's info dictionary.
         QString versionText;
         // Objects made for this screen alone, kept as long as it lives.
@@ -82,7 +82,7 @@ public:
         AppRelauncher* relauncher = nullptr;
         std::shared_ptr<AudioDeviceBackend> audio;
         AppEvents* events = nullptr;
-        SettingsWorkspaceFactory makeWorkspace;
+        ServiceSectionsFactory makeServiceSections;
     };
     // The screen over the application's objects, with the message-box
     // presenter and the system clock.
@@ -108,8 +108,8 @@ public:
     SettingsCategory selectedCategory() const { return m_category; }
     void selectCategory(SettingsCategory category);
     AccountSettingsSync& accountSettings() const { return *m_sync; }
-    SettingsPermissions& permissions() const { return *m_permissions; }
-    SettingsWorkspace* workspace() const { return m_workspace.get(); }
+    PermissionStatusViewModel& permissions() const { return *m_permissions; }
+    ServiceSections* serviceSections() const { return m_serviceSections.get(); }
     bool isDeletingAccount() const { return m_isDeletingAccount; }
     // The load of a screen opening: account settings, Telegram, server data.
     QCoro::Task<void> runLoads();
@@ -146,10 +146,10 @@ private:
     void buildCategoryPicker();
     void retranslatePicker();
     // Puts the sections of the chosen category on the page. With
-    // `keepWorkspaceSections` the sections made by the workspace stay as they
+    // `keepServiceSections` the sections made by the service sections stay as they
     // are: they follow the interface language themselves and hold what the
     // user typed and what they loaded; otherwise they start afresh.
-    void showCategory(bool keepWorkspaceSections = false);
+    void showCategory(bool keepServiceSections = false);
     CategoryPage& page(SettingsCategory category);
     const std::vector<QPointer<QWidget>>& ownSections(SettingsCategory category);
     void dropPage(CategoryPage& built);
@@ -175,9 +175,9 @@ private:
 
     Services m_services;
     SettingsCategory m_category = SettingsCategory::workspace;
-    std::unique_ptr<SettingsWorkspace> m_workspace;
+    std::unique_ptr<ServiceSections> m_serviceSections;
     AccountSettingsSync* m_sync = nullptr;
-    SettingsPermissions* m_permissions = nullptr;
+    PermissionStatusViewModel* m_permissions = nullptr;
     bool m_isDeletingAccount = false;
     bool m_onScreen = false;
     bool m_leftTheFront = false;
@@ -186,7 +186,7 @@ private:
     QLabel* m_categoryLabel = nullptr;
     QLabel* m_categoryCaption = nullptr;
     settingsform::SettingsFormPage* m_page = nullptr;
-    std::vector<QPointer<QWidget>> m_workspaceSections;
+    std::vector<QPointer<QWidget>> m_serviceSectionViews;
     QPointer<QWidget> m_identitySection;
     // The pages of the categories, by the category's place in the picker.
     std::array<CategoryPage, 3> m_pages;

@@ -48,7 +48,7 @@ SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidge
         services.systemAudioSupported
             = [audio = parts.audio]() -> QCoro::Task<bool> { co_return co_await SystemAudioGate::isSupported(*audio); };
     }
-    services.makeWorkspace = parts.makeWorkspace;
+    services.makeServiceSections = parts.makeServiceSections;
     return new SettingsView(std::move(services), parent);
 }
 

@@ -39,8 +39,8 @@ QFrame[vellRole="divider"] { background: @border; border: none; }
 QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; padding: 0 4px 4px 4px; background: transparent; }
 QPushButton[vellRole="tab"][selected="true"] { color: @accent; border-bottom: 2px solid @accent; }
 /* Tray panel */
-QLabel#menu-bar-status-dot { background: @textTertiary; border-radius: 3px; }
-QLabel#menu-bar-status-dot[recordingActive="true"] { background: @red; }
+QLabel#tray-panel-status-dot { background: @textTertiary; border-radius: 3px; }
+QLabel#tray-panel-status-dot[recordingActive="true"] { background: @red; }
 /* Onboarding */
 QPushButton[vellRole="voice-mic-button"] { color: @onAccent; background: @accent; border: none; border-radius: 36px; }
 QPushButton[vellRole="voice-mic-button"][recording="true"] { background: @red; }

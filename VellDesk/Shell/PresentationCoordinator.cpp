@@ -18,8 +18,8 @@ PresentationCoordinator::PresentationCoordinator(
     , m_appSettings(appSettings)
     , m_isTrayAvailable(std::move(isTrayAvailable))
 {
-    connect(&appSettings, &AppSettings::showDockIconWhenMainWindowClosedChanged, this,
-        &PresentationCoordinator::refreshDockIconPolicy);
+    connect(
+        &appSettings, &AppSettings::keepInTaskBarWhenClosedChanged, this, &PresentationCoordinator::refreshClosePolicy);
 }
 
 void PresentationCoordinator::setMainWindow(QMainWindow* window)
@@ -56,7 +56,7 @@ void PresentationCoordinator::setPolicy(ActivationPolicy policy)
 
 bool PresentationCoordinator::keepsWindowOnClose() const
 {
-    return m_appSettings.showDockIconWhenMainWindowClosed() || !m_isTrayAvailable();
+    return m_appSettings.keepInTaskBarWhenClosed() || !m_isTrayAvailable();
 }
 
 void PresentationCoordinator::ensureRegularActivationPolicy()
@@ -148,7 +148,7 @@ void PresentationCoordinator::handleReopen()
     showMainWindow();
 }
 
-void PresentationCoordinator::refreshDockIconPolicy()
+void PresentationCoordinator::refreshClosePolicy()
 {
     if (mainWindows().isEmpty() && !keepsWindowOnClose())
         setPolicy(ActivationPolicy::accessory);

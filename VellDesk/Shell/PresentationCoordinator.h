@@ -38,7 +38,7 @@ public:
     void placeMainWindowIfNeeded();
     // Brings the main window to the front, or runs `fallback` when there is none.
     void showMainWindow(const std::function<void()>& fallback = {});
-    void refreshDockIconPolicy();
+    void refreshClosePolicy();
     void applyLastWindowClosedPolicy();
     // A second launch or the tray: the hidden window comes back.
     void handleReopen();

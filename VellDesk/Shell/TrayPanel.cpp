@@ -88,7 +88,7 @@ TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& la
     , m_clipboard(clipboard)
     , m_clock(clock)
 {
-    setObjectName(QStringLiteral("menu-bar-panel"));
+    setObjectName(QStringLiteral("tray-panel"));
     setFixedWidth(kWidth);
     QVBoxLayout* layout = trayColumn(this, 0);
     m_signedOut = makeSignedOut();
@@ -254,18 +254,18 @@ QWidget* TrayPanel::makeSignedOut()
     auto* body = new QWidget(this);
     QVBoxLayout* layout = trayColumn(body, design::space::m);
     layout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
-    m_notSignedIn = trayPanelText("menu-bar-not-signed-in", design::TextStyle::subheadline, body);
+    m_notSignedIn = trayPanelText("tray-panel-not-signed-in", design::TextStyle::subheadline, body);
     m_notSignedIn->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_notSignedIn);
     m_openAppSignedOut = new VellPrimaryButton(QString(), body);
-    m_openAppSignedOut->setObjectName(QStringLiteral("menu-bar-signed-out-open-app"));
+    m_openAppSignedOut->setObjectName(QStringLiteral("tray-panel-signed-out-open-app"));
     // A button's text keeps to one line unless told: where the words do not
     // fit between its padding, they go on to a second.
     bindToAction(m_openAppSignedOut, m_commands.action(Panel::openApp),
         kWidth - 2 * design::space::l - 2 * kPrimaryButtonPadding);
     layout->addWidget(m_openAppSignedOut);
     layout->addWidget(new VellDivider(body));
-    layout->addWidget(footerEntry(body, "menu-bar-signed-out-quit", Panel::quit), 0, Qt::AlignHCenter);
+    layout->addWidget(footerEntry(body, "tray-panel-signed-out-quit", Panel::quit), 0, Qt::AlignHCenter);
     return body;
 }
 
@@ -284,9 +284,9 @@ QWidget* TrayPanel::makeSignedIn()
     auto* footer = new QVBoxLayout();
     footer->setContentsMargins(0, 0, 0, design::space::m);
     footer->setSpacing(0);
-    footer->addWidget(footerEntry(body, "menu-bar-open-app", Panel::openApp));
-    footer->addWidget(footerEntry(body, "menu-bar-settings", Panel::settings));
-    footer->addWidget(footerEntry(body, "menu-bar-quit", Panel::quit));
+    footer->addWidget(footerEntry(body, "tray-panel-open-app", Panel::openApp));
+    footer->addWidget(footerEntry(body, "tray-panel-settings", Panel::settings));
+    footer->addWidget(footerEntry(body, "tray-panel-quit", Panel::quit));
     layout->addLayout(footer);
     return body;
 }
@@ -298,12 +298,12 @@ QWidget* TrayPanel::makeHeader(QWidget* parent)
     row->setContentsMargins(design::space::l, design::space::l, design::space::l, 0);
     row->setSpacing(design::space::s);
     m_statusDot = new QLabel(header);
-    m_statusDot->setObjectName(QStringLiteral("menu-bar-status-dot"));
+    m_statusDot->setObjectName(QStringLiteral("tray-panel-status-dot"));
     m_statusDot->setFixedSize(6, 6);
     row->addWidget(m_statusDot);
-    m_status = trayPanelText("menu-bar-status", design::TextStyle::subheadline, header);
+    m_status = trayPanelText("tray-panel-status", design::TextStyle::subheadline, header);
     row->addWidget(m_status, 1);
-    m_duration = trayPanelText("menu-bar-duration", design::TextStyle::mono, header, design::TextTone::secondary);
+    m_duration = trayPanelText("tray-panel-duration", design::TextStyle::mono, header, design::TextTone::secondary);
     m_duration->setWordWrap(false);
     row->addWidget(m_duration);
     return header;
@@ -315,25 +315,26 @@ QWidget* TrayPanel::makeControls(QWidget* parent)
     QVBoxLayout* layout = trayColumn(controls, design::space::xs);
     auto close = [this] { closeForAction(); };
     layout->addWidget(makeTrayCommandRow(
-        m_commands.action(Panel::pauseResume), QStringLiteral("menu-bar-pause-resume"), controls, close));
-    layout->addWidget(makeTrayCommandRow(m_commands.action(Panel::stop), QStringLiteral("menu-bar-stop"), controls,
+        m_commands.action(Panel::pauseResume), QStringLiteral("tray-panel-pause-resume"), controls, close));
+    layout->addWidget(makeTrayCommandRow(m_commands.action(Panel::stop), QStringLiteral("tray-panel-stop"), controls,
         close, QStringLiteral("stop.circle.fill")));
     // The stopped recording is being saved: a row that is no command.
     m_saving = new QWidget(controls);
-    m_saving->setObjectName(QStringLiteral("menu-bar-saving-row"));
+    m_saving->setObjectName(QStringLiteral("tray-panel-saving-row"));
     auto* saving = new QHBoxLayout(m_saving);
     saving->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
     saving->setSpacing(design::space::sm);
-    QLabel* hourglass = makeTraySymbol(QStringLiteral("menu-bar-saving-symbol"), design::TextStyle::body, 16, m_saving);
+    QLabel* hourglass
+        = makeTraySymbol(QStringLiteral("tray-panel-saving-symbol"), design::TextStyle::body, 16, m_saving);
     recordingview::setSymbol(hourglass, QStringLiteral("hourglass.circle"), 16);
     saving->addWidget(hourglass, 0, Qt::AlignTop);
-    m_savingText = trayPanelText("menu-bar-saving", design::TextStyle::body, m_saving);
+    m_savingText = trayPanelText("tray-panel-saving", design::TextStyle::body, m_saving);
     saving->addWidget(m_savingText, 1);
     layout->addWidget(m_saving);
     layout->addWidget(
-        makeTrayCommandRow(m_commands.action(Panel::record), QStringLiteral("menu-bar-record"), controls, close));
+        makeTrayCommandRow(m_commands.action(Panel::record), QStringLiteral("tray-panel-record"), controls, close));
     layout->addWidget(makeTrayCommandRow(
-        m_commands.action(Panel::importAudioFile), QStringLiteral("menu-bar-import"), controls, close));
+        m_commands.action(Panel::importAudioFile), QStringLiteral("tray-panel-import"), controls, close));
     return controls;
 }
 
@@ -343,12 +344,12 @@ QWidget* TrayPanel::makeRecent(QWidget* parent)
     QVBoxLayout* layout = trayColumn(section, design::space::xs);
     m_recentHeader = sectionHeader(layout, section);
     m_noRecordings
-        = trayPanelText("menu-bar-no-recordings", design::TextStyle::caption, section, design::TextTone::tertiary);
+        = trayPanelText("tray-panel-no-recordings", design::TextStyle::caption, section, design::TextTone::tertiary);
     m_noRecordings->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     layout->addWidget(m_noRecordings);
     for (int i = 0; i < kRecentRows; ++i) {
         auto* row = new ContentButton(section);
-        row->setObjectName(QStringLiteral("menu-bar-recent-") + QString::number(i));
+        row->setObjectName(QStringLiteral("tray-panel-recent-") + QString::number(i));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
         line->setSpacing(design::space::s);
@@ -384,22 +385,22 @@ QWidget* TrayPanel::makeDictation(QWidget* parent)
 
     m_lastDictation = new ContentButton(section);
     m_lastDictation->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_lastDictation->setObjectName(QStringLiteral("menu-bar-last-dictation"));
+    m_lastDictation->setObjectName(QStringLiteral("tray-panel-last-dictation"));
     auto* row = new QHBoxLayout(m_lastDictation);
     row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     row->setSpacing(design::space::s);
     m_lastDictationIcon = makeTraySymbol(
-        QStringLiteral("menu-bar-last-dictation-icon"), design::TextStyle::callout, 14, m_lastDictation);
+        QStringLiteral("tray-panel-last-dictation-icon"), design::TextStyle::callout, 14, m_lastDictation);
     row->addWidget(m_lastDictationIcon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(design::space::xxs);
-    m_lastDictationText = trayPanelText("menu-bar-last-dictation-text", design::TextStyle::callout, m_lastDictation);
+    m_lastDictationText = trayPanelText("tray-panel-last-dictation-text", design::TextStyle::callout, m_lastDictation);
     // Cut to its two lines beforehand, at words, ending in "…".
     m_lastDictationText->setWordWrap(false);
     m_lastDictationText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(m_lastDictationText);
     m_lastDictationTime = trayPanelText(
-        "menu-bar-last-dictation-time", design::TextStyle::caption, m_lastDictation, design::TextTone::tertiary);
+        "tray-panel-last-dictation-time", design::TextStyle::caption, m_lastDictation, design::TextTone::tertiary);
     texts->addWidget(m_lastDictationTime);
     row->addLayout(texts, 1);
     connect(m_lastDictation, &QPushButton::clicked, this, [this] { copyLastDictation(); });
@@ -410,10 +411,11 @@ QWidget* TrayPanel::makeDictation(QWidget* parent)
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     hint->setSpacing(design::space::s);
     QLabel* mic
-        = makeTraySymbol(QStringLiteral("menu-bar-dictation-hint-symbol"), design::TextStyle::caption, 14, hintRow);
+        = makeTraySymbol(QStringLiteral("tray-panel-dictation-hint-symbol"), design::TextStyle::caption, 14, hintRow);
     recordingview::setSymbol(mic, QStringLiteral("mic.badge.plus"), 14);
     hint->addWidget(mic, 0, Qt::AlignTop);
-    m_hint = trayPanelText("menu-bar-dictation-hint", design::TextStyle::caption, hintRow, design::TextTone::tertiary);
+    m_hint
+        = trayPanelText("tray-panel-dictation-hint", design::TextStyle::caption, hintRow, design::TextTone::tertiary);
     hint->addWidget(m_hint, 1);
     layout->addWidget(hintRow);
     return section;

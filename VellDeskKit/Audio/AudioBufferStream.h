@@ -25,9 +25,9 @@ inline std::pair<AudioBufferStream, AudioBufferContinuation> makeAudioBufferStre
 // `take()` hands the stream to its one consumer; `renew()` finishes the
 // stream being consumed (normally, or with the error that ended the run) and
 // installs a fresh one, so the next start delivers on a new stream.
-class AudioBufferStreamSlot final {
+class CaptureOutputStream final {
 public:
-    explicit AudioBufferStreamSlot(BufferingPolicy policy = BufferingPolicy::unbounded())
+    explicit CaptureOutputStream(BufferingPolicy policy = BufferingPolicy::unbounded())
         : m_policy(policy)
     {
         auto [stream, continuation] = makeAudioBufferStream(m_policy);

@@ -64,7 +64,7 @@ private:
     };
     std::shared_ptr<FrameCounts> m_counts;
     std::atomic<bool> m_paused { false };
-    AudioBufferStreamSlot m_slot;
+    CaptureOutputStream m_slot;
 };
 
 } // namespace vell

@@ -65,8 +65,8 @@ DualAudioCapture::DualAudioCapture(
 {
 }
 
-DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic,
-    std::unique_ptr<SystemAudioCaptureProtocol> system, AudioCaptureConfig config, bool mixToMono, Clock& clock)
+DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureSource> mic,
+    std::unique_ptr<SystemAudioCaptureSource> system, AudioCaptureConfig config, bool mixToMono, Clock& clock)
     : m_mic(std::move(mic))
     , m_system(std::move(system))
     , m_config(config)
@@ -78,8 +78,8 @@ DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic,
 
 void DualAudioCapture::connectSources()
 {
-    connect(m_mic.get(), &AudioCaptureProtocol::inputLost, this, &DualAudioCapture::handleMicrophoneLost);
-    connect(m_system.get(), &AudioCaptureProtocol::inputLost, this, [this] {
+    connect(m_mic.get(), &AudioCaptureSource::inputLost, this, &DualAudioCapture::handleMicrophoneLost);
+    connect(m_system.get(), &AudioCaptureSource::inputLost, this, [this] {
         if (!m_isRecording)
             return;
         qCWarning(loggers::dualAudio(), "[Dual] System audio stream ended by the audio server — marking stalled.");

@@ -2,10 +2,10 @@
 
 #include "Audio/AudioBufferStream.h"
 #include "Audio/AudioCaptureConfig.h"
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/PCMBuffer.h"
-#include "Audio/SystemAudioCaptureProtocol.h"
+#include "Audio/SystemAudioCaptureSource.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Clock.h"
@@ -48,7 +48,7 @@ namespace vell {
 // recording with `inputLost`.
 //
 // Runs on the main thread. Destroying a running capture stops both sources.
-class DualAudioCapture final : public AudioCaptureProtocol {
+class DualAudioCapture final : public AudioCaptureSource {
     Q_OBJECT
 public:
     static constexpr auto flushInterval = std::chrono::milliseconds(160);
@@ -66,7 +66,7 @@ public:
     DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono,
         Clock& clock = Clock::system());
     // With the given sources.
-    DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic, std::unique_ptr<SystemAudioCaptureProtocol> system,
+    DualAudioCapture(std::unique_ptr<AudioCaptureSource> mic, std::unique_ptr<SystemAudioCaptureSource> system,
         AudioCaptureConfig config, bool mixToMono, Clock& clock = Clock::system());
     ~DualAudioCapture() override;
 
@@ -135,12 +135,12 @@ private:
     void markSystemActivity();
     void abandonRun();
 
-    std::unique_ptr<AudioCaptureProtocol> m_mic;
-    std::unique_ptr<SystemAudioCaptureProtocol> m_system;
+    std::unique_ptr<AudioCaptureSource> m_mic;
+    std::unique_ptr<SystemAudioCaptureSource> m_system;
     AudioCaptureConfig m_config;
     bool m_mixToMono;
     Clock& m_clock;
-    AudioBufferStreamSlot m_output;
+    CaptureOutputStream m_output;
 
     bool m_isRecording = false;
     bool m_isPausing = false; // the sources are being paused

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioCaptureConfig.h"
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/AudioDeviceTap.h"
 
@@ -18,7 +18,7 @@ namespace vell {
 // Separate from the shared dictation engine (AudioEngineHost). Destroying a
 // running capture closes its stream: the microphone never stays on. When the
 // server ends the input, the capture stops and reports `inputLost`.
-class MicrophoneCapture final : public AudioCaptureProtocol {
+class MicrophoneCapture final : public AudioCaptureSource {
     Q_OBJECT
 public:
     explicit MicrophoneCapture(

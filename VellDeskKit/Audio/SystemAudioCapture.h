@@ -3,7 +3,7 @@
 #include "Audio/AudioCaptureConfig.h"
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/AudioDeviceTap.h"
-#include "Audio/SystemAudioCaptureProtocol.h"
+#include "Audio/SystemAudioCaptureSource.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 
@@ -20,7 +20,7 @@ namespace vell {
 // changes, the capture carries on from the new output's monitor on the same
 // stream of buffers (DefaultMonitorStream). When the server ends the monitor
 // stream for good, the capture stops and reports `inputLost`.
-class SystemAudioCapture final : public SystemAudioCaptureProtocol {
+class SystemAudioCapture final : public SystemAudioCaptureSource {
     Q_OBJECT
 public:
     // The rate and channel count the capture records at, and which source of

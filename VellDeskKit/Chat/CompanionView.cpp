@@ -527,7 +527,7 @@ QCoro::Task<void> CompanionView::send()
     CompanionMessage local;
     local.id = "local-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     local.role = CompanionMessageRole::user;
-    local.content = CompanionContent::text(trimmed.toStdString());
+    local.content = CompanionMessageContent::text(trimmed.toStdString());
     local.createdAt = m_services.now();
     m_messages.push_back(std::move(local));
     markDirty(dirtyMessages);

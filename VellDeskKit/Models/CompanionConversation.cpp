@@ -4,21 +4,21 @@
 
 namespace vell {
 
-CompanionContent CompanionContent::text(std::string text)
+CompanionMessageContent CompanionMessageContent::text(std::string text)
 {
-    CompanionContent content;
+    CompanionMessageContent content;
     content.m_value = std::move(text);
     return content;
 }
 
-CompanionContent CompanionContent::blocks(std::vector<Block> blocks)
+CompanionMessageContent CompanionMessageContent::blocks(std::vector<Block> blocks)
 {
-    CompanionContent content;
+    CompanionMessageContent content;
     content.m_value = std::move(blocks);
     return content;
 }
 
-std::string CompanionContent::plainText() const
+std::string CompanionMessageContent::plainText() const
 {
     if (const auto* text = textValue())
         return *text;
@@ -35,20 +35,21 @@ std::string CompanionContent::plainText() const
 
 } // namespace vell
 
-vell::CompanionContent vell::json::Codec<vell::CompanionContent>::decode(const Node& node)
+vell::CompanionMessageContent vell::json::Codec<vell::CompanionMessageContent>::decode(const Node& node)
 {
     // Text first; otherwise a list of objects, whose failure is the one
     // reported.
     if (node.isString())
-        return CompanionContent::text(std::string(node.string()));
-    return CompanionContent::blocks(Codec<std::vector<CompanionContent::Block>>::decode(node));
+        return CompanionMessageContent::text(std::string(node.string()));
+    return CompanionMessageContent::blocks(Codec<std::vector<CompanionMessageContent::Block>>::decode(node));
 }
 
-nlohmann::ordered_json vell::json::Codec<vell::CompanionContent>::encode(const vell::CompanionContent& content)
+nlohmann::ordered_json vell::json::Codec<vell::CompanionMessageContent>::encode(
+    const vell::CompanionMessageContent& content)
 {
     if (const auto* text = content.textValue())
         return *text;
-    return Codec<std::vector<CompanionContent::Block>>::encode(*content.blocksValue());
+    return Codec<std::vector<CompanionMessageContent::Block>>::encode(*content.blocksValue());
 }
 
 template struct vell::json::Codec<vell::CompanionScope>;

@@ -60,12 +60,12 @@ template <> struct EnumStrings<CompanionMessageRole> {
 namespace vell {
 
 // The body of a message: plain text, or a list of free-form blocks.
-class CompanionContent final {
+class CompanionMessageContent final {
 public:
     using Block = std::map<std::string, CompanionJSONValue>;
 
-    static CompanionContent text(std::string text);
-    static CompanionContent blocks(std::vector<Block> blocks);
+    static CompanionMessageContent text(std::string text);
+    static CompanionMessageContent blocks(std::vector<Block> blocks);
 
     bool isText() const noexcept { return m_value.index() == 0; }
     // The text, or nullptr for block content.
@@ -77,7 +77,7 @@ public:
     // with no separator; other members and non-string "text" are ignored.
     std::string plainText() const;
 
-    bool operator==(const CompanionContent&) const = default;
+    bool operator==(const CompanionMessageContent&) const = default;
 
 private:
     std::variant<std::string, std::vector<Block>> m_value;
@@ -85,9 +85,9 @@ private:
 
 } // namespace vell
 
-template <> struct vell::json::Codec<vell::CompanionContent> {
-    static vell::CompanionContent decode(const Node& node);
-    static nlohmann::ordered_json encode(const vell::CompanionContent& content);
+template <> struct vell::json::Codec<vell::CompanionMessageContent> {
+    static vell::CompanionMessageContent decode(const Node& node);
+    static nlohmann::ordered_json encode(const vell::CompanionMessageContent& content);
 };
 
 namespace vell {
@@ -120,7 +120,7 @@ struct CompanionCitation {
 struct CompanionMessage {
     std::string id;
     CompanionMessageRole role = CompanionMessageRole::user;
-    CompanionContent content = CompanionContent::text({});
+    CompanionMessageContent content = CompanionMessageContent::text({});
     std::optional<std::vector<CompanionJSONValue>> toolCalls;
     std::vector<CompanionCitation> citations;
     std::optional<std::string> model;

@@ -13,15 +13,15 @@
 namespace vell {
 
 // The service's error for an item (also carried by item list entries).
-struct ItemError {
+struct ItemErrorReport {
     std::string code;
     std::string message;
 
     static auto jsonFields()
     {
         return std::tuple {
-            json::required("code", &ItemError::code),
-            json::required("message", &ItemError::message),
+            json::required("code", &ItemErrorReport::code),
+            json::required("message", &ItemErrorReport::message),
         };
     }
 };
@@ -88,7 +88,7 @@ struct Item {
     std::optional<std::string> occurredAt;
     std::string state;
     std::string status;
-    std::optional<ItemError> error;
+    std::optional<ItemErrorReport> error;
     std::optional<std::string> folderId;
     std::string createdAt;
     std::optional<ItemSummary> summary;
@@ -127,7 +127,7 @@ struct Item {
 } // namespace vell
 
 // Compiled once, in Models/RecordCodecsLibrary.cpp.
-extern template struct vell::json::Codec<vell::ItemError>;
+extern template struct vell::json::Codec<vell::ItemErrorReport>;
 extern template struct vell::json::Codec<vell::KeyMoment>;
 extern template struct vell::json::Codec<vell::ItemSummary>;
 extern template struct vell::json::Codec<vell::Item>;

@@ -21,7 +21,7 @@ struct ItemListEntry {
     std::optional<std::string> title;
     std::string state;
     std::string status;
-    std::optional<ItemError> error;
+    std::optional<ItemErrorReport> error;
     std::optional<std::string> folderId;
     std::optional<std::string> occurredAt;
     std::string createdAt;

@@ -12,7 +12,7 @@ template struct vell::json::Codec<vell::InboxResponse>;
 template struct vell::json::Codec<vell::InboxDetailRef>;
 template struct vell::json::Codec<vell::InboxError>;
 template struct vell::json::Codec<vell::InboxRow>;
-template struct vell::json::Codec<vell::ItemError>;
+template struct vell::json::Codec<vell::ItemErrorReport>;
 template struct vell::json::Codec<vell::KeyMoment>;
 template struct vell::json::Codec<vell::ItemSummary>;
 template struct vell::json::Codec<vell::Item>;

@@ -1,7 +1,7 @@
 #include "Models/Segment.h"
 
 #include "Foundation/Json/JsonCodec.h"
-#include "Models/SpeakerLabelCopy.h"
+#include "Models/SpeakerLabelText.h"
 
 #include <cstdio>
 
@@ -30,7 +30,7 @@ std::optional<std::int64_t> Segment::durationMs() const
 std::optional<std::string> Segment::speakerDisplayLabel(std::string_view languageCode) const
 {
     const std::optional<std::string>& label = displayName ? displayName : (rawLabel ? rawLabel : speaker);
-    return SpeakerLabelCopy::displayLabel(label, languageCode);
+    return SpeakerLabelText::displayLabel(label, languageCode);
 }
 
 } // namespace vell

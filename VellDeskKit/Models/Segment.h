@@ -50,7 +50,7 @@ struct Segment {
     std::optional<std::int64_t> durationMs() const;
 
     // The label shown for the line's speaker: the person's name, else the
-    // separation label, else the transcription label, through SpeakerLabelCopy.
+    // separation label, else the transcription label, through SpeakerLabelText.
     std::optional<std::string> speakerDisplayLabel(std::string_view languageCode) const;
 };
 

@@ -1,8 +1,8 @@
 #include "Platform/PortalRemoteKeyboard.h"
 
 #include "Platform/PlatformLog.h"
-#include "Platform/PortalPresence.h"
 #include "Platform/PortalRequest.h"
+#include "Platform/PortalServiceWatcher.h"
 
 #include <QCoroSignal>
 #include <QDBusMessage>
@@ -25,9 +25,9 @@ constexpr uint kKeyboardDevice = 1;
 PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
-    , m_presence(new PortalPresence(m_bus, this))
+    , m_presence(new PortalServiceWatcher(m_bus, this))
 {
-    connect(m_presence, &PortalPresence::sessionsLost, this, [this] {
+    connect(m_presence, &PortalServiceWatcher::sessionsLost, this, [this] {
         m_leftover = true;
         if (m_state != State::ready)
             return;
@@ -35,7 +35,7 @@ PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, QObject* parent)
         forgetSession();
         setState(State::idle);
     });
-    connect(m_presence, &PortalPresence::appeared, this, [this] {
+    connect(m_presence, &PortalServiceWatcher::appeared, this, [this] {
         if (m_state == State::unavailable)
             setState(State::idle);
     });
@@ -94,7 +94,7 @@ QCoro::Task<bool> PortalRemoteKeyboard::start()
 {
     QPointer<PortalRemoteKeyboard> self(this);
     if (std::exchange(m_leftover, false)) {
-        co_await PortalPresence::closeLeftovers(m_bus, kSessionToken);
+        co_await PortalServiceWatcher::closeLeftovers(m_bus, kSessionToken);
         if (!self)
             co_return false;
     }

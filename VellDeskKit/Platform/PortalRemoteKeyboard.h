@@ -9,7 +9,7 @@
 
 namespace vell {
 
-class PortalPresence;
+class PortalServiceWatcher;
 
 // A keyboard of the XDG RemoteDesktop portal, for pressing the paste
 // shortcut in native Wayland windows: one session a run (CreateSession,
@@ -62,7 +62,7 @@ private:
     void closeSession();
 
     QDBusConnection m_bus;
-    PortalPresence* m_presence = nullptr;
+    PortalServiceWatcher* m_presence = nullptr;
     QString m_sessionPath;
     State m_state = State::idle;
     // A portal or backend may still hold a session under our token.

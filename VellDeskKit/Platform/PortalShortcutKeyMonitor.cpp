@@ -1,8 +1,8 @@
 #include "Platform/PortalShortcutKeyMonitor.h"
 
 #include "Platform/PlatformLog.h"
-#include "Platform/PortalPresence.h"
 #include "Platform/PortalRequest.h"
+#include "Platform/PortalServiceWatcher.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -74,15 +74,15 @@ bool PortalShortcutKeyMonitor::start(Handler handler)
         return true;
     m_running = true;
     if (!m_presence) {
-        m_presence = new PortalPresence(m_bus, this);
-        connect(m_presence, &PortalPresence::sessionsLost, this, [this] {
+        m_presence = new PortalServiceWatcher(m_bus, this);
+        connect(m_presence, &PortalServiceWatcher::sessionsLost, this, [this] {
             // A bind under way meets the new portal (or times out and tries again).
             if (m_bound)
                 lose("the portal or its backend restarted");
             else
                 m_leftover = true;
         });
-        connect(m_presence, &PortalPresence::appeared, this, [this] {
+        connect(m_presence, &PortalServiceWatcher::appeared, this, [this] {
             // A binding that had failed gets another try.
             if (m_running && !m_bound && !m_binding && m_failureReported) {
                 m_failedAttempts = 0;
@@ -131,7 +131,7 @@ QCoro::Task<void> PortalShortcutKeyMonitor::bind()
     cancelRetry();
     QPointer<PortalShortcutKeyMonitor> self(this);
     if (std::exchange(m_leftover, false)) {
-        co_await PortalPresence::closeLeftovers(m_bus, kSessionToken);
+        co_await PortalServiceWatcher::closeLeftovers(m_bus, kSessionToken);
         if (!self)
             co_return;
     }

@@ -13,7 +13,7 @@
 
 namespace vell {
 
-class PortalPresence;
+class PortalServiceWatcher;
 
 // The push-to-talk key as a global shortcut of the XDG GlobalShortcuts portal
 // (KDE Plasma; GNOME 48 and later), for sessions where no key monitor sees
@@ -96,7 +96,7 @@ private:
     HeldChord m_chord;
     QString m_sessionPath;
     QString m_triggerDescription;
-    PortalPresence* m_presence = nullptr;
+    PortalServiceWatcher* m_presence = nullptr;
     Clock::TimerId m_retry = 0;
     int m_failedAttempts = 0;
     bool m_running = false;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A capture source the test feeds by hand.
-class FakeSource final : public SystemAudioCaptureProtocol {
+class FakeSource final : public SystemAudioCaptureSource {
 public:
     explicit FakeSource(Clock& clock)
         : m_clock(clock)
@@ -102,7 +102,7 @@ public:
 
 private:
     Clock& m_clock;
-    AudioBufferStreamSlot m_slot;
+    CaptureOutputStream m_slot;
 };
 
 class DualCaptureTest : public ::testing::Test {
@@ -325,8 +325,8 @@ TEST_F(DualCaptureTest, ALostSystemSideIsAStallAndALostMicrophoneEndsTheRecordin
 {
     startCapture(false);
     QSignalSpy stalled(m_capture.get(), &DualAudioCapture::systemAudioStalledChanged);
-    QSignalSpy lost(m_capture.get(), &AudioCaptureProtocol::inputLost);
-    QSignalSpy changed(m_capture.get(), &AudioCaptureProtocol::stateChanged);
+    QSignalSpy lost(m_capture.get(), &AudioCaptureSource::inputLost);
+    QSignalSpy changed(m_capture.get(), &AudioCaptureSource::stateChanged);
     m_system->push(1600, 0.5F);
     m_system->loseInput();
     VirtualClock::drainEvents();

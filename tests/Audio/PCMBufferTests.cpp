@@ -79,9 +79,9 @@ TEST(PCMBuffer, RefusesFormatsAndSizesItCannotHold)
     EXPECT_EQ(buffer.frameLength(), 10u) << "frame length is clamped to the capacity";
 }
 
-TEST(AudioBufferStreamSlot, RenewEndsTheTakenStreamAndInstallsAnOpenOne)
+TEST(CaptureOutputStream, RenewEndsTheTakenStreamAndInstallsAnOpenOne)
 {
-    AudioBufferStreamSlot slot;
+    CaptureOutputStream slot;
     auto first = slot.take();
     EXPECT_TRUE(first.isValid());
     EXPECT_FALSE(slot.take().isValid()) << "one consumer per stream";

@@ -4,7 +4,7 @@
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -115,8 +115,8 @@ TEST_F(BrainScreenTest, AFailedGraphShowsTheErrorAndRetryLoadsAgain)
     auto view = makeView();
     view->show();
     ASSERT_TRUE(settled(*view));
-    EXPECT_EQ(shown(*view)->findChild<ContentUnavailableViewCompat*>(QStringLiteral("brain-error"))->title(),
-        "Couldn't load your brain");
+    EXPECT_EQ(
+        shown(*view)->findChild<EmptyStateView*>(QStringLiteral("brain-error"))->title(), "Couldn't load your brain");
     EXPECT_EQ(fake.requests().size(), 1);
     answer(fake, "GET", "/api/brain/graph", 200, graphJson());
     view->findChild<QPushButton*>(QStringLiteral("brain-retry"))->click();

@@ -2,7 +2,7 @@
 #include "Brain/ReviewView.h"
 #include "Client/APIClient.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "support/AwaitTask.h"
 
 #include <QLabel>
@@ -59,7 +59,7 @@ TEST_F(ReviewTest, CardsDecisionsAndTheEmptyState)
         view.findChild<QLabel*>(QStringLiteral("review-error"))->text(), "That action didn't go through. Try again.");
     answer(fake, "POST", "/api/memory/proposals/m2/reject", 200, proposalJson("m2"));
     awaitTask(view.model().reject(QStringLiteral("m2")));
-    auto* empty = view.findChild<ContentUnavailableViewCompat*>(QStringLiteral("review-empty"));
+    auto* empty = view.findChild<EmptyStateView*>(QStringLiteral("review-empty"));
     EXPECT_EQ(view.findChild<QStackedWidget*>()->currentWidget(), empty);
     EXPECT_EQ(empty->title(), "All caught up");
 }
@@ -71,6 +71,6 @@ TEST_F(ReviewTest, AFailedLoadWithNothingShownIsNotAllCaughtUp)
     view.show();
     ASSERT_TRUE(FakeService::waitUntil([&] { return !view.model().loading(); }));
     EXPECT_EQ(view.model().error(), ReviewViewModel::ReviewError::load);
-    auto* empty = view.findChild<ContentUnavailableViewCompat*>(QStringLiteral("review-empty"));
+    auto* empty = view.findChild<EmptyStateView*>(QStringLiteral("review-empty"));
     EXPECT_EQ(empty->title(), "Couldn't load the review queue. Try again.");
 }

@@ -1,5 +1,5 @@
 #include "App/MainWindowComposition.h"
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Core/AppSettings.h"
 #include "Core/AppState.h"
 #include "Core/RecorderState.h"
@@ -120,7 +120,7 @@ TEST_F(RequiredServicesDeathTest, TheRecorderNamesEachServiceItWasNotHanded)
         services.backups = &backups;
         services.permissions = &permissions;
         services.activity = &activity;
-        services.makeCapture = [](RecordingInputSource) { return std::unique_ptr<AudioCaptureProtocol>(); };
+        services.makeCapture = [](RecordingInputSource) { return std::unique_ptr<AudioCaptureSource>(); };
         services.systemAudioSupported = []() -> QCoro::Task<bool> { co_return false; };
         leaveOut(services);
         Recorder recorder(state, std::move(services));

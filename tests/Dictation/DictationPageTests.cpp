@@ -12,7 +12,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "support/AwaitTask.h"
 
 #include <QAbstractItemModelTester>
@@ -96,8 +96,8 @@ TEST_F(DictationPageTest, DictionaryPageAddsTrimmedWordsAndClearsItsFields)
     auto* replacement = child<QLineEdit>(page, "dictionary-replacement-field");
     auto* add = child<QPushButton>(page, "dictionary-add-button");
 
-    EXPECT_TRUE(child<ContentUnavailableViewCompat>(page, "dictionary-empty-state")->isVisible());
-    EXPECT_EQ(child<ContentUnavailableViewCompat>(page, "dictionary-empty-state")->title(), "No Words Yet");
+    EXPECT_TRUE(child<EmptyStateView>(page, "dictionary-empty-state")->isVisible());
+    EXPECT_EQ(child<EmptyStateView>(page, "dictionary-empty-state")->title(), "No Words Yet");
     EXPECT_FALSE(child<QWidget>(page, "dictionary-search-row")->isVisible());
 
     word->setText(QStringLiteral("   "));
@@ -161,7 +161,7 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     EXPECT_EQ(rowWords(page), QStringList { "gpt" }) << "found in the replacement, in any case";
     search->setText(QStringLiteral("zzz"));
     EXPECT_TRUE(rowWords(page).isEmpty());
-    EXPECT_EQ(child<ContentUnavailableViewCompat>(page, "dictionary-empty-state")->title(), "No Results");
+    EXPECT_EQ(child<EmptyStateView>(page, "dictionary-empty-state")->title(), "No Results");
     search->clear();
     EXPECT_EQ(rowWords(page), (QStringList { "case", "gpt", "plain", "same" }));
 
@@ -178,7 +178,7 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     for (int i = 0; i < 2; ++i)
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.removeRect(0).center());
     EXPECT_TRUE(store.words().empty());
-    EXPECT_EQ(child<ContentUnavailableViewCompat>(page, "dictionary-empty-state")->title(), "No Words Yet");
+    EXPECT_EQ(child<EmptyStateView>(page, "dictionary-empty-state")->title(), "No Words Yet");
     EXPECT_FALSE(child<QWidget>(page, "dictionary-search-row")->isVisible());
 }
 
@@ -263,8 +263,7 @@ TEST_F(HistoryPageTest, EmptyHistoryShowsTheEmptyStateAndNoClearAll)
     setLanguage(SupportedLanguage::russian);
     auto page = makePage();
     EXPECT_EQ(child<QLabel>(*page, "history-count")->text(), QStringLiteral("Диктовок: 0"));
-    EXPECT_EQ(child<ContentUnavailableViewCompat>(*page, "history-empty-state")->title(),
-        QStringLiteral("Пока нет диктовок"));
+    EXPECT_EQ(child<EmptyStateView>(*page, "history-empty-state")->title(), QStringLiteral("Пока нет диктовок"));
     for (const char* stat : { "history-stat-total-words", "history-stat-wpm", "history-stat-day-streak" })
         EXPECT_EQ(child<QLabel>(*page, stat)->text(), QStringLiteral("0"));
     EXPECT_FALSE(child<QPushButton>(*page, "history-clear-all")->isVisible());
@@ -303,7 +302,7 @@ TEST_F(HistoryPageTest, SearchLooksAtTheShownTextOnlyWhileTheFiguresDescribeTheW
     auto* search = child<QLineEdit>(*page, "history-search-field");
     search->setText(QStringLiteral("secret"));
     EXPECT_TRUE(page->filteredEntries().empty()) << "the raw text of a cleaned entry is not searched";
-    EXPECT_EQ(child<ContentUnavailableViewCompat>(*page, "history-empty-state")->title(), QStringLiteral("No Results"));
+    EXPECT_EQ(child<EmptyStateView>(*page, "history-empty-state")->title(), QStringLiteral("No Results"));
     EXPECT_EQ(child<QLabel>(*page, "history-count")->text(), QStringLiteral("2 dictations"));
     EXPECT_TRUE(child<QPushButton>(*page, "history-clear-all")->isVisible());
     search->setText(QStringLiteral("HELLO"));

@@ -6,7 +6,7 @@
 #include "Library/SearchHitsModel.h"
 #include "Library/SearchView.h"
 #include "Library/SearchViewModel.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
@@ -146,7 +146,7 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
     // Changing the scope before any search sends nothing.
     QTest::mouseClick(view.findChild<QPushButton*>("search-scope-everything"), Qt::LeftButton);
     EXPECT_TRUE(fake.requests().isEmpty());
-    auto* idle = view.findChild<ContentUnavailableViewCompat*>("search-empty-state");
+    auto* idle = view.findChild<EmptyStateView*>("search-empty-state");
     EXPECT_EQ(idle->title(), "Search Everything");
     QTest::mouseClick(view.findChild<QPushButton*>("search-scope-recordings"), Qt::LeftButton);
 
@@ -165,7 +165,7 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
     QTest::mouseClick(view.findChild<QPushButton*>("search-retry-button"), Qt::LeftButton);
     ASSERT_TRUE(FakeService::waitUntil([&] { return fake.requests().size() == 2 && !view.viewModel().isLoading(); }));
     ASSERT_EQ(content->currentWidget()->objectName(), "search-no-results");
-    EXPECT_EQ(view.findChild<ContentUnavailableViewCompat*>("search-no-results")->description(),
+    EXPECT_EQ(view.findChild<EmptyStateView*>("search-no-results")->description(),
         QStringLiteral("Nothing matches \" nothing \"."));
 
     // After a search the scope switch searches again in the new scope.

@@ -13,7 +13,7 @@
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "UI/SymbolIcons.h"
 #include "support/LogCapture.h"
 
@@ -426,7 +426,7 @@ TEST_F(MainViewTest, TheListColumnHeaderAndBothEmptyStates)
         auto* count = column->findChild<QLabel*>(QStringLiteral("library-list-count"));
         EXPECT_EQ(title->text(), QLatin1String(c.title));
         EXPECT_EQ(count->text(), QStringLiteral("0"));
-        auto* empty = column->findChild<ContentUnavailableViewCompat*>(QStringLiteral("library-list-empty"));
+        auto* empty = column->findChild<EmptyStateView*>(QStringLiteral("library-list-empty"));
         ASSERT_TRUE(empty);
         EXPECT_TRUE(empty->isVisibleTo(column));
         EXPECT_EQ(empty->title(), QLatin1String(c.emptyTitle));

@@ -4,7 +4,7 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/MainWindowBanners.h"
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 #include "support/InterfaceLanguage.h"
 
 #include <QCoreApplication>

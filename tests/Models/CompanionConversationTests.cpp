@@ -17,7 +17,7 @@ CompanionMessage messageWithContent(const std::string& content)
     return json::decode<CompanionMessage>("{" + std::string(kMessageFields) + R"(,"content":)" + content + "}");
 }
 
-TEST(CompanionContentTest, DecodesTextOrBlocksAndGivesPlainText)
+TEST(CompanionMessageContentTest, DecodesTextOrBlocksAndGivesPlainText)
 {
     struct Case {
         const char* content;
@@ -38,7 +38,7 @@ TEST(CompanionContentTest, DecodesTextOrBlocksAndGivesPlainText)
     }
 }
 
-TEST(CompanionContentTest, AnythingButTextOrAListOfObjectsFails)
+TEST(CompanionMessageContentTest, AnythingButTextOrAListOfObjectsFails)
 {
     for (const char* content : { "{}", "null", "[1]", R"(["a"])", "3" }) {
         const std::string document = "{" + std::string(kMessageFields) + R"(,"content":)" + content + "}";
@@ -49,10 +49,10 @@ TEST(CompanionContentTest, AnythingButTextOrAListOfObjectsFails)
     EXPECT_EQ(error.path(), "content[1]");
 }
 
-TEST(CompanionContentTest, EncodesTextAsAStringAndBlocksAsObjects)
+TEST(CompanionMessageContentTest, EncodesTextAsAStringAndBlocksAsObjects)
 {
-    EXPECT_EQ(json::encode(CompanionContent::text("hi")), R"("hi")");
-    EXPECT_EQ(json::encode(CompanionContent::blocks({ {}, { { "text", CompanionJSONValue::string("a") } } })),
+    EXPECT_EQ(json::encode(CompanionMessageContent::text("hi")), R"("hi")");
+    EXPECT_EQ(json::encode(CompanionMessageContent::blocks({ {}, { { "text", CompanionJSONValue::string("a") } } })),
         R"([{},{"text":"a"}])");
 }
 

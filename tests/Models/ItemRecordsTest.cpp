@@ -60,7 +60,7 @@ TEST(ItemRecords, OptionalFieldsAbsentOrNullAndRequiredKeys)
 TEST(ItemRecords, EmptyObjectIsOnlyAValidSummary)
 {
     EXPECT_EQ(encoded(json::decode<ItemSummary>("{}")), nlohmann::json::object());
-    (void)decodeFailure<ItemError>("{}");
+    (void)decodeFailure<ItemErrorReport>("{}");
     (void)decodeFailure<KeyMoment>("{}");
     (void)decodeFailure<Item>("{}");
 }

@@ -3,7 +3,7 @@
 #include "Models/LanguagePreference.h"
 #include "Models/RecordingDetail.h"
 #include "Models/Segment.h"
-#include "Models/SpeakerLabelCopy.h"
+#include "Models/SpeakerLabelText.h"
 #include "Models/Summary.h"
 #include "Models/SummaryAudioState.h"
 #include "Models/SummaryGenerationState.h"
@@ -112,8 +112,8 @@ TEST(SpeakerLabels, DisplayLabelInBothLanguages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.value_or("<absent>"));
-        EXPECT_EQ(SpeakerLabelCopy::displayLabel(c.label, "en"), c.english);
-        EXPECT_EQ(SpeakerLabelCopy::displayLabel(c.label, "ru_RU"), c.russian);
+        EXPECT_EQ(SpeakerLabelText::displayLabel(c.label, "en"), c.english);
+        EXPECT_EQ(SpeakerLabelText::displayLabel(c.label, "ru_RU"), c.russian);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(SpeakerLabels, SegmentPicksByPresenceOnly)
     EXPECT_EQ(segment.speakerDisplayLabel("ru"), "Говорящий 1");
     segment = json::decode<Segment>(R"({"id":"s","content":"c"})");
     EXPECT_EQ(segment.speakerDisplayLabel("en"), std::nullopt);
-    EXPECT_EQ(SpeakerLabelCopy::displayLabel("speaker_0", "System"), "Speaker 0");
+    EXPECT_EQ(SpeakerLabelText::displayLabel("speaker_0", "System"), "Speaker 0");
 }
 
 TEST(LanguagePreferenceTest, PrefersRussian)

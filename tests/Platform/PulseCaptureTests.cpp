@@ -283,7 +283,7 @@ protected:
     // Declared so that they go in this order: captures, collectors, what they filled.
     std::list<Collected> m_runs;
     std::vector<QCoro::Task<void>> m_collectors;
-    std::vector<std::unique_ptr<AudioCaptureProtocol>> m_captures;
+    std::vector<std::unique_ptr<AudioCaptureSource>> m_captures;
 };
 
 // One second of 1 kHz at half scale, as the capture hands it on.
@@ -537,8 +537,8 @@ TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsW
     ASSERT_TRUE(socket.isValid());
     auto backend = std::make_shared<PulseDeviceBackend>(5s, socket.address().toStdString());
     auto& mic = own(std::make_unique<MicrophoneCapture>(backend));
-    QSignalSpy lost(&mic, &AudioCaptureProtocol::inputLost);
-    QSignalSpy changed(&mic, &AudioCaptureProtocol::stateChanged);
+    QSignalSpy lost(&mic, &AudioCaptureSource::inputLost);
+    QSignalSpy changed(&mic, &AudioCaptureSource::stateChanged);
     test::awaitTask(mic.start());
     ASSERT_TRUE(mic.isRecording());
     EXPECT_EQ(changed.count(), 1);
@@ -700,8 +700,8 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
         const AudioOutputInfo output = test::awaitTask(m_backend->defaultOutput());
         EXPECT_EQ(SystemAudioCapture::transportName(output.sink), QStringLiteral("virtual"));
     }
-    AudioCaptureProtocol* capture = switchCase.systemAudio
-        ? static_cast<AudioCaptureProtocol*>(&own(std::make_unique<SystemAudioCapture>(m_backend)))
+    AudioCaptureSource* capture = switchCase.systemAudio
+        ? static_cast<AudioCaptureSource*>(&own(std::make_unique<SystemAudioCapture>(m_backend)))
         : &own(std::make_unique<MicrophoneCapture>(m_backend));
     test::awaitTask(capture->start());
     Collected& collected = collectFrom(capture->audioBuffers());

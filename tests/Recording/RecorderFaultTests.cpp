@@ -1,5 +1,5 @@
 #include "Audio/DualAudioCapture.h"
-#include "Audio/SystemAudioCaptureProtocol.h"
+#include "Audio/SystemAudioCaptureSource.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Foundation/Async/Sleep.h"
@@ -22,7 +22,7 @@ using test::FakeService;
 namespace {
 
 // A source of a dual capture that the test feeds by hand.
-class FakeSource final : public SystemAudioCaptureProtocol {
+class FakeSource final : public SystemAudioCaptureSource {
 public:
     explicit FakeSource(Clock& clock)
         : m_clock(clock)
@@ -64,7 +64,7 @@ public:
 private:
     Clock& m_clock;
     std::shared_ptr<bool> m_delivered = std::make_shared<bool>(false);
-    AudioBufferStreamSlot m_slot;
+    CaptureOutputStream m_slot;
 };
 
 // Files of this process may not grow past `bytes` while it lives; a write
@@ -257,7 +257,7 @@ TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
 {
     FakeSource* mic = nullptr;
     FakeSource* system = nullptr;
-    makeCapture = [&](RecordingInputSource) -> std::unique_ptr<AudioCaptureProtocol> {
+    makeCapture = [&](RecordingInputSource) -> std::unique_ptr<AudioCaptureSource> {
         auto m = std::make_unique<FakeSource>(clock);
         auto s = std::make_unique<FakeSource>(clock);
         mic = m.get();

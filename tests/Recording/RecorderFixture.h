@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioBufferStream.h"
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Audio/PCMBuffer.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
@@ -37,7 +37,7 @@ namespace vell::test {
 
 // A capture the test feeds by hand: 16 kHz mono float buffers, pushed as an
 // audio thread would.
-class FakeCapture final : public AudioCaptureProtocol {
+class FakeCapture final : public AudioCaptureSource {
 public:
     bool isRecording() const override { return recording; }
     bool isPaused() const override { return paused; }
@@ -101,7 +101,7 @@ public:
     std::exception_ptr startFailure;
 
 private:
-    AudioBufferStreamSlot m_slot;
+    CaptureOutputStream m_slot;
 };
 
 // The 16-bit little-endian PCM of what FakeCapture pushed, samples [from, to).
@@ -215,7 +215,7 @@ protected:
             services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
         }
         if (!realAudio)
-            services.makeCapture = [this](RecordingInputSource source) -> std::unique_ptr<AudioCaptureProtocol> {
+            services.makeCapture = [this](RecordingInputSource source) -> std::unique_ptr<AudioCaptureSource> {
                 sources << rawValue(source);
                 if (makeCapture)
                     return makeCapture(source);
@@ -277,7 +277,7 @@ protected:
     FakeActivity activity;
     RecorderState state;
     std::unique_ptr<Recorder> recorder;
-    std::function<std::unique_ptr<AudioCaptureProtocol>(RecordingInputSource)> makeCapture;
+    std::function<std::unique_ptr<AudioCaptureSource>(RecordingInputSource)> makeCapture;
     FakeCapture* capture = nullptr; // the last one made; gone once the recorder lets go of it
     std::shared_ptr<int> captureStops;
     QStringList sources;

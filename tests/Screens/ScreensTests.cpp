@@ -31,7 +31,7 @@
 #include "Recording/LiveRecordingView.h"
 #include "Screens/ScreenCheck.h"
 #include "Screens/ScreenRunner.h"
-#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/ServiceSectionsModel.h"
 #include "Settings/SettingsTestSupport.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppCommands.h"
@@ -160,7 +160,7 @@ protected:
             services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };
             services.dictation = &settingsDictation;
             services.appSettings = appSettings.get();
-            services.makeWorkspace = makeSettingsWorkspace;
+            services.makeServiceSections = makeServiceSections;
             services.versionText = QStringLiteral("1.0 (1)");
             return new SettingsView(std::move(services), p);
         });

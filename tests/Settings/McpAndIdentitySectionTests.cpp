@@ -1,9 +1,9 @@
 // The MCP setup guides and copy acknowledgement, the MCP sources' list, add,
 // sync and delete, and the identity and voice section's state.
+#include "ServiceSectionsTestSupport.h"
 #include "Settings/IdentityAndVoiceModel.h"
 #include "Settings/McpClientGuide.h"
 #include "Settings/McpIngestionModel.h"
-#include "WorkspaceTestSupport.h"
 #include "support/InterfaceLanguage.h"
 
 namespace vell::test {
@@ -44,11 +44,11 @@ TEST(McpClientGuideTest, ClientsGuidesAndTheOneEndpoint)
     EXPECT_EQ(russian.snippet, english.snippet);
 }
 
-class McpSetupTest : public WorkspaceFixture { };
+class McpSetupTest : public ServiceSectionsFixture { };
 
 TEST_F(McpSetupTest, CopyAcknowledgementEndsOneAndAHalfSecondsAfterTheFirstCopyOfARun)
 {
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->copyToPasteboard(QStringLiteral("snippet text"), QStringLiteral("snippet"));
     EXPECT_EQ(presenter.copied.back(), QStringLiteral("snippet text"));
     EXPECT_EQ(workspace->mcpCopiedField(), QStringLiteral("snippet"));
@@ -70,7 +70,7 @@ TEST_F(McpSetupTest, CopyAcknowledgementEndsOneAndAHalfSecondsAfterTheFirstCopyO
     advance(1000ms);
     EXPECT_FALSE(workspace->mcpCopiedField());
 
-    // Settings closed while "Copied" still shows: its wait ends with the workspace.
+    // Settings closed while "Copied" still shows: its wait ends with the service sections.
     workspace->copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
     EXPECT_EQ(clock.pendingCount(), 1u);
     workspace.reset();
@@ -78,12 +78,12 @@ TEST_F(McpSetupTest, CopyAcknowledgementEndsOneAndAHalfSecondsAfterTheFirstCopyO
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
-class McpIngestionTest : public WorkspaceFixture {
+class McpIngestionTest : public ServiceSectionsFixture {
 protected:
     std::unique_ptr<McpIngestionModel> made;
     void SetUp() override
     {
-        WorkspaceFixture::SetUp();
+        ServiceSectionsFixture::SetUp();
         made = std::make_unique<McpIngestionModel>(context());
     }
 };
@@ -167,12 +167,12 @@ TEST_F(McpIngestionTest, DeleteAsksFirstAndRemovesTheRowOnlyAfterTheReload)
     EXPECT_EQ(made->connections().size(), 1u);
 }
 
-class IdentityTest : public WorkspaceFixture {
+class IdentityTest : public ServiceSectionsFixture {
 protected:
     std::unique_ptr<IdentityAndVoiceModel> made;
     void SetUp() override
     {
-        WorkspaceFixture::SetUp();
+        ServiceSectionsFixture::SetUp();
         made = std::make_unique<IdentityAndVoiceModel>(context());
     }
 

@@ -1,12 +1,12 @@
 // The server-and-data section's state: the two loads, the hosting label and
 // counts, and the server check with its body rules and password wiping.
 #include "Foundation/Json/JsonCodec.h"
-#include "WorkspaceTestSupport.h"
+#include "ServiceSectionsTestSupport.h"
 
 namespace vell::test {
 namespace {
 
-class ServerDataSectionTest : public WorkspaceFixture { };
+class ServerDataSectionTest : public ServiceSectionsFixture { };
 
 const QByteArray kMap = R"({"audio_retention_policy":"keep","tables":[)"
     + ownershipEntry("recordings", "owned_exportable") + "," + ownershipEntry("sessions", "reconnect_required") + ","
@@ -21,7 +21,7 @@ TEST_F(ServerDataSectionTest, LoadsBothAndCountsByClass)
 {
     fake.on("GET", "/api/system/info").reply(200, systemInfoJson("self_host"));
     fake.on("GET", "/api/system/data-map").reply(200, kMap);
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     EXPECT_EQ(workspace->ownershipEntryCount(OwnershipClassification::ownedExportable), 0);
     run(workspace->loadServerData(false));
     EXPECT_FALSE(workspace->serverDataLoading());
@@ -35,7 +35,7 @@ TEST_F(ServerDataSectionTest, FailedMapKeepsTheNewInfoAndTheOldMap)
 {
     fake.on("GET", "/api/system/info").reply(200, systemInfoJson()).reply(200, systemInfoJson("provisioning"));
     fake.on("GET", "/api/system/data-map").reply(200, kMap).reply(200, R"({"tables":"not a list"})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->loadServerData(false));
     run(workspace->loadServerData(true));
     EXPECT_EQ(workspace->serverHostingLabel(), QStringLiteral("Provisioning"));
@@ -52,19 +52,18 @@ TEST_F(ServerDataSectionTest, FailedMapKeepsTheNewInfoAndTheOldMap)
 
 TEST_F(ServerDataSectionTest, HostingLabelFollowsTheServiceAddress)
 {
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     EXPECT_EQ(workspace->serverHostingLabel(), QStringLiteral("127.0.0.1"));
     APIClient cloud(QUrl(QStringLiteral("https://api.velldesk.app")));
     SettingsContext cloudContext = context();
     cloudContext.client = &cloud;
-    EXPECT_EQ(
-        ServiceSettingsWorkspace(cloudContext).serverHostingLabel(), QStringLiteral("Vell Cloud (api.velldesk.app)"));
+    EXPECT_EQ(ServiceSectionsModel(cloudContext).serverHostingLabel(), QStringLiteral("Vell Cloud (api.velldesk.app)"));
 }
 
 TEST_F(ServerDataSectionTest, CheckSendsTrimmedFieldsThePasswordAsTypedAndWipesIt)
 {
     fake.on("POST", "/api/self-host/provision").reply(200, kProvisioned).reply(502, R"({"detail":"SSH refused"})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->setServerDataVPSAddress(QStringLiteral(" 203.0.113.10\n"));
     workspace->setServerDataSSHUser(QStringLiteral("  "));
     workspace->setServerDataSSHPassword(QStringLiteral(" secret "));
@@ -107,7 +106,7 @@ TEST_F(ServerDataSectionTest, CheckSendsTrimmedFieldsThePasswordAsTypedAndWipesI
 TEST_F(ServerDataSectionTest, CheckWithAKeySendsOnlyTheKeyAndKeepsBothTexts)
 {
     fake.on("POST", "/api/self-host/provision").reply(200, R"({"unexpected":true})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->setServerDataVPSAddress(QStringLiteral("203.0.113.10"));
     workspace->setServerDataAuthMethod(SelfHostAuthMethod::sshKey);
     workspace->setServerDataSSHPassword(QStringLiteral("typed earlier"));
@@ -127,7 +126,7 @@ TEST_F(ServerDataSectionTest, CheckWithAKeySendsOnlyTheKeyAndKeepsBothTexts)
 
 TEST_F(ServerDataSectionTest, ThePasswordIsNeverPrinted)
 {
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->setServerDataVPSAddress(QStringLiteral("203.0.113.10"));
     workspace->setServerDataSSHPassword(QStringLiteral("hunter2-secret"));
     const std::string printed = json::debugString(workspace->serverProvisionRequest());
@@ -136,7 +135,7 @@ TEST_F(ServerDataSectionTest, ThePasswordIsNeverPrinted)
 
 TEST_F(ServerDataSectionTest, StepStatusLabels)
 {
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     EXPECT_EQ(workspace->provisionStepStatusLabel(QStringLiteral("manual_review_required")), QStringLiteral("review"));
     EXPECT_EQ(workspace->provisionStepStatusLabel(QStringLiteral("Manual_Review_Required")),
         QStringLiteral("Manual_Review_Required"));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/UserSettings.h"
+#include "Settings/ServiceSections.h"
 #include "Settings/SettingsDictation.h"
-#include "Settings/SettingsWorkspace.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -32,9 +32,9 @@ inline QByteArray settingsJson(
 }
 
 // Records the window's calls into the workspace and shows one section.
-class FakeWorkspace final : public SettingsWorkspace {
+class FakeServiceSections final : public ServiceSections {
 public:
-    explicit FakeWorkspace(QStringList* log)
+    explicit FakeServiceSections(QStringList* log)
         : m_log(log)
     {
     }
@@ -49,7 +49,7 @@ public:
         co_return;
     }
     void stopTelegramLinkPolling() override { *m_log << QStringLiteral("stop-poll"); }
-    std::vector<QWidget*> makeWorkspaceSections(QWidget* parent) override
+    std::vector<QWidget*> makeInboxAndSourcesSections(QWidget* parent) override
     {
         auto* section = new QLabel(QStringLiteral("workspace"), parent);
         section->setObjectName(QStringLiteral("fake-workspace-section"));

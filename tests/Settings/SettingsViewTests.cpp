@@ -6,8 +6,8 @@
 #include "Foundation/APIError.h"
 #include "Onboarding/SystemAudioPreflight.h"
 #include "Platform/PulseDeviceBackend.h"
-#include "Settings/ServiceSettingsWorkspace.h"
-#include "Settings/SettingsPermissions.h"
+#include "Settings/PermissionStatusViewModel.h"
+#include "Settings/ServiceSectionsModel.h"
 #include "Settings/SettingsTestSupport.h"
 #include "Settings/SettingsView.h"
 #include "Shell/ShellFixture.h"
@@ -60,7 +60,7 @@ protected:
             QStringLiteral("/usr/bin/velldesk") });
     }
 
-    std::unique_ptr<SettingsView> makeView(bool withWorkspace = true, bool realWorkspace = false)
+    std::unique_ptr<SettingsView> makeView(bool withServiceSections = true, bool realServiceSections = false)
     {
         SettingsView::Services services;
         services.context = { state.get(), &state->apiClient(), language.get(), &clock, &presenterScript };
@@ -74,13 +74,13 @@ protected:
         };
         services.versionText = QStringLiteral("1.0 (1)");
         services.events = &events;
-        if (realWorkspace) {
-            services.makeWorkspace = makeSettingsWorkspace;
-        } else if (withWorkspace) {
-            services.makeWorkspace = [this](const SettingsContext& context) {
+        if (realServiceSections) {
+            services.makeServiceSections = makeServiceSections;
+        } else if (withServiceSections) {
+            services.makeServiceSections = [this](const SettingsContext& context) {
                 EXPECT_EQ(context.appState, state.get());
                 log << QStringLiteral("workspace made");
-                return std::make_unique<FakeWorkspace>(&log);
+                return std::make_unique<FakeServiceSections>(&log);
             };
         }
         auto view = std::make_unique<SettingsView>(std::move(services));
@@ -163,7 +163,7 @@ TEST_F(SettingsWindowTest, WithoutAWorkspaceTheWindowSkipsItsLoadsAndShowsItsOwn
     view->show();
     ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(view->workspace(), nullptr);
+    EXPECT_EQ(view->serviceSections(), nullptr);
     choose(*view, "account");
     for (const char* name : { "settings-account-header", "settings-appearance-header", "settings-app-behavior-header",
              "settings-computer-use-header", "settings-about-header", "settings-sign-out-button",
@@ -384,7 +384,7 @@ TEST_F(SettingsWindowTest, PermissionRowsShowEveryStateAndThePollStopsOnceBothAr
     EXPECT_EQ(reveals, 1) << "a denied microphone shows the application";
     permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
     permissions.trusted = true;
-    clock.advance(SettingsPermissions::kPollInterval);
+    clock.advance(PermissionStatusViewModel::kPollInterval);
     settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->permissions().isPolling());
@@ -473,11 +473,11 @@ TEST(SettingsSystemAudioTest, TheTestHearsTheNullSinksMonitorAndTheRowTurnsGrant
         GTEST_SKIP() << "needs the test sound server";
     using namespace std::chrono_literals;
     auto audio = std::make_shared<PulseDeviceBackend>(2s);
-    SettingsPermissions::Services services;
+    PermissionStatusViewModel::Services services;
     services.preflight = [audio](double seconds) { return runSystemAudioPreflight(audio, seconds); };
     services.systemAudioSupported = awaitTask(SystemAudioGate::isSupported(*audio));
     ASSERT_TRUE(services.systemAudioSupported);
-    SettingsPermissions permissions(std::move(services));
+    PermissionStatusViewModel permissions(std::move(services));
     EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::setupNeeded);
     permissions.testSystemAudio();
     EXPECT_TRUE(permissions.isRequestingSystemAudioPermission());

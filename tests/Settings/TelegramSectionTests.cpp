@@ -1,19 +1,19 @@
 // The Telegram section's state: status loads, pairing with its poll on
 // virtual time, claiming a code, unlinking, and opening the deep link.
-#include "WorkspaceTestSupport.h"
+#include "ServiceSectionsTestSupport.h"
 
 namespace vell::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TelegramSectionTest : public WorkspaceFixture { };
+class TelegramSectionTest : public ServiceSectionsFixture { };
 
 TEST_F(TelegramSectionTest, VisibleLoadIsSingleAndSilentLoadLeavesFlagAndErrorsAlone)
 {
     auto gate = std::make_shared<FakeGate>();
     fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     auto first = workspace->loadTelegramStatus(false);
     EXPECT_TRUE(workspace->telegramLoading());
     run(workspace->loadTelegramStatus(false)); // returns at once: a visible load runs
@@ -40,7 +40,7 @@ TEST_F(TelegramSectionTest, PollAsksEveryTwoSecondsUntilExpiryAndKeepsThePairing
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:00:07Z"));
     fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->connectTelegram());
     ASSERT_TRUE(workspace->telegramPairing());
     EXPECT_TRUE(workspace->isTelegramLinkPolling());
@@ -63,7 +63,7 @@ TEST_F(TelegramSectionTest, PollAsksEveryTwoSecondsUntilExpiryAndKeepsThePairing
 TEST_F(TelegramSectionTest, PairingAlreadyExpiredStartsNoRequest)
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T07:59:00Z"));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->connectTelegram());
     advance(10s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
@@ -75,7 +75,7 @@ TEST_F(TelegramSectionTest, PollStopsAtTheFirstLinkedStatusAndClearsPairingAndCo
     fake.on("GET", "/api/telegram/link")
         .reply(200, telegramStatusJson(false))
         .reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->setTelegramLinkCode(QStringLiteral("typed"));
     run(workspace->connectTelegram());
     advance(2s, 2);
@@ -93,7 +93,7 @@ TEST_F(TelegramSectionTest, StoppingThePollEndsItAndTheWorkspaceGoingAwayEndsIt)
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
     fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->connectTelegram());
     workspace->stopTelegramLinkPolling();
     advance(10s);
@@ -108,7 +108,7 @@ TEST_F(TelegramSectionTest, StoppingThePollEndsItAndTheWorkspaceGoingAwayEndsIt)
 TEST_F(TelegramSectionTest, FailedStartKeepsTheEarlierPairingAndStopsThePoll)
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson()).reply(500, R"({"detail":"no bot"})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->connectTelegram());
     run(workspace->connectTelegram());
     EXPECT_TRUE(workspace->telegramPairing());
@@ -122,7 +122,7 @@ TEST_F(TelegramSectionTest, ClaimSendsTheTrimmedCodeAndKeepsItOnFailure)
     fake.on("POST", "/api/telegram/link/claim")
         .reply(400, R"({"detail":"Unknown code"})")
         .reply(200, telegramStatusJson(true, R"(,"first_name":"  Ann ","last_name":"Lee")"));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     workspace->setTelegramLinkCode(QStringLiteral("   \n"));
     EXPECT_FALSE(workspace->canClaimTelegramCode());
     run(workspace->claimTelegramCode());
@@ -148,7 +148,7 @@ TEST_F(TelegramSectionTest, AStatusAskedForBeforeAClaimCannotUndoIt)
     auto gate = std::make_shared<FakeGate>();
     fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
     fake.on("POST", "/api/telegram/link/claim").reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->connectTelegram());
     clock.advance(2s);
     ASSERT_TRUE(FakeService::waitUntil([&] { return hits("GET", "/api/telegram/link") == 1; }));
@@ -183,13 +183,13 @@ TEST_F(TelegramSectionTest, AccountLabel)
     };
     for (const Case& c : cases) {
         fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(true, c.extra));
-        auto workspace = makeWorkspace();
+        auto workspace = makeServiceSections();
         EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Connected")) << "no status yet";
         run(workspace->loadTelegramStatus(false));
         EXPECT_EQ(workspace->telegramAccountLabel(), QString::fromUtf8(c.label)) << c.extra;
     }
     language->setLanguage(SupportedLanguage::russian);
-    EXPECT_EQ(makeWorkspace()->telegramAccountLabel(), QStringLiteral("Подключено"));
+    EXPECT_EQ(makeServiceSections()->telegramAccountLabel(), QStringLiteral("Подключено"));
 }
 
 TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
@@ -199,7 +199,7 @@ TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
         .reply(500, R"({"detail":"Reload failed"})")
         .reply(200, telegramStatusJson(false));
     fake.on("DELETE", "/api/telegram/link").reply(200, R"({"message":"ok"})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     run(workspace->loadTelegramStatus(false));
     auto unlinking = workspace->disconnectTelegram();
     EXPECT_TRUE(workspace->telegramLoading());
@@ -217,7 +217,7 @@ TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
 
 TEST_F(TelegramSectionTest, OnlyTelegramsOwnSchemeIsOpened)
 {
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     TelegramPairing pairing;
     for (const char* link : { "https://t.me/VellDeskBot?start=x", "file:///etc/passwd", "not a url at all %%", "" }) {
         pairing.deepLink = link;

@@ -373,7 +373,7 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
 
     QSignalSpy closeQuits(&coordinator, &PresentationCoordinator::quitRequested);
-    defaults->setValue(AppSettings::storedName(AppSettings::Key::showDockIconWhenMainWindowClosed), true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::keepInTaskBarWhenClosed), true);
     window->close();
     EXPECT_TRUE(window->isMinimized()) << "the setting keeps the window, out of the way";
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
@@ -383,7 +383,7 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
     window->showNormal();
     tray = false;
     for (const bool keepSetting : { true, false }) {
-        defaults->setValue(AppSettings::storedName(AppSettings::Key::showDockIconWhenMainWindowClosed), keepSetting);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::keepInTaskBarWhenClosed), keepSetting);
         closeQuits.clear();
         window->close();
         EXPECT_EQ(closeQuits.count(), 1) << keepSetting;
@@ -430,7 +430,7 @@ TEST_F(PanelTest, FooterEntriesShareOneLeftEdge)
     panel->show();
     settle();
     std::vector<QPushButton*> entries;
-    for (const char* name : { "menu-bar-open-app", "menu-bar-settings", "menu-bar-quit" }) {
+    for (const char* name : { "tray-panel-open-app", "tray-panel-settings", "tray-panel-quit" }) {
         auto* entry = panel->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(entry) << name;
         entries.push_back(entry);
@@ -450,11 +450,11 @@ TEST_F(PanelTest, SignedOutShowsOnlyTheNoticeAndMakesNoRequest)
     build();
     panel->panelShown();
     settle();
-    EXPECT_EQ(labelText("menu-bar-not-signed-in"), QStringLiteral("Not signed in"));
+    EXPECT_EQ(labelText("tray-panel-not-signed-in"), QStringLiteral("Not signed in"));
     EXPECT_EQ(backend->count(QStringLiteral("list-recordings")), 0);
-    EXPECT_TRUE(shown("menu-bar-signed-out-open-app"));
-    EXPECT_FALSE(shown("menu-bar-record"));
-    EXPECT_FALSE(shown("menu-bar-recent-0"));
+    EXPECT_TRUE(shown("tray-panel-signed-out-open-app"));
+    EXPECT_FALSE(shown("tray-panel-record"));
+    EXPECT_FALSE(shown("tray-panel-recent-0"));
 }
 
 TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
@@ -469,9 +469,9 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     settle();
     EXPECT_EQ(
         backend->calls.filter(QStringLiteral("list-recordings")).value(0), QStringLiteral("list-recordings 0 3 0"));
-    EXPECT_TRUE(shown("menu-bar-recent-2"));
-    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-3")));
-    auto* first = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0"));
+    EXPECT_TRUE(shown("tray-panel-recent-2"));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("tray-panel-recent-3")));
+    auto* first = panel->findChild<QPushButton*>(QStringLiteral("tray-panel-recent-0"));
     ASSERT_TRUE(first);
     const auto labels = first->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
@@ -480,7 +480,7 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->fullText(), QStringLiteral("Team <b>sync</b> & plan"));
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
-    auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
+    auto* second = panel->findChild<QPushButton*>(QStringLiteral("tray-panel-recent-1"));
     EXPECT_EQ(
         qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(), QStringLiteral("Untitled"));
     panel->show();
@@ -492,27 +492,27 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     backend->onListRecordings = []() -> std::vector<Recording> { throw APIError::httpError(500); };
     panel->panelShown();
     settle();
-    EXPECT_EQ(labelText("menu-bar-no-recordings"), QStringLiteral("No recordings yet"));
-    EXPECT_TRUE(shown("menu-bar-no-recordings"));
-    EXPECT_FALSE(shown("menu-bar-recent-0"));
+    EXPECT_EQ(labelText("tray-panel-no-recordings"), QStringLiteral("No recordings yet"));
+    EXPECT_TRUE(shown("tray-panel-no-recordings"));
+    EXPECT_FALSE(shown("tray-panel-recent-0"));
 
-    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
+    EXPECT_EQ(labelText("tray-panel-status"), QStringLiteral("Ready"));
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
     recorder->setDuration(125.9);
     run(state->stopRecording());
     panel->showState();
-    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Saving transcript"));
-    EXPECT_EQ(labelText("menu-bar-duration"), QStringLiteral("02:05"));
-    EXPECT_EQ(labelText("menu-bar-saving"), QStringLiteral("Saving Transcript"));
-    EXPECT_TRUE(shown("menu-bar-saving"));
-    EXPECT_FALSE(shown("menu-bar-record"));
-    EXPECT_FALSE(shown("menu-bar-stop"));
+    EXPECT_EQ(labelText("tray-panel-status"), QStringLiteral("Saving transcript"));
+    EXPECT_EQ(labelText("tray-panel-duration"), QStringLiteral("02:05"));
+    EXPECT_EQ(labelText("tray-panel-saving"), QStringLiteral("Saving Transcript"));
+    EXPECT_TRUE(shown("tray-panel-saving"));
+    EXPECT_FALSE(shown("tray-panel-record"));
+    EXPECT_FALSE(shown("tray-panel-stop"));
 
     history.last
         = DictationStore::LastEntry { QStringLiteral("raw words"), std::nullopt, QDateTime::currentDateTime() };
     panel->showState();
-    panel->findChild<QPushButton*>(QStringLiteral("menu-bar-last-dictation"))->click();
+    panel->findChild<QPushButton*>(QStringLiteral("tray-panel-last-dictation"))->click();
     EXPECT_EQ(clipboard.text, QStringLiteral("raw words"));
     EXPECT_TRUE(panel->lastDictationCopied());
     clock.advance(std::chrono::milliseconds(1499));
@@ -532,8 +532,8 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
     settle();
     panel->show();
     std::vector<std::pair<const char*, QPointer<QWidget>>> kept;
-    for (const char* name : { "menu-bar-record", "menu-bar-stop", "menu-bar-recent-0", "menu-bar-status",
-             "menu-bar-dictation-hint", "menu-bar-quit", "menu-bar-not-signed-in" }) {
+    for (const char* name : { "tray-panel-record", "tray-panel-stop", "tray-panel-recent-0", "tray-panel-status",
+             "tray-panel-dictation-hint", "tray-panel-quit", "tray-panel-not-signed-in" }) {
         kept.emplace_back(name, panel->findChild<QWidget*>(QString::fromLatin1(name)));
         ASSERT_TRUE(kept.back().second) << name;
     }
@@ -541,20 +541,20 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
         for (const auto& [name, widget] : kept)
             EXPECT_EQ(panel->findChild<QWidget*>(QString::fromLatin1(name)), widget.data()) << when << ": " << name;
     };
-    const QString hint = labelText("menu-bar-dictation-hint");
+    const QString hint = labelText("tray-panel-dictation-hint");
 
     // Interim transcripts and streamed tokens change nothing the panel shows.
     for (int i = 0; i < 50; ++i)
         Q_EMIT dictation.changed();
-    EXPECT_EQ(labelText("menu-bar-dictation-hint"), hint);
+    EXPECT_EQ(labelText("tray-panel-dictation-hint"), hint);
 
     // A recording starts: the header and controls change, the recent rows stay.
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
-    EXPECT_EQ(labelText("menu-bar-status"), recorder->statusTitle());
-    EXPECT_TRUE(shown("menu-bar-stop"));
-    EXPECT_FALSE(shown("menu-bar-record"));
-    EXPECT_TRUE(shown("menu-bar-recent-0"));
+    EXPECT_EQ(labelText("tray-panel-status"), recorder->statusTitle());
+    EXPECT_TRUE(shown("tray-panel-stop"));
+    EXPECT_FALSE(shown("tray-panel-record"));
+    EXPECT_TRUE(shown("tray-panel-recent-0"));
     expectKept("recording");
 
     // Hidden, a change is only noted; showing the panel applies it.
@@ -563,18 +563,19 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
     recorder->setPhase(RecordingPhase::idle);
     recorder->setCurrentRecordingId(std::nullopt);
     EXPECT_TRUE(panel->isStale());
-    EXPECT_EQ(labelText("menu-bar-status"), recordingTitle);
+    EXPECT_EQ(labelText("tray-panel-status"), recordingTitle);
     panel->show();
     EXPECT_FALSE(panel->isStale());
-    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
-    EXPECT_FALSE(shown("menu-bar-stop"));
+    EXPECT_EQ(labelText("tray-panel-status"), QStringLiteral("Ready"));
+    EXPECT_FALSE(shown("tray-panel-stop"));
 
     language->setLanguage(SupportedLanguage::russian);
     settle();
-    EXPECT_EQ(qobject_cast<QLabel*>(row("menu-bar-record")->findChild<QLabel*>(QStringLiteral("menu-bar-record-title")))
-                  ->text(),
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(row("tray-panel-record")->findChild<QLabel*>(QStringLiteral("tray-panel-record-title")))
+            ->text(),
         QStringLiteral("Записать"));
-    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Готово"));
+    EXPECT_EQ(labelText("tray-panel-status"), QStringLiteral("Готово"));
     expectKept("Russian");
     language->setLanguage(SupportedLanguage::english);
 
@@ -583,16 +584,16 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
     recorder->setOperations(nullptr);
     panel->showState();
     EXPECT_FALSE(commands->action(AppCommands::Menu::newRecording)->isEnabled());
-    ASSERT_TRUE(row("menu-bar-record")->isEnabled());
-    row("menu-bar-record")->click();
+    ASSERT_TRUE(row("tray-panel-record")->isEnabled());
+    row("tray-panel-record")->click();
     settle();
     EXPECT_EQ(recorder->phase(), RecordingPhase::idle);
 
     run(state->signOut());
     settle();
     panel->show();
-    EXPECT_TRUE(shown("menu-bar-not-signed-in"));
-    EXPECT_FALSE(shown("menu-bar-record"));
+    EXPECT_TRUE(shown("tray-panel-not-signed-in"));
+    EXPECT_FALSE(shown("tray-panel-record"));
     expectKept("signed out");
 }
 
@@ -612,35 +613,35 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
     recorder->setPhase(RecordingPhase::recording);
     QAction* menuStop = menuItem(window, "menu-stop-recording");
     QAction* menuPause = menuItem(window, "menu-pause-resume");
-    ASSERT_TRUE(menuStop->isEnabled() && row("menu-bar-stop")->isEnabled());
-    ASSERT_TRUE(menuPause->isEnabled() && row("menu-bar-pause-resume")->isEnabled());
+    ASSERT_TRUE(menuStop->isEnabled() && row("tray-panel-stop")->isEnabled());
+    ASSERT_TRUE(menuPause->isEnabled() && row("tray-panel-pause-resume")->isEnabled());
 
     commands->setRule(AppCommands::Rule::isRecording, [] { return false; });
     EXPECT_FALSE(menuStop->isEnabled());
-    EXPECT_FALSE(row("menu-bar-stop")->isEnabled());
+    EXPECT_FALSE(row("tray-panel-stop")->isEnabled());
     commands->setRule(AppCommands::Rule::canPauseOrResume, [] { return false; });
     EXPECT_FALSE(menuPause->isEnabled());
-    EXPECT_FALSE(row("menu-bar-pause-resume")->isEnabled());
+    EXPECT_FALSE(row("tray-panel-pause-resume")->isEnabled());
     // The rule shows and hides them too: both places at once.
     commands->setRule(AppCommands::Rule::recorderBusy, [] { return false; });
     EXPECT_FALSE(menuStop->isVisible());
-    EXPECT_FALSE(shown("menu-bar-stop"));
+    EXPECT_FALSE(shown("tray-panel-stop"));
 
     commands->setRule(AppCommands::Rule::recorderBusy, [this] { return recorder->phase() != RecordingPhase::idle; });
     EXPECT_EQ(menuStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_EQ(keyText("menu-bar-stop"), QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText));
-    EXPECT_EQ(keyText("menu-bar-pause-resume"),
+    EXPECT_EQ(keyText("tray-panel-stop"), QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText));
+    EXPECT_EQ(keyText("tray-panel-pause-resume"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText));
     commands->action(AppCommands::Menu::stopRecording)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(menuStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    EXPECT_EQ(keyText("menu-bar-stop"), QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText));
+    EXPECT_EQ(keyText("tray-panel-stop"), QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText));
 
     // Idle: the panel's Record and Import rows show the menu's keys.
     recorder->setPhase(RecordingPhase::idle);
     recorder->setCurrentRecordingId(std::nullopt);
-    EXPECT_EQ(keyText("menu-bar-record"),
+    EXPECT_EQ(keyText("tray-panel-record"),
         menuItem(window, "menu-new-recording")->shortcut().toString(QKeySequence::NativeText));
-    EXPECT_EQ(keyText("menu-bar-import"), QKeySequence(Qt::CTRL | Qt::Key_I).toString(QKeySequence::NativeText));
+    EXPECT_EQ(keyText("tray-panel-import"), QKeySequence(Qt::CTRL | Qt::Key_I).toString(QKeySequence::NativeText));
     const struct {
         const char* item;
         QKeySequence key;
@@ -684,7 +685,7 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
                 continue;
             // Only a recording's title may end in "…".
             if (auto* elided = qobject_cast<ElidedLabel*>(label)) {
-                if (!elided->parentWidget()->objectName().startsWith(QStringLiteral("menu-bar-recent-"))) {
+                if (!elided->parentWidget()->objectName().startsWith(QStringLiteral("tray-panel-recent-"))) {
                     EXPECT_EQ(elided->text(), elided->fullText()) << when;
                 }
                 continue;
@@ -721,7 +722,7 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
         recorder->setPhase(RecordingPhase::idle);
         recorder->setCurrentRecordingId(std::nullopt);
     }
-    EXPECT_EQ(labelText("menu-bar-dictation-hint"), QStringLiteral("Зажми Super справа, чтобы диктовать"));
+    EXPECT_EQ(labelText("tray-panel-dictation-hint"), QStringLiteral("Зажми Super справа, чтобы диктовать"));
     run(state->signOut());
     for (const auto chosen : { SupportedLanguage::russian, SupportedLanguage::english }) {
         language->setLanguage(chosen);
@@ -738,7 +739,7 @@ TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
     const QString words = QStringLiteral("one two three four five six seven eight nine ten ").repeated(8).trimmed();
     history.last = DictationStore::LastEntry { QStringLiteral("raw"), words, when };
     panel->showState();
-    auto* text = panel->findChild<QLabel*>(QStringLiteral("menu-bar-last-dictation-text"));
+    auto* text = panel->findChild<QLabel*>(QStringLiteral("tray-panel-last-dictation-text"));
     ASSERT_TRUE(text);
     const QStringList lines = text->text().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), TrayPanel::kLastDictationLines);
@@ -747,7 +748,7 @@ TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
     for (const QString& line : lines)
         EXPECT_LE(metrics.horizontalAdvance(line), TrayPanel::kLastDictationTextWidth) << line.toStdString();
     EXPECT_TRUE(words.startsWith(lines.first()));
-    EXPECT_EQ(labelText("menu-bar-last-dictation-time"),
+    EXPECT_EQ(labelText("tray-panel-last-dictation-time"),
         design::formatDate(when, design::DateStyle::medium, design::DateStyle::shortStyle, language->current()));
 
     // A short text stands as written, on its lines.

@@ -96,7 +96,7 @@ TEST(SymbolIcons, PaletteIconsFollowTheApplicationPaletteWhenDrawn)
 TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
 {
     static const QRegularExpression lookUp(QStringLiteral(
-        R"re((symbols::icon|sectionRow\(|addRow\(\s*layout,|headerButton\(|symbols::pixmap|setLabelSymbol|setSymbol|symbolIcon|inboxIcon|tintedInboxIcon|brainIcon|setIconName|ContentUnavailableViewCompat\(|companionsymbols::\w+|symbol\(|iconSystemName =|\.symbol =|return \{ "permission\.step))re"));
+        R"re((symbols::icon|sectionRow\(|addRow\(\s*layout,|headerButton\(|symbols::pixmap|setLabelSymbol|setSymbol|symbolIcon|inboxIcon|tintedInboxIcon|brainIcon|setIconName|EmptyStateView\(|companionsymbols::\w+|symbol\(|iconSystemName =|\.symbol =|return \{ "permission\.step))re"));
     static const QRegularExpression literal(
         QStringLiteral(R"re(QStringLiteral\("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)"\))re"));
     static const QRegularExpression themeLookUp(QStringLiteral(R"re(QIcon::fromTheme\()re"));

@@ -244,12 +244,12 @@ void DevService::installDictationRoutes()
             CompanionMessage asked;
             asked.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
             asked.role = CompanionMessageRole::user;
-            asked.content = CompanionContent::text(question->toStdString());
+            asked.content = CompanionMessageContent::text(question->toStdString());
             asked.createdAt = now;
             CompanionMessage answered;
             answered.id = messageId.toStdString();
             answered.role = CompanionMessageRole::assistant;
-            answered.content = CompanionContent::text(answer.toStdString());
+            answered.content = CompanionMessageContent::text(answer.toStdString());
             answered.model = "dev-assistant";
             answered.createdAt = now;
             chat->messages.push_back(std::move(asked));

@@ -14,11 +14,11 @@ namespace vell {
 // configured rate and channel count. Calls are made one at a time from the
 // main thread; buffers are produced on audio threads. Signals are emitted on
 // the main thread.
-class AudioCaptureProtocol : public QObject {
+class AudioCaptureSource : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~AudioCaptureProtocol() override = default;
+    ~AudioCaptureSource() override = default;
 
     // True between a successful start() and the next stop().
     virtual bool isRecording() const = 0;

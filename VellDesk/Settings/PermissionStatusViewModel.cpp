@@ -1,4 +1,4 @@
-#include "Settings/SettingsPermissions.h"
+#include "Settings/PermissionStatusViewModel.h"
 
 #include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
@@ -10,7 +10,7 @@
 
 namespace vell {
 
-SettingsPermissions::SettingsPermissions(Services services, QObject* parent)
+PermissionStatusViewModel::PermissionStatusViewModel(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
@@ -21,23 +21,23 @@ SettingsPermissions::SettingsPermissions(Services services, QObject* parent)
     m_systemAudio = SystemAudioReadinessPolicy::status(m_services.systemAudioSupported, false, false);
 }
 
-SettingsPermissions::~SettingsPermissions()
+PermissionStatusViewModel::~PermissionStatusViewModel()
 {
     stopPolling();
 }
 
-bool SettingsPermissions::hasRequiredDictationPermissions() const
+bool PermissionStatusViewModel::hasRequiredDictationPermissions() const
 {
     return m_hasMicrophone && m_accessibility == InputPermission::Status::granted;
 }
 
-void SettingsPermissions::setSystemAudioSupported(bool supported)
+void PermissionStatusViewModel::setSystemAudioSupported(bool supported)
 {
     m_services.systemAudioSupported = supported;
     refresh();
 }
 
-void SettingsPermissions::refresh()
+void PermissionStatusViewModel::refresh()
 {
     if (m_services.probe) {
         m_hasMicrophone = m_services.probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
@@ -57,13 +57,13 @@ void SettingsPermissions::refresh()
     Q_EMIT changed();
 }
 
-void SettingsPermissions::startPolling()
+void PermissionStatusViewModel::startPolling()
 {
     stopPolling();
     scheduleTick();
 }
 
-void SettingsPermissions::scheduleTick()
+void PermissionStatusViewModel::scheduleTick()
 {
     m_pollTimer = m_services.clock->scheduleAfter(kPollInterval, [this] {
         m_pollTimer = 0;
@@ -73,14 +73,14 @@ void SettingsPermissions::scheduleTick()
     });
 }
 
-void SettingsPermissions::stopPolling()
+void PermissionStatusViewModel::stopPolling()
 {
     if (m_pollTimer != 0)
         m_services.clock->cancel(m_pollTimer);
     m_pollTimer = 0;
 }
 
-void SettingsPermissions::requestMicrophone()
+void PermissionStatusViewModel::requestMicrophone()
 {
     startPolling();
     const auto status
@@ -101,7 +101,7 @@ void SettingsPermissions::requestMicrophone()
     }
 }
 
-QCoro::Task<void> SettingsPermissions::microphoneRequest()
+QCoro::Task<void> PermissionStatusViewModel::microphoneRequest()
 {
     auto alive = m_lifetime.alive();
     auto granted = co_await captured(m_services.probe->requestMicrophoneAccess());
@@ -114,7 +114,7 @@ QCoro::Task<void> SettingsPermissions::microphoneRequest()
     }
 }
 
-void SettingsPermissions::requestAccessibility()
+void PermissionStatusViewModel::requestAccessibility()
 {
     startPolling();
     if (m_services.input)
@@ -125,7 +125,7 @@ void SettingsPermissions::requestAccessibility()
     openSettings(kAccessibilityPane);
 }
 
-void SettingsPermissions::testSystemAudio()
+void PermissionStatusViewModel::testSystemAudio()
 {
     startPolling();
     if (m_requestingSystemAudio)
@@ -140,7 +140,7 @@ void SettingsPermissions::testSystemAudio()
     startDetached(systemAudioPreflight());
 }
 
-QCoro::Task<void> SettingsPermissions::systemAudioPreflight()
+QCoro::Task<void> PermissionStatusViewModel::systemAudioPreflight()
 {
     auto alive = m_lifetime.alive();
     auto received = co_await captured(m_services.preflight(kPreflightTimeoutSeconds));
@@ -155,7 +155,7 @@ QCoro::Task<void> SettingsPermissions::systemAudioPreflight()
     handlePreflightResult(received.value());
 }
 
-void SettingsPermissions::handlePreflightResult(bool receivedBuffers)
+void PermissionStatusViewModel::handlePreflightResult(bool receivedBuffers)
 {
     const CrashReporting::Extras timing { { QStringLiteral("timeoutMs"), 3000 } };
     if (!receivedBuffers) {
@@ -173,7 +173,7 @@ void SettingsPermissions::handlePreflightResult(bool receivedBuffers)
     refresh();
 }
 
-void SettingsPermissions::fallBackToSystemAudioSettings()
+void PermissionStatusViewModel::fallBackToSystemAudioSettings()
 {
     m_preflightPassed = false;
     m_triggeredOpenSettings = true;
@@ -183,7 +183,7 @@ void SettingsPermissions::fallBackToSystemAudioSettings()
     openSettings(kAudioCapturePane);
 }
 
-void SettingsPermissions::openSettings(const QString& pane)
+void PermissionStatusViewModel::openSettings(const QString& pane)
 {
     if (m_services.input)
         m_services.input->openSystemSettings(pane);
@@ -191,7 +191,7 @@ void SettingsPermissions::openSettings(const QString& pane)
         m_services.probe->openSettings(pane);
 }
 
-void SettingsPermissions::revealApplication()
+void PermissionStatusViewModel::revealApplication()
 {
     if (m_services.input)
         m_services.input->revealAppInFinder();
@@ -199,13 +199,13 @@ void SettingsPermissions::revealApplication()
         m_services.probe->revealApplication();
 }
 
-void SettingsPermissions::relaunch()
+void PermissionStatusViewModel::relaunch()
 {
     if (m_services.input)
         m_services.input->relaunchApp();
 }
 
-bool SettingsPermissions::resetAllPermissions()
+bool PermissionStatusViewModel::resetAllPermissions()
 {
     return m_services.input && m_services.input->resetAllPermissions();
 }

@@ -9,7 +9,7 @@
 #include "Models/SystemInfo.h"
 #include "Models/TelegramLinkStatus.h"
 #include "Settings/McpClientGuide.h"
-#include "Settings/SettingsWorkspace.h"
+#include "Settings/ServiceSections.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +24,7 @@ namespace vell {
 // the Telegram link with its pairing poll, and the MCP setup guide with its
 // copy acknowledgement. The section widgets read it and call its operations;
 // every change emits `changed`.
-class ServiceSettingsWorkspace final : public QObject, public SettingsWorkspace {
+class ServiceSectionsModel final : public QObject, public ServiceSections {
     Q_OBJECT
 public:
     // The wall clock a pairing's expiry is compared with once, when its poll
@@ -34,15 +34,15 @@ public:
     static constexpr std::chrono::seconds kTelegramPollInterval { 2 };
     static constexpr std::chrono::milliseconds kCopyAcknowledgement { 1500 };
 
-    explicit ServiceSettingsWorkspace(const SettingsContext& context, WallClock now = {}, QObject* parent = nullptr);
+    explicit ServiceSectionsModel(const SettingsContext& context, WallClock now = {}, QObject* parent = nullptr);
     // Wipes the SSH password.
-    ~ServiceSettingsWorkspace() override;
+    ~ServiceSectionsModel() override;
 
     // The window's loads.
     QCoro::Task<void> loadTelegramStatus(bool silent) override;
     QCoro::Task<void> loadServerData(bool silent) override;
     void stopTelegramLinkPolling() override;
-    std::vector<QWidget*> makeWorkspaceSections(QWidget* parent) override;
+    std::vector<QWidget*> makeInboxAndSourcesSections(QWidget* parent) override;
     QWidget* makeIdentityAndVoiceSection(QWidget* parent) override;
 
     const SettingsContext& context() const { return m_context; }
@@ -158,7 +158,7 @@ private:
     CancellationSource m_copyAcknowledgements;
 };
 
-// Makes the workspace of one opening of the settings screen.
-std::unique_ptr<SettingsWorkspace> makeSettingsWorkspace(const SettingsContext& context);
+// Makes the service sections of one opening of the settings screen.
+std::unique_ptr<ServiceSections> makeServiceSections(const SettingsContext& context);
 
 } // namespace vell

@@ -1,4 +1,4 @@
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,9 +13,9 @@ QLabel* label(const QWidget& view, const char* name)
     return view.findChild<QLabel*>(QString::fromLatin1(name));
 }
 
-TEST(ContentUnavailableViewCompat, WithoutDescriptionShowsOnlyIconAndTitle)
+TEST(EmptyStateView, WithoutDescriptionShowsOnlyIconAndTitle)
 {
-    vell::ContentUnavailableViewCompat view(QStringLiteral("No recordings yet"), QStringLiteral("folder"));
+    vell::EmptyStateView view(QStringLiteral("No recordings yet"), QStringLiteral("folder"));
     view.setIcon(QIcon(QPixmap(16, 16)));
     view.resize(400, 300);
     view.show();
@@ -33,10 +33,10 @@ TEST(ContentUnavailableViewCompat, WithoutDescriptionShowsOnlyIconAndTitle)
     EXPECT_GT(label(view, "content-unavailable-icon")->geometry().top(), 50);
 }
 
-TEST(ContentUnavailableViewCompat, TextsFromOutsideArePlainAndActionsAreOffered)
+TEST(EmptyStateView, TextsFromOutsideArePlainAndActionsAreOffered)
 {
     const QString fromService = QStringLiteral("<b>Folder</b> <img src=x>");
-    vell::ContentUnavailableViewCompat view(fromService, QString(), QStringLiteral("<a href=\"x\">link</a>"));
+    vell::EmptyStateView view(fromService, QString(), QStringLiteral("<a href=\"x\">link</a>"));
     view.show();
     for (const char* name : { "content-unavailable-title", "content-unavailable-description" })
         EXPECT_EQ(label(view, name)->textFormat(), Qt::PlainText) << name;

@@ -1,11 +1,11 @@
-#include "Settings/WorkspaceSections.h"
+#include "Settings/ServiceSectionViews.h"
 
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/ServiceSectionsModel.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsText.h"
 #include "Settings/TelegramQRCode.h"
@@ -30,13 +30,13 @@ namespace vell {
 
 namespace {
 
-struct WorkspaceSectionsTr {
-    Q_DECLARE_TR_FUNCTIONS(WorkspaceSections)
+struct ServiceSectionViewsTr {
+    Q_DECLARE_TR_FUNCTIONS(ServiceSectionViews)
 };
 
 } // namespace
 
-using namespace workspaceform;
+using namespace servicesectionform;
 
 namespace {
 
@@ -73,9 +73,9 @@ ServerDataSectionView::~ServerDataSectionView()
     m_password->clear();
 }
 
-ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
-    : WorkspaceSectionFrame(QStringLiteral("settings-server-data-header"), parent)
-    , m_workspace(workspace)
+ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidget* parent)
+    : ServiceSectionFrame(QStringLiteral("settings-server-data-header"), parent)
+    , m_serviceSections(model)
 {
     QVBoxLayout* layout = body();
     m_currentTitle = text(this, design::TextStyle::body);
@@ -154,20 +154,20 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
     layout->addWidget(m_error);
 
-    connect(m_vps, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataVPSAddress);
-    connect(m_user, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataSSHUser);
-    connect(m_password, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataSSHPassword);
-    connect(m_domainField, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataPublicDomain);
+    connect(m_vps, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataVPSAddress);
+    connect(m_user, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataSSHUser);
+    connect(m_password, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataSSHPassword);
+    connect(m_domainField, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataPublicDomain);
     connect(m_key, &QPlainTextEdit::textChanged, this,
-        [this] { m_workspace.setServerDataSSHPublicKey(m_key->toPlainText()); });
+        [this] { m_serviceSections.setServerDataSSHPublicKey(m_key->toPlainText()); });
     connect(m_method, &settingsform::SegmentedPicker::activated, this, [this](const QString& value) {
-        m_workspace.setServerDataAuthMethod(
+        m_serviceSections.setServerDataAuthMethod(
             value == QLatin1String("ssh_key") ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
     });
-    connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &workspace,
-        &ServiceSettingsWorkspace::setServerDataShowAdvancedDomain);
-    connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
-    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
+    connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &model,
+        &ServiceSectionsModel::setServerDataShowAdvancedDomain);
+    connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.checkServerSetup()); });
+    connect(&model, &ServiceSectionsModel::changed, this, &ServerDataSectionView::refresh);
     refresh();
 }
 
@@ -220,22 +220,22 @@ void ServerDataSectionView::buildResult(QVBoxLayout* layout)
 
 void ServerDataSectionView::changeEvent(QEvent* event)
 {
-    WorkspaceSectionFrame::changeEvent(event);
+    ServiceSectionFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
 }
 
 void ServerDataSectionView::refresh()
 {
-    const ServiceSettingsWorkspace& w = m_workspace;
-    header()->setText(WorkspaceSectionsTr::tr("Server & Data"));
-    footer()->setText(WorkspaceSectionsTr::tr(
+    const ServiceSectionsModel& w = m_serviceSections;
+    header()->setText(ServiceSectionViewsTr::tr("Server & Data"));
+    footer()->setText(ServiceSectionViewsTr::tr(
         "Set up and check your server here in the app. Use the web dashboard only when you are already working in the "
         "browser."));
     footer()->show();
-    m_currentTitle->setText(WorkspaceSectionsTr::tr("Current server"));
+    m_currentTitle->setText(ServiceSectionViewsTr::tr("Current server"));
     m_current->setText(w.serverHostingLabel());
-    m_loadingText->setText(WorkspaceSectionsTr::tr("Loading data map..."));
+    m_loadingText->setText(ServiceSectionViewsTr::tr("Loading data map..."));
     m_loadingRow->setVisible(w.serverDataLoading() && !w.serverDataMap());
 
     m_metrics->setVisible(w.serverDataMap().has_value());
@@ -246,33 +246,33 @@ void ServerDataSectionView::refresh()
         for (int i = 0; i < 3; ++i)
             m_counts[i]->setText(QString::number(counts[i]));
     }
-    m_countLabels[0]->setText(WorkspaceSectionsTr::tr("Owned data"));
+    m_countLabels[0]->setText(ServiceSectionViewsTr::tr("Owned data"));
     //: Settings, server data: caption of the number of stored files
-    m_countLabels[1]->setText(WorkspaceSectionsTr::tr("Files"));
+    m_countLabels[1]->setText(ServiceSectionViewsTr::tr("Files"));
     //: Settings, server data: caption of the number of items that need reconnecting
-    m_countLabels[2]->setText(WorkspaceSectionsTr::tr("Reconnect"));
+    m_countLabels[2]->setText(ServiceSectionViewsTr::tr("Reconnect"));
 
-    m_statement->setText(WorkspaceSectionsTr::tr(
+    m_statement->setText(ServiceSectionViewsTr::tr(
         "Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a "
         "server you own. Sessions and OAuth connections are recreated after migration."));
-    m_formTitle->setText(WorkspaceSectionsTr::tr("Move to my server"));
-    m_vpsTitle->setText(WorkspaceSectionsTr::tr("VPS IP address"));
-    m_userTitle->setText(WorkspaceSectionsTr::tr("SSH user"));
-    m_methodTitle->setText(WorkspaceSectionsTr::tr("SSH method"));
-    m_method->button(QStringLiteral("password"))->setText(WorkspaceSectionsTr::tr("Temporary password"));
-    m_method->button(QStringLiteral("ssh_key"))->setText(WorkspaceSectionsTr::tr("SSH key"));
+    m_formTitle->setText(ServiceSectionViewsTr::tr("Move to my server"));
+    m_vpsTitle->setText(ServiceSectionViewsTr::tr("VPS IP address"));
+    m_userTitle->setText(ServiceSectionViewsTr::tr("SSH user"));
+    m_methodTitle->setText(ServiceSectionViewsTr::tr("SSH method"));
+    m_method->button(QStringLiteral("password"))->setText(ServiceSectionViewsTr::tr("Temporary password"));
+    m_method->button(QStringLiteral("ssh_key"))->setText(ServiceSectionViewsTr::tr("SSH key"));
     const bool withKey = w.serverDataAuthMethod() == SelfHostAuthMethod::sshKey;
     m_method->setValue(withKey ? QStringLiteral("ssh_key") : QStringLiteral("password"));
-    m_passwordTitle->setText(WorkspaceSectionsTr::tr("Temporary password"));
+    m_passwordTitle->setText(ServiceSectionViewsTr::tr("Temporary password"));
     m_password->setPlaceholderText(m_passwordTitle->text());
-    m_keyTitle->setText(WorkspaceSectionsTr::tr("SSH public key installed on the VPS"));
+    m_keyTitle->setText(ServiceSectionViewsTr::tr("SSH public key installed on the VPS"));
     m_passwordRow->setVisible(!withKey);
     m_keyColumn->setVisible(withKey);
-    m_domain->toggleButton()->setText(WorkspaceSectionsTr::tr("Optional public domain"));
+    m_domain->toggleButton()->setText(ServiceSectionViewsTr::tr("Optional public domain"));
     m_domain->setExpanded(w.serverDataShowAdvancedDomain());
-    m_domainTitle->setText(WorkspaceSectionsTr::tr("Public domain"));
+    m_domainTitle->setText(ServiceSectionViewsTr::tr("Public domain"));
     m_domainHint->setText(
-        WorkspaceSectionsTr::tr("Optional. Use this only if DNS already points to the VPS; otherwise add it later."));
+        ServiceSectionViewsTr::tr("Optional. Use this only if DNS already points to the VPS; otherwise add it later."));
 
     syncText(m_vps, w.serverDataVPSAddress());
     syncText(m_user, w.serverDataSSHUser());
@@ -286,7 +286,7 @@ void ServerDataSectionView::refresh()
         std::initializer_list<QWidget*> { m_vps, m_user, m_password, m_domainField, m_key, m_method })
         control->setEnabled(!busy);
     //: Settings, server data: button text while the server is checked
-    m_check->setText(busy ? WorkspaceSectionsTr::tr("Checking...") : WorkspaceSectionsTr::tr("Check setup"));
+    m_check->setText(busy ? ServiceSectionViewsTr::tr("Checking...") : ServiceSectionViewsTr::tr("Check setup"));
     m_check->setEnabled(w.canCheckServerSetup() && !busy);
     m_checkSpinner->setVisible(busy);
 
@@ -320,9 +320,9 @@ void ServerDataSectionView::refresh()
 
 // MARK: - Telegram
 
-TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
-    : WorkspaceSectionFrame(QStringLiteral("settings-telegram-header"), parent)
-    , m_workspace(workspace)
+TelegramSectionView::TelegramSectionView(ServiceSectionsModel& model, QWidget* parent)
+    : ServiceSectionFrame(QStringLiteral("settings-telegram-header"), parent)
+    , m_serviceSections(model)
 {
     QVBoxLayout* layout = body();
 
@@ -400,30 +400,30 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_error = settingsform::errorLine(QStringLiteral("settings-telegram-error"), this);
     layout->addWidget(m_error);
 
-    connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_workspace.disconnectTelegram()); });
-    connect(m_connect, &QPushButton::clicked, this, [this] { startDetached(m_workspace.connectTelegram()); });
-    connect(m_claim, &QPushButton::clicked, this, [this] { startDetached(m_workspace.claimTelegramCode()); });
+    connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.disconnectTelegram()); });
+    connect(m_connect, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.connectTelegram()); });
+    connect(m_claim, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.claimTelegramCode()); });
     connect(m_open, &QPushButton::clicked, this, [this] {
-        if (const auto& shown = m_workspace.telegramPairing())
-            m_workspace.openTelegram(*shown);
+        if (const auto& shown = m_serviceSections.telegramPairing())
+            m_serviceSections.openTelegram(*shown);
     });
-    connect(m_code, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setTelegramLinkCode);
-    connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &workspace,
-        &ServiceSettingsWorkspace::setTelegramShowCodeEntry);
-    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
+    connect(m_code, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setTelegramLinkCode);
+    connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &model,
+        &ServiceSectionsModel::setTelegramShowCodeEntry);
+    connect(&model, &ServiceSectionsModel::changed, this, &TelegramSectionView::refresh);
     refresh();
 }
 
 void TelegramSectionView::changeEvent(QEvent* event)
 {
-    WorkspaceSectionFrame::changeEvent(event);
+    ServiceSectionFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
 }
 
 void TelegramSectionView::refresh()
 {
-    const ServiceSettingsWorkspace& w = m_workspace;
+    const ServiceSectionsModel& w = m_serviceSections;
     //: Settings: section title of the Telegram link (a brand name)
     header()->setText(SettingsTr::tr("Telegram"));
     footer()->setText(w.telegramFooter());
@@ -436,16 +436,16 @@ void TelegramSectionView::refresh()
     m_loadingRow->setVisible(showLoading);
     m_linked->setVisible(linked);
     m_notLinked->setVisible(!showLoading && !linked);
-    m_loadingText->setText(WorkspaceSectionsTr::tr("Loading Telegram status..."));
+    m_loadingText->setText(ServiceSectionViewsTr::tr("Loading Telegram status..."));
 
     //: Settings: title of the linked Telegram account (a brand name)
     m_linkedTitle->setText(SettingsTr::tr("Telegram"));
     m_account->setText(w.telegramAccountLabel());
-    m_unlink->setText(WorkspaceSectionsTr::tr("Disconnect Telegram"));
+    m_unlink->setText(ServiceSectionViewsTr::tr("Disconnect Telegram"));
     m_unlink->setEnabled(!loading);
 
     m_intro->setText(w.telegramIntroduction());
-    m_connect->setText(WorkspaceSectionsTr::tr("Connect Telegram"));
+    m_connect->setText(ServiceSectionViewsTr::tr("Connect Telegram"));
     m_connect->setEnabled(!loading);
     m_connectSpinner->setVisible(loading);
 
@@ -461,18 +461,18 @@ void TelegramSectionView::refresh()
                 : QPixmap());
         m_qr->setVisible(image.has_value());
     }
-    m_open->setText(WorkspaceSectionsTr::tr("Open Telegram"));
+    m_open->setText(ServiceSectionViewsTr::tr("Open Telegram"));
     m_open->setEnabled(!loading);
-    m_hint->setText(WorkspaceSectionsTr::tr(
+    m_hint->setText(ServiceSectionViewsTr::tr(
         "Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking "
         "automatically."));
 
-    m_codeEntry->toggleButton()->setText(WorkspaceSectionsTr::tr("Started in Telegram?"));
+    m_codeEntry->toggleButton()->setText(ServiceSectionViewsTr::tr("Started in Telegram?"));
     m_codeEntry->setExpanded(w.telegramShowCodeEntry());
     syncText(m_code, w.telegramLinkCode());
-    m_code->setToolTip(WorkspaceSectionsTr::tr("Paste the code from the bot."));
+    m_code->setToolTip(ServiceSectionViewsTr::tr("Paste the code from the bot."));
     m_code->setEnabled(!loading);
-    m_claim->setText(WorkspaceSectionsTr::tr("Link by code"));
+    m_claim->setText(ServiceSectionViewsTr::tr("Link by code"));
     m_claim->setEnabled(w.canClaimTelegramCode());
 
     showError(m_error, w.telegramError());
@@ -480,9 +480,9 @@ void TelegramSectionView::refresh()
 
 // MARK: - MCP setup
 
-McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
-    : WorkspaceSectionFrame(QStringLiteral("settings-mcp-header"), parent)
-    , m_workspace(workspace)
+McpSetupSectionView::McpSetupSectionView(ServiceSectionsModel& model, QWidget* parent)
+    : ServiceSectionFrame(QStringLiteral("settings-mcp-header"), parent)
+    , m_serviceSections(model)
 {
     QVBoxLayout* layout = body();
     auto* endpointRow = new QHBoxLayout;
@@ -542,36 +542,36 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     layout->addWidget(m_link);
 
     connect(m_copyEndpoint, &QPushButton::clicked, this,
-        [this] { m_workspace.copyToPasteboard(m_workspace.mcpEndpoint(), QStringLiteral("endpoint")); });
+        [this] { m_serviceSections.copyToPasteboard(m_serviceSections.mcpEndpoint(), QStringLiteral("endpoint")); });
     connect(m_copySnippet, &QPushButton::clicked, this, [this] {
-        if (const auto snippet = m_workspace.mcpGuide().snippet)
-            m_workspace.copyToPasteboard(*snippet, QStringLiteral("snippet"));
+        if (const auto snippet = m_serviceSections.mcpGuide().snippet)
+            m_serviceSections.copyToPasteboard(*snippet, QStringLiteral("snippet"));
     });
     connect(m_client, &settingsform::SegmentedPicker::activated, this, [this](const QString& key) {
         for (McpClient client : allMcpClients) {
             if (mcpClientKey(client) == key)
-                m_workspace.setMcpClient(client);
+                m_serviceSections.setMcpClient(client);
         }
     });
     connect(m_link, &QLabel::linkActivated, this, [this] {
-        const auto link = m_workspace.mcpGuide().externalLink;
-        if (link && m_workspace.context().presenter)
-            m_workspace.context().presenter->openUrl(link->url);
+        const auto link = m_serviceSections.mcpGuide().externalLink;
+        if (link && m_serviceSections.context().presenter)
+            m_serviceSections.context().presenter->openUrl(link->url);
     });
-    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &McpSetupSectionView::refresh);
+    connect(&model, &ServiceSectionsModel::changed, this, &McpSetupSectionView::refresh);
     refresh();
 }
 
 void McpSetupSectionView::changeEvent(QEvent* event)
 {
-    WorkspaceSectionFrame::changeEvent(event);
+    ServiceSectionFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
 }
 
 void McpSetupSectionView::refresh()
 {
-    const ServiceSettingsWorkspace& w = m_workspace;
+    const ServiceSectionsModel& w = m_serviceSections;
     header()->setText(SettingsTr::tr("Connect AI Assistants (MCP)"));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());

@@ -14,13 +14,13 @@ namespace vell {
 // restart), takes the sessions of its clients with it and says nothing; a
 // backend that ends leaves the portal's sessions without their other half.
 // Either way whoever held a session has to create it again.
-class PortalPresence final : public QObject {
+class PortalServiceWatcher final : public QObject {
     Q_OBJECT
 public:
     static inline const QString kBackendPrefix = QStringLiteral("org.freedesktop.impl.portal.desktop.");
 
-    explicit PortalPresence(QDBusConnection bus, QObject* parent = nullptr);
-    ~PortalPresence() override;
+    explicit PortalServiceWatcher(QDBusConnection bus, QObject* parent = nullptr);
+    ~PortalServiceWatcher() override;
 
     // Closes what a portal or backend may still hold of this process's
     // session under `sessionToken`, and waits for their answers (a short

@@ -1,4 +1,4 @@
-#include "UI/ContentUnavailableViewCompat.h"
+#include "UI/EmptyStateView.h"
 
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -37,7 +37,7 @@ QPalette secondaryPalette(const QPalette& base)
 
 } // namespace
 
-ContentUnavailableViewCompat::ContentUnavailableViewCompat(
+EmptyStateView::EmptyStateView(
     const QString& title, const QString& iconName, const std::optional<QString>& description, QWidget* parent)
     : QWidget(parent)
 {
@@ -79,30 +79,30 @@ ContentUnavailableViewCompat::ContentUnavailableViewCompat(
     applyStyle();
 }
 
-QString ContentUnavailableViewCompat::title() const
+QString EmptyStateView::title() const
 {
     return m_title->text();
 }
 
-void ContentUnavailableViewCompat::setTitle(const QString& title)
+void EmptyStateView::setTitle(const QString& title)
 {
     m_title->setText(title);
 }
 
-std::optional<QString> ContentUnavailableViewCompat::description() const
+std::optional<QString> EmptyStateView::description() const
 {
     if (m_description->isHidden())
         return std::nullopt;
     return m_description->text();
 }
 
-void ContentUnavailableViewCompat::setDescription(const std::optional<QString>& description)
+void EmptyStateView::setDescription(const std::optional<QString>& description)
 {
     m_description->setText(description.value_or(QString()));
     m_description->setVisible(description.has_value());
 }
 
-void ContentUnavailableViewCompat::setIcon(const QIcon& icon)
+void EmptyStateView::setIcon(const QIcon& icon)
 {
     m_iconName.clear();
     symbols::setLabelSymbol(m_icon, QString(), kIconSize);
@@ -116,7 +116,7 @@ void ContentUnavailableViewCompat::setIcon(const QIcon& icon)
     m_icon->show();
 }
 
-void ContentUnavailableViewCompat::setIconName(const QString& iconName)
+void EmptyStateView::setIconName(const QString& iconName)
 {
     if (!symbols::contains(iconName)) {
         setIcon(QIcon());
@@ -129,7 +129,7 @@ void ContentUnavailableViewCompat::setIconName(const QString& iconName)
     m_icon->show();
 }
 
-QPushButton* ContentUnavailableViewCompat::addAction(const QString& text)
+QPushButton* EmptyStateView::addAction(const QString& text)
 {
     auto* button = new QPushButton(text, m_actions);
     // Before the trailing stretch, so the row stays centred.
@@ -138,7 +138,7 @@ QPushButton* ContentUnavailableViewCompat::addAction(const QString& text)
     return button;
 }
 
-void ContentUnavailableViewCompat::changeEvent(QEvent* event)
+void EmptyStateView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
@@ -147,7 +147,7 @@ void ContentUnavailableViewCompat::changeEvent(QEvent* event)
     }
 }
 
-void ContentUnavailableViewCompat::applyStyle()
+void EmptyStateView::applyStyle()
 {
     // The headline in the small title's type, the explanation in the
     // callout's and the secondary colour, like the icon: the application's

@@ -1,4 +1,4 @@
-#include "Settings/WorkspaceForm.h"
+#include "Settings/ServiceSectionForm.h"
 
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
@@ -10,7 +10,7 @@
 
 namespace vell {
 
-namespace workspaceform {
+namespace servicesectionform {
 
 QLabel* text(QWidget* parent, design::TextStyle style, const QString& objectName)
 {
@@ -56,13 +56,13 @@ void showError(QLabel* label, const std::optional<QString>& error)
     settingsform::setErrorText(label, error.value_or(QString()));
 }
 
-} // namespace workspaceform
+} // namespace servicesectionform
 
-WorkspaceSectionFrame::WorkspaceSectionFrame(const QString& headerObjectName, QWidget* parent)
+ServiceSectionFrame::ServiceSectionFrame(const QString& headerObjectName, QWidget* parent)
     : QFrame(parent)
     , m_header(new VellSectionHeader(QString(), this))
     , m_body(new QVBoxLayout)
-    , m_footer(workspaceform::caption(this))
+    , m_footer(servicesectionform::caption(this))
 {
     m_header->setObjectName(headerObjectName);
     m_footer->setObjectName(headerObjectName.chopped(6) + QStringLiteral("footer"));

@@ -8,9 +8,9 @@ namespace vell {
 
 // Turns a speaker label (a segment's, or a live transcript's "speaker_N") into
 // the text shown to the user, in English or Russian.
-class SpeakerLabelCopy final {
+class SpeakerLabelText final {
 public:
-    SpeakerLabelCopy() = delete;
+    SpeakerLabelText() = delete;
 
     // No value for an absent or blank label; the caller shows its own generic
     // word then.

@@ -1,4 +1,4 @@
-#include "Platform/PortalPresence.h"
+#include "Platform/PortalServiceWatcher.h"
 
 #include "Platform/PlatformLog.h"
 #include "Platform/PortalRequest.h"
@@ -21,7 +21,7 @@ const QString kImplSessionInterface = QStringLiteral("org.freedesktop.impl.porta
 
 } // namespace
 
-PortalPresence::PortalPresence(QDBusConnection bus, QObject* parent)
+PortalServiceWatcher::PortalServiceWatcher(QDBusConnection bus, QObject* parent)
     : QObject(parent)
 {
     // A name ending in '*' watches the names below it: every backend.
@@ -43,9 +43,9 @@ PortalPresence::PortalPresence(QDBusConnection bus, QObject* parent)
         });
 }
 
-PortalPresence::~PortalPresence() = default;
+PortalServiceWatcher::~PortalServiceWatcher() = default;
 
-QCoro::Task<void> PortalPresence::closeLeftovers(QDBusConnection bus, QString sessionToken)
+QCoro::Task<void> PortalServiceWatcher::closeLeftovers(QDBusConnection bus, QString sessionToken)
 {
     if (!bus.isConnected())
         co_return;

@@ -21,7 +21,7 @@ class PermissionProbe;
 // system, polled every second while the microphone or accessibility is
 // missing, and moved on by the rows' actions. Lives on the main thread, as
 // long as the settings screen stays open.
-class SettingsPermissions final : public QObject {
+class PermissionStatusViewModel final : public QObject {
     Q_OBJECT
 public:
     static constexpr Clock::Duration kPollInterval = std::chrono::seconds(1);
@@ -43,8 +43,8 @@ public:
         bool systemAudioSupported = true;
     };
 
-    explicit SettingsPermissions(Services services, QObject* parent = nullptr);
-    ~SettingsPermissions() override;
+    explicit PermissionStatusViewModel(Services services, QObject* parent = nullptr);
+    ~PermissionStatusViewModel() override;
 
     bool hasMicrophonePermission() const { return m_hasMicrophone; }
     InputPermission::Status accessibilityStatus() const { return m_accessibility; }

@@ -1,4 +1,4 @@
-#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/ServiceSectionsModel.h"
 
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
@@ -10,8 +10,8 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/IdentityAndVoiceSection.h"
 #include "Settings/McpIngestionSection.h"
+#include "Settings/ServiceSectionViews.h"
 #include "Settings/SettingsText.h"
-#include "Settings/WorkspaceSections.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -21,8 +21,8 @@ namespace vell {
 
 namespace {
 
-struct ServiceSettingsWorkspaceTr {
-    Q_DECLARE_TR_FUNCTIONS(ServiceSettingsWorkspace)
+struct ServiceSectionsModelTr {
+    Q_DECLARE_TR_FUNCTIONS(ServiceSectionsModel)
 };
 
 } // namespace
@@ -34,7 +34,7 @@ using settingstext::wipe;
 
 } // namespace
 
-ServiceSettingsWorkspace::ServiceSettingsWorkspace(const SettingsContext& context, WallClock now, QObject* parent)
+ServiceSectionsModel::ServiceSectionsModel(const SettingsContext& context, WallClock now, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_now(std::move(now))
@@ -45,22 +45,22 @@ ServiceSettingsWorkspace::ServiceSettingsWorkspace(const SettingsContext& contex
     }
 }
 
-ServiceSettingsWorkspace::~ServiceSettingsWorkspace()
+ServiceSectionsModel::~ServiceSectionsModel()
 {
     stopTelegramLinkPolling();
-    // A "Copied" acknowledgement still showing ends with the workspace.
+    // A "Copied" acknowledgement still showing ends with the service sections.
     m_copyAcknowledgements.cancel();
     wipeSSHPassword();
 }
 
-QString ServiceSettingsWorkspace::failure(const char* source, const std::exception_ptr& error) const
+QString ServiceSectionsModel::failure(const char* source, const std::exception_ptr& error) const
 {
-    return ServiceSettingsWorkspaceTr::tr(source).arg(settingstext::describe(error));
+    return ServiceSectionsModelTr::tr(source).arg(settingstext::describe(error));
 }
 
 // MARK: - Telegram
 
-void ServiceSettingsWorkspace::setTelegramLinkCode(const QString& code)
+void ServiceSectionsModel::setTelegramLinkCode(const QString& code)
 {
     if (m_telegramLinkCode == code)
         return;
@@ -68,7 +68,7 @@ void ServiceSettingsWorkspace::setTelegramLinkCode(const QString& code)
     Q_EMIT changed();
 }
 
-void ServiceSettingsWorkspace::setTelegramShowCodeEntry(bool open)
+void ServiceSectionsModel::setTelegramShowCodeEntry(bool open)
 {
     if (m_telegramShowCodeEntry == open)
         return;
@@ -76,12 +76,12 @@ void ServiceSettingsWorkspace::setTelegramShowCodeEntry(bool open)
     Q_EMIT changed();
 }
 
-bool ServiceSettingsWorkspace::canClaimTelegramCode() const
+bool ServiceSectionsModel::canClaimTelegramCode() const
 {
     return !m_telegramLoading && !m_telegramLinkCode.trimmed().isEmpty();
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
+QCoro::Task<void> ServiceSectionsModel::loadTelegramStatus(bool silent)
 {
     auto alive = m_lifetime.alive();
     if (!silent) {
@@ -106,8 +106,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
     if (reply.failed()) {
         if (silent)
             co_return;
-        m_telegramError = failure(
-            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't load Telegram status: %1"), reply.error());
+        m_telegramError
+            = failure(QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't load Telegram status: %1"), reply.error());
         m_telegramLoading = false;
         Q_EMIT changed();
         co_return;
@@ -124,13 +124,13 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
     Q_EMIT changed();
 }
 
-void ServiceSettingsWorkspace::storeTelegramStatus(TelegramLinkStatus status)
+void ServiceSectionsModel::storeTelegramStatus(TelegramLinkStatus status)
 {
     m_telegramStatus = std::move(status);
     ++m_telegramStatusGeneration;
 }
 
-void ServiceSettingsWorkspace::stopTelegramLinkPolling()
+void ServiceSectionsModel::stopTelegramLinkPolling()
 {
     if (!m_telegramPoll)
         return;
@@ -138,7 +138,7 @@ void ServiceSettingsWorkspace::stopTelegramLinkPolling()
     m_telegramPoll.reset();
 }
 
-void ServiceSettingsWorkspace::startTelegramLinkPolling(Timestamp until)
+void ServiceSectionsModel::startTelegramLinkPolling(Timestamp until)
 {
     stopTelegramLinkPolling();
     Clock& clock = *m_context.clock;
@@ -147,7 +147,7 @@ void ServiceSettingsWorkspace::startTelegramLinkPolling(Timestamp until)
     startDetached(pollTelegramLink(clock.now() + left, m_telegramPoll->token()));
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::pollTelegramLink(Clock::Duration deadline, CancellationToken token)
+QCoro::Task<void> ServiceSectionsModel::pollTelegramLink(Clock::Duration deadline, CancellationToken token)
 {
     auto alive = m_lifetime.alive();
     Clock& clock = *m_context.clock;
@@ -162,7 +162,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::pollTelegramLink(Clock::Duration dea
     }
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::connectTelegram()
+QCoro::Task<void> ServiceSectionsModel::connectTelegram()
 {
     auto alive = m_lifetime.alive();
     if (m_telegramLoading)
@@ -174,8 +174,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::connectTelegram()
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_telegramError = failure(
-            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't start Telegram pairing: %1"), reply.error());
+        m_telegramError
+            = failure(QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't start Telegram pairing: %1"), reply.error());
     } else {
         m_telegramPairing = std::move(reply).value();
         m_telegramError.reset();
@@ -185,7 +185,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::connectTelegram()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
+QCoro::Task<void> ServiceSectionsModel::claimTelegramCode()
 {
     auto alive = m_lifetime.alive();
     if (m_telegramLoading)
@@ -200,7 +200,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
         co_return;
     if (reply.failed()) {
         m_telegramError = failure(
-            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't link Telegram with this code: %1"), reply.error());
+            QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't link Telegram with this code: %1"), reply.error());
     } else {
         storeTelegramStatus(std::move(reply).value());
         m_telegramPairing.reset();
@@ -212,7 +212,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::disconnectTelegram()
+QCoro::Task<void> ServiceSectionsModel::disconnectTelegram()
 {
     auto alive = m_lifetime.alive();
     if (m_telegramLoading)
@@ -239,14 +239,13 @@ QCoro::Task<void> ServiceSettingsWorkspace::disconnectTelegram()
         }
     }
     if (error) {
-        m_telegramError
-            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't disconnect Telegram: %1"), error);
+        m_telegramError = failure(QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't disconnect Telegram: %1"), error);
     }
     m_telegramLoading = false;
     Q_EMIT changed();
 }
 
-bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
+bool ServiceSectionsModel::openTelegram(const TelegramPairing& pairing)
 {
     // The link comes from the service: only Telegram's own scheme is opened,
     // never a web page, a file or another application's handler.
@@ -254,16 +253,16 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
     const bool opened = url.isValid() && url.scheme().compare(QLatin1String("tg"), Qt::CaseInsensitive) == 0
         && m_context.presenter && m_context.presenter->openUrl(url);
     if (!opened) {
-        m_telegramError = ServiceSettingsWorkspaceTr::tr("Couldn't open Telegram.");
+        m_telegramError = ServiceSectionsModelTr::tr("Couldn't open Telegram.");
         Q_EMIT changed();
     }
     return opened;
 }
 
-QString ServiceSettingsWorkspace::telegramAccountLabel() const
+QString ServiceSectionsModel::telegramAccountLabel() const
 {
     //: Settings, Telegram: state of a linked Telegram account
-    const QString connected = ServiceSettingsWorkspaceTr::tr("Connected");
+    const QString connected = ServiceSectionsModelTr::tr("Connected");
     if (!m_telegramStatus)
         return connected;
     if (m_telegramStatus->username && !m_telegramStatus->username->empty())
@@ -277,25 +276,25 @@ QString ServiceSettingsWorkspace::telegramAccountLabel() const
     return names.isEmpty() ? connected : names.join(QLatin1Char(' '));
 }
 
-QString ServiceSettingsWorkspace::telegramIntroduction() const
+QString ServiceSectionsModel::telegramIntroduction() const
 {
     const QString handle = QString::fromLatin1(kTelegramBotHandle);
-    return ServiceSettingsWorkspaceTr::tr(
+    return ServiceSectionsModelTr::tr(
         "Connect @%1 to send voice messages, videos, and text questions to Vell. You can start from VellDesk or enter "
         "a code from the bot.")
         .arg(handle);
 }
 
-QString ServiceSettingsWorkspace::telegramFooter() const
+QString ServiceSectionsModel::telegramFooter() const
 {
-    return ServiceSettingsWorkspaceTr::tr(
+    return ServiceSectionsModelTr::tr(
         "Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages are handled as Vell "
         "questions.");
 }
 
 // MARK: - Server and data
 
-QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
+QCoro::Task<void> ServiceSectionsModel::loadServerData(bool silent)
 {
     auto alive = m_lifetime.alive();
     if (!silent) {
@@ -325,8 +324,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
         }
     }
     if (error && !silent) {
-        m_serverDataError
-            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't load server data: %1"), error);
+        m_serverDataError = failure(QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't load server data: %1"), error);
     }
     if (!silent)
         m_serverDataLoading = false;
@@ -334,7 +332,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
 }
 
 #define VELL_SERVER_SETTER(name, member)                                                                               \
-    void ServiceSettingsWorkspace::name(const QString& text)                                                           \
+    void ServiceSectionsModel::name(const QString& text)                                                               \
     {                                                                                                                  \
         if ((member) == text)                                                                                          \
             return;                                                                                                    \
@@ -347,7 +345,7 @@ VELL_SERVER_SETTER(setServerDataPublicDomain, m_serverDataPublicDomain)
 VELL_SERVER_SETTER(setServerDataSSHPublicKey, m_serverDataSSHPublicKey)
 #undef VELL_SERVER_SETTER
 
-void ServiceSettingsWorkspace::setServerDataSSHPassword(const QString& text)
+void ServiceSectionsModel::setServerDataSSHPassword(const QString& text)
 {
     if (m_serverDataSSHPassword == text)
         return;
@@ -356,7 +354,7 @@ void ServiceSettingsWorkspace::setServerDataSSHPassword(const QString& text)
     Q_EMIT changed();
 }
 
-void ServiceSettingsWorkspace::setServerDataAuthMethod(SelfHostAuthMethod method)
+void ServiceSectionsModel::setServerDataAuthMethod(SelfHostAuthMethod method)
 {
     if (m_serverDataAuthMethod == method)
         return;
@@ -364,7 +362,7 @@ void ServiceSettingsWorkspace::setServerDataAuthMethod(SelfHostAuthMethod method
     Q_EMIT changed();
 }
 
-void ServiceSettingsWorkspace::setServerDataShowAdvancedDomain(bool open)
+void ServiceSectionsModel::setServerDataShowAdvancedDomain(bool open)
 {
     if (m_serverDataShowAdvancedDomain == open)
         return;
@@ -372,13 +370,13 @@ void ServiceSettingsWorkspace::setServerDataShowAdvancedDomain(bool open)
     Q_EMIT changed();
 }
 
-QString ServiceSettingsWorkspace::serverHostingLabel() const
+QString ServiceSectionsModel::serverHostingLabel() const
 {
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::selfHost)
-        return ServiceSettingsWorkspaceTr::tr("My server");
+        return ServiceSectionsModelTr::tr("My server");
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::provisioning)
         //: Settings, server data: state of a server that is being set up
-        return ServiceSettingsWorkspaceTr::tr("Provisioning");
+        return ServiceSectionsModelTr::tr("Provisioning");
     const QUrl base = m_context.client->baseURL();
     const QString host = base.host();
     if (host.isEmpty())
@@ -389,7 +387,7 @@ QString ServiceSettingsWorkspace::serverHostingLabel() const
     return host;
 }
 
-int ServiceSettingsWorkspace::ownershipEntryCount(OwnershipClassification classification) const
+int ServiceSectionsModel::ownershipEntryCount(OwnershipClassification classification) const
 {
     if (!m_serverDataMap)
         return 0;
@@ -401,7 +399,7 @@ int ServiceSettingsWorkspace::ownershipEntryCount(OwnershipClassification classi
     return count;
 }
 
-bool ServiceSettingsWorkspace::canCheckServerSetup() const
+bool ServiceSectionsModel::canCheckServerSetup() const
 {
     const QString& credential
         = m_serverDataAuthMethod == SelfHostAuthMethod::sshKey ? m_serverDataSSHPublicKey : m_serverDataSSHPassword;
@@ -409,7 +407,7 @@ bool ServiceSettingsWorkspace::canCheckServerSetup() const
         && !credential.trimmed().isEmpty();
 }
 
-SelfHostProvisionRequest ServiceSettingsWorkspace::serverProvisionRequest() const
+SelfHostProvisionRequest ServiceSectionsModel::serverProvisionRequest() const
 {
     SelfHostProvisionRequest request;
     const QString domain = m_serverDataPublicDomain.trimmed();
@@ -425,7 +423,7 @@ SelfHostProvisionRequest ServiceSettingsWorkspace::serverProvisionRequest() cons
     return request;
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::checkServerSetup()
+QCoro::Task<void> ServiceSectionsModel::checkServerSetup()
 {
     auto alive = m_lifetime.alive();
     if (!canCheckServerSetup() || m_serverDataSubmitting)
@@ -440,7 +438,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::checkServerSetup()
         co_return;
     if (reply.failed()) {
         m_serverDataError
-            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't check this server: %1"), reply.error());
+            = failure(QT_TRANSLATE_NOOP("ServiceSectionsModel", "Couldn't check this server: %1"), reply.error());
     } else {
         m_serverDataResult = std::move(reply).value();
     }
@@ -448,35 +446,35 @@ QCoro::Task<void> ServiceSettingsWorkspace::checkServerSetup()
     Q_EMIT changed();
 }
 
-void ServiceSettingsWorkspace::finishServerProvisioning()
+void ServiceSectionsModel::finishServerProvisioning()
 {
     if (m_serverDataAuthMethod == SelfHostAuthMethod::password)
         wipeSSHPassword();
     m_serverDataSubmitting = false;
 }
 
-void ServiceSettingsWorkspace::wipeSSHPassword()
+void ServiceSectionsModel::wipeSSHPassword()
 {
     wipe(m_serverDataSSHPassword);
 }
 
-QString ServiceSettingsWorkspace::provisionStepStatusLabel(const QString& status) const
+QString ServiceSectionsModel::provisionStepStatusLabel(const QString& status) const
 {
     if (status == QLatin1String("manual_review_required"))
         //: Settings, server data: status of a set-up step awaiting manual review (lower case)
-        return ServiceSettingsWorkspaceTr::tr("review");
+        return ServiceSectionsModelTr::tr("review");
     if (status == QLatin1String("pending"))
         //: Settings, server data: status of a set-up step not run yet (lower case)
-        return ServiceSettingsWorkspaceTr::tr("pending");
+        return ServiceSectionsModelTr::tr("pending");
     if (status == QLatin1String("blocked"))
         //: Settings, server data: status of a set-up step that cannot run (lower case)
-        return ServiceSettingsWorkspaceTr::tr("blocked");
+        return ServiceSectionsModelTr::tr("blocked");
     return status;
 }
 
 // MARK: - MCP setup
 
-void ServiceSettingsWorkspace::setMcpClient(McpClient client)
+void ServiceSectionsModel::setMcpClient(McpClient client)
 {
     if (m_mcpClient == client)
         return;
@@ -484,17 +482,17 @@ void ServiceSettingsWorkspace::setMcpClient(McpClient client)
     Q_EMIT changed();
 }
 
-QString ServiceSettingsWorkspace::mcpEndpoint() const
+QString ServiceSectionsModel::mcpEndpoint() const
 {
     return mcpEndpointAddress(m_context.client->baseURL());
 }
 
-McpClientGuide ServiceSettingsWorkspace::mcpGuide() const
+McpClientGuide ServiceSectionsModel::mcpGuide() const
 {
     return mcpClientGuide(m_mcpClient, mcpEndpoint());
 }
 
-void ServiceSettingsWorkspace::copyToPasteboard(const QString& text, const QString& field)
+void ServiceSectionsModel::copyToPasteboard(const QString& text, const QString& field)
 {
     if (m_context.presenter)
         m_context.presenter->copyText(text);
@@ -503,7 +501,7 @@ void ServiceSettingsWorkspace::copyToPasteboard(const QString& text, const QStri
     startDetached(clearCopiedField(field));
 }
 
-QCoro::Task<void> ServiceSettingsWorkspace::clearCopiedField(QString field)
+QCoro::Task<void> ServiceSectionsModel::clearCopiedField(QString field)
 {
     auto alive = m_lifetime.alive();
     const Clock::Duration wait = kCopyAcknowledgement;
@@ -517,20 +515,20 @@ QCoro::Task<void> ServiceSettingsWorkspace::clearCopiedField(QString field)
 
 // MARK: - Sections
 
-std::vector<QWidget*> ServiceSettingsWorkspace::makeWorkspaceSections(QWidget* parent)
+std::vector<QWidget*> ServiceSectionsModel::makeInboxAndSourcesSections(QWidget* parent)
 {
     return { new ServerDataSectionView(*this, parent), new TelegramSectionView(*this, parent),
         new McpSetupSectionView(*this, parent), new McpIngestionSection(m_context, parent) };
 }
 
-QWidget* ServiceSettingsWorkspace::makeIdentityAndVoiceSection(QWidget* parent)
+QWidget* ServiceSectionsModel::makeIdentityAndVoiceSection(QWidget* parent)
 {
     return new IdentityAndVoiceSection(m_context, parent);
 }
 
-std::unique_ptr<SettingsWorkspace> makeSettingsWorkspace(const SettingsContext& context)
+std::unique_ptr<ServiceSections> makeServiceSections(const SettingsContext& context)
 {
-    return std::make_unique<ServiceSettingsWorkspace>(context);
+    return std::make_unique<ServiceSectionsModel>(context);
 }
 
 } // namespace vell

@@ -1,4 +1,4 @@
-#include "Models/SpeakerLabelCopy.h"
+#include "Models/SpeakerLabelText.h"
 
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/Translations.h"
@@ -28,7 +28,7 @@ QString numberedSuffix(const QString& trimmedLabel)
 
 } // namespace
 
-std::optional<std::string> SpeakerLabelCopy::displayLabel(
+std::optional<std::string> SpeakerLabelText::displayLabel(
     const std::optional<std::string>& label, std::string_view languageCode)
 {
     if (!label)
@@ -41,13 +41,13 @@ std::optional<std::string> SpeakerLabelCopy::displayLabel(
     const QString lower = trimmed.toLower();
     if (lower == QLatin1String("you"))
         //: Transcript: the speaker who is the user
-        return texts.translate("SpeakerLabelCopy", "You").toStdString();
+        return texts.translate("SpeakerLabelText", "You").toStdString();
     if (lower == QLatin1String("speaker"))
         //: Transcript: name of a speaker nobody has named
-        return texts.translate("SpeakerLabelCopy", "Speaker").toStdString();
+        return texts.translate("SpeakerLabelText", "Speaker").toStdString();
     const QString suffix = numberedSuffix(trimmed);
     if (!suffix.isEmpty())
-        return texts.translate("SpeakerLabelCopy", "Speaker %1").arg(suffix).toStdString();
+        return texts.translate("SpeakerLabelText", "Speaker %1").arg(suffix).toStdString();
     return trimmed.toStdString();
 }
 

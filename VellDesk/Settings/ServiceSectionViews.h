@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Settings/ServiceSectionForm.h"
 #include "Settings/SettingsForm.h"
-#include "Settings/WorkspaceForm.h"
 
 #include <QPointer>
 
@@ -16,14 +16,14 @@ class QVBoxLayout;
 
 namespace vell {
 
-class ServiceSettingsWorkspace;
+class ServiceSectionsModel;
 
 // The server-and-data section: where the account's data is served from, its
 // counts, and the form that asks the service to move it to the user's server.
-class ServerDataSectionView final : public WorkspaceSectionFrame {
+class ServerDataSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    ServerDataSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    ServerDataSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
     ~ServerDataSectionView() override;
 
 protected:
@@ -35,7 +35,7 @@ private:
     void buildResult(QVBoxLayout* layout);
     void refresh();
 
-    ServiceSettingsWorkspace& m_workspace;
+    ServiceSectionsModel& m_serviceSections;
     QLabel* m_currentTitle;
     QLabel* m_current;
     QWidget* m_loadingRow;
@@ -71,10 +71,10 @@ private:
 };
 
 // The Telegram section: the linked account, or the ways to link one.
-class TelegramSectionView final : public WorkspaceSectionFrame {
+class TelegramSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    TelegramSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    TelegramSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -82,7 +82,7 @@ protected:
 private:
     void refresh();
 
-    ServiceSettingsWorkspace& m_workspace;
+    ServiceSectionsModel& m_serviceSections;
     QWidget* m_loadingRow;
     QLabel* m_loadingText;
     QWidget* m_linked;
@@ -105,10 +105,10 @@ private:
 };
 
 // The MCP setup section: the service's MCP endpoint and the chosen assistant's guide.
-class McpSetupSectionView final : public WorkspaceSectionFrame {
+class McpSetupSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    McpSetupSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    McpSetupSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -116,7 +116,7 @@ protected:
 private:
     void refresh();
 
-    ServiceSettingsWorkspace& m_workspace;
+    ServiceSectionsModel& m_serviceSections;
     QLabel* m_endpoint;
     QPushButton* m_copyEndpoint;
     QLabel* m_hint;

@@ -14,10 +14,10 @@ class QVBoxLayout;
 
 namespace vell {
 
-// What the workspace sections add to the settings form's building blocks: a
+// What the service sections add to the settings form's building blocks: a
 // section whose header and footer follow the interface language, and labels
 // in a given size and colour.
-namespace workspaceform {
+namespace servicesectionform {
 
 // The form's 11-point caption line, without text yet.
 QLabel* caption(QWidget* parent, const QString& objectName = {});
@@ -31,13 +31,13 @@ QLabel* text(QWidget* parent, design::TextStyle style, const QString& objectName
 // Shows `error` in `label`, or hides the label when there is none.
 void showError(QLabel* label, const std::optional<QString>& error);
 
-} // namespace workspaceform
+} // namespace servicesectionform
 
 // A titled group of rows: a section header, the rows, an optional footer.
-class WorkspaceSectionFrame : public QFrame {
+class ServiceSectionFrame : public QFrame {
     Q_OBJECT
 public:
-    WorkspaceSectionFrame(const QString& headerObjectName, QWidget* parent = nullptr);
+    ServiceSectionFrame(const QString& headerObjectName, QWidget* parent = nullptr);
 
     QLabel* header() const { return m_header; }
     QLabel* footer() const { return m_footer; }

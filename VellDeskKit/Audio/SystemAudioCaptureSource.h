@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioCaptureSource.h"
 #include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
@@ -8,7 +8,7 @@
 namespace vell {
 
 // A capture of the system's audio output.
-class SystemAudioCaptureProtocol : public AudioCaptureProtocol {
+class SystemAudioCaptureSource : public AudioCaptureSource {
 public:
     // True as soon as a recorded block (silent or not) arrived since the last
     // start; false when `timeout` passes first.

@@ -4,7 +4,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/ServiceSectionsModel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
@@ -54,7 +54,7 @@ public:
 
 // A real client against the fake service, a language manager over private
 // settings, virtual time and a scripted presenter.
-class WorkspaceFixture : public ::testing::Test {
+class ServiceSectionsFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     FakeService fake;
@@ -82,9 +82,9 @@ protected:
 
     SettingsContext context() { return { nullptr, client.get(), language.get(), &clock, &presenter }; }
 
-    std::unique_ptr<ServiceSettingsWorkspace> makeWorkspace()
+    std::unique_ptr<ServiceSectionsModel> makeServiceSections()
     {
-        return std::make_unique<ServiceSettingsWorkspace>(context(), [this] { return wallNow; });
+        return std::make_unique<ServiceSectionsModel>(context(), [this] { return wallNow; });
     }
 
     template <class T> T run(QCoro::Task<T> task) { return awaitTask(std::move(task)); }

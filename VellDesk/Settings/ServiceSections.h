@@ -62,9 +62,9 @@ struct SettingsContext {
 // the screen stays open (across category switches) and starts again on the
 // next opening. The section widgets are made again each time their category
 // is shown and bind to this object's state.
-class SettingsWorkspace {
+class ServiceSections {
 public:
-    virtual ~SettingsWorkspace() = default;
+    virtual ~ServiceSections() = default;
 
     // The window's loads: visible (busy flag, error line) unless `silent`.
     virtual QCoro::Task<void> loadTelegramStatus(bool silent) = 0;
@@ -75,11 +75,11 @@ public:
     // The sections of the "Inbox & Sources" category, in order: server and
     // data, Telegram (with its header), MCP setup, MCP sources. Each is a
     // titled section widget owned by `parent`.
-    virtual std::vector<QWidget*> makeWorkspaceSections(QWidget* parent) = 0;
+    virtual std::vector<QWidget*> makeInboxAndSourcesSections(QWidget* parent) = 0;
     // The complete identity-and-voice section, owned by `parent`.
     virtual QWidget* makeIdentityAndVoiceSection(QWidget* parent) = 0;
 };
 
-using SettingsWorkspaceFactory = std::function<std::unique_ptr<SettingsWorkspace>(const SettingsContext&)>;
+using ServiceSectionsFactory = std::function<std::unique_ptr<ServiceSections>(const SettingsContext&)>;
 
 } // namespace vell

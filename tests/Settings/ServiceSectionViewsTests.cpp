@@ -1,13 +1,13 @@
-// The workspace sections on screen (offscreen), found by object name, against
+// The service sections on screen (offscreen), found by object name, against
 // the fake service; the Telegram QR code read back with zbarimg; and the
 // development service's workspace routes end to end.
 #include "Design/DesignSystem.h"
+#include "ServiceSectionsTestSupport.h"
 #include "Settings/IdentityAndVoiceModel.h"
 #include "Settings/IdentityAndVoiceSection.h"
 #include "Settings/McpIngestionModel.h"
 #include "Settings/McpIngestionSection.h"
 #include "Settings/TelegramQRCode.h"
-#include "WorkspaceTestSupport.h"
 #include "support/DevService.h"
 
 #include <QAbstractButton>
@@ -39,7 +39,7 @@ QString decodeQR(const QImage& image, const QString& folder)
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
-class WorkspaceViewTest : public WorkspaceFixture {
+class ServiceSectionsViewTest : public ServiceSectionsFixture {
 protected:
     std::unique_ptr<QWidget> window;
 
@@ -62,7 +62,7 @@ protected:
     }
     void SetUp() override
     {
-        WorkspaceFixture::SetUp();
+        ServiceSectionsFixture::SetUp();
         window = std::make_unique<QWidget>();
         new QVBoxLayout(window.get());
     }
@@ -81,14 +81,14 @@ TEST(TelegramQRCodeTest, EncodesTheWebLinkAtEightPixelsAModule)
     EXPECT_EQ(decodeQR(*image, dir.path()), link);
 }
 
-TEST_F(WorkspaceViewTest, TelegramConnectShowsTheQRCodeOpensTelegramAndTheLinkedViewFollowsThePoll)
+TEST_F(ServiceSectionsViewTest, TelegramConnectShowsTheQRCodeOpensTelegramAndTheLinkedViewFollowsThePoll)
 {
     fake.on("GET", "/api/telegram/link")
         .reply(200, telegramStatusJson(false))
         .reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
-    auto workspace = makeWorkspace();
-    show(workspace->makeWorkspaceSections(window.get()));
+    auto workspace = makeServiceSections();
+    show(workspace->makeInboxAndSourcesSections(window.get()));
     EXPECT_FALSE(find<QLabel>("settings-telegram-header")->text().isEmpty());
     run(workspace->loadTelegramStatus(false));
     EXPECT_TRUE(find("settings-telegram-not-linked")->isVisible());
@@ -123,15 +123,15 @@ TEST_F(WorkspaceViewTest, TelegramConnectShowsTheQRCodeOpensTelegramAndTheLinked
     EXPECT_TRUE(code->text().isEmpty());
 }
 
-TEST_F(WorkspaceViewTest, ServerFormEnablesTheCheckSendsItAndEmptiesThePasswordField)
+TEST_F(ServiceSectionsViewTest, ServerFormEnablesTheCheckSendsItAndEmptiesThePasswordField)
 {
     auto gate = std::make_shared<FakeGate>();
     fake.on("POST", "/api/self-host/provision")
         .reply(FakeResponse::json(200,
             R"({"job_id":"j","status":"queued","vps_ip":"203.0.113.10","steps":[{"id":"ssh","label":"SSH","status":"manual_review_required"},{"id":"dns","label":"DNS","status":"Done"}],"message":"Checking <b>now</b>"})")
                    .after(gate));
-    auto workspace = makeWorkspace();
-    show(workspace->makeWorkspaceSections(window.get()));
+    auto workspace = makeServiceSections();
+    show(workspace->makeInboxAndSourcesSections(window.get()));
     QPushButton* check = find<QPushButton>("settings-server-data-check-button");
     EXPECT_FALSE(check->isEnabled());
     QTest::keyClicks(find<QLineEdit>("settings-server-data-vps-ip-field"), QStringLiteral("203.0.113.10"));
@@ -163,10 +163,10 @@ TEST_F(WorkspaceViewTest, ServerFormEnablesTheCheckSendsItAndEmptiesThePasswordF
     EXPECT_FALSE(password->isVisible());
 }
 
-TEST_F(WorkspaceViewTest, McpSetupCopiesAndShowsTheChosenGuide)
+TEST_F(ServiceSectionsViewTest, McpSetupCopiesAndShowsTheChosenGuide)
 {
-    auto workspace = makeWorkspace();
-    show(workspace->makeWorkspaceSections(window.get()));
+    auto workspace = makeServiceSections();
+    show(workspace->makeInboxAndSourcesSections(window.get()));
     QPushButton* copy = find<QPushButton>("settings-mcp-copy-endpoint");
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
     copy->click();
@@ -188,7 +188,7 @@ TEST_F(WorkspaceViewTest, McpSetupCopiesAndShowsTheChosenGuide)
     EXPECT_TRUE(find("settings-mcp-endpoint")->isVisible());
 }
 
-TEST_F(WorkspaceViewTest, McpSourcesListColoursAddAndConfirmedDelete)
+TEST_F(ServiceSectionsViewTest, McpSourcesListColoursAddAndConfirmedDelete)
 {
     fake.on("GET", "/api/mcp-connections")
         .reply(200,
@@ -230,14 +230,14 @@ TEST_F(WorkspaceViewTest, McpSourcesListColoursAddAndConfirmedDelete)
     EXPECT_FALSE(find("settings-mcp-ingestion-form")->isVisible());
 }
 
-TEST_F(WorkspaceViewTest, IdentitySwitchAsksForConsentAndFollowsTheService)
+TEST_F(ServiceSectionsViewTest, IdentitySwitchAsksForConsentAndFollowsTheService)
 {
     fake.on("GET", "/api/settings/identity")
         .reply(200, R"({"first_name":"Ann","last_name":"Lee","has_voiceprint":true})");
     fake.on("GET", "/api/settings/voice-sharing")
         .reply(200,
             R"({"enabled":false,"can_enable":true,"has_first_name":true,"has_last_name":true,"has_voiceprint":true})");
-    auto workspace = makeWorkspace();
+    auto workspace = makeServiceSections();
     show({ workspace->makeIdentityAndVoiceSection(window.get()) });
     EXPECT_TRUE(find("settings-identity-spinner")->isVisible());
     EXPECT_FALSE(find("settings-identity-first-name")->isVisible());

@@ -17,13 +17,13 @@ namespace vell {
 // text is shown as plain text (titles and descriptions may come from the
 // service or the user). Children are named for tests:
 // "content-unavailable-icon", "-title", "-description", "-actions".
-class ContentUnavailableViewCompat final : public QWidget {
+class EmptyStateView final : public QWidget {
     Q_OBJECT
 
 public:
     // `iconName` is a symbol name of the application's icons ("folder",
     // "magnifyingglass"); an unknown name shows no icon.
-    ContentUnavailableViewCompat(const QString& title, const QString& iconName,
+    EmptyStateView(const QString& title, const QString& iconName,
         const std::optional<QString>& description = std::nullopt, QWidget* parent = nullptr);
 
     QString title() const;
