@@ -92,7 +92,8 @@ struct PulseRecordStream::Shared {
             return;
         const double rate = format.sampleRate;
         // The answer's moment, on the steady clock.
-        const double answeredAgo = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
+        const double answeredAgo
+            = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
             - (double(timing.timestamp.tv_sec) + double(timing.timestamp.tv_usec) / 1e6);
         const double answeredAt = steadySeconds() - answeredAgo;
         // The server's frame index of frame 0 of the count: what has been
@@ -100,7 +101,8 @@ struct PulseRecordStream::Shared {
         // server skipped before.
         const double readFrames = double(timing.read_index) / double(frameBytes);
         const double countStart = readFrames - double(timedFrames);
-        const double capturing = double(timing.write_index) / double(frameBytes) + double(timing.source_usec) / 1e6 * rate;
+        const double capturing
+            = double(timing.write_index) / double(frameBytes) + double(timing.source_usec) / 1e6 * rate;
         const double bound = answeredAt - (capturing - countStart) / rate;
         origin = origin ? std::min(*origin, bound) : bound;
     }

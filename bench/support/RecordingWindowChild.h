@@ -73,9 +73,9 @@ inline int recordInWindow(int settleMs, const std::function<void()>& whileRecord
 
 // In the parent: starts the child `arguments` names (the child's name, then
 // its own arguments) with private folders in `folder`, on `platform` (Qt's
-// platform name: the offscreen one, or xcb on the caller's X display), `service`'s address, the account of `tokens` signed in and no
-// onboarding. The application logs as it always does, into a file in
-// `folder`, so that the table stays readable: its path is returned.
+// platform name: the offscreen one, or xcb on the caller's X display), `service`'s address, the account of `tokens`
+// signed in and no onboarding. The application logs as it always does, into a file in `folder`, so that the table stays
+// readable: its path is returned.
 inline QString startWindowChild(QProcess& application, const QString& folder, const test::DevService& service,
     const AuthResponse& tokens, const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"))
 {

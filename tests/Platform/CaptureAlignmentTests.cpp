@@ -82,7 +82,8 @@ protected:
 
 // For each click of the microphone, how much later (ms) the system side
 // heard it; none when too few clicks of either source were heard.
-std::optional<std::vector<double>> clickOffsetsMs(const std::vector<float>& microphone, const std::vector<float>& system)
+std::optional<std::vector<double>> clickOffsetsMs(
+    const std::vector<float>& microphone, const std::vector<float>& system)
 {
     const auto mic = test::clickOnsets(microphone, kRate);
     const auto sys = test::clickOnsets(system, kRate);
@@ -206,16 +207,14 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         // its long blocks: the parecords hear nothing until the next starts.
         ASSERT_TRUE(spinUntil([&] { return parecords.recording(); }));
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        const std::size_t heard
-            = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
+        const std::size_t heard = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
         ASSERT_TRUE(spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }));
         parecords.stop();
         const auto reference = clickOffsetsMs(parecords.microphone(), parecords.system());
         ASSERT_TRUE(reference) << "too few clicks heard by the parecords: "
                                << test::clickOnsets(parecords.microphone(), kRate).size() << " and "
                                << test::clickOnsets(parecords.system(), kRate).size() << " in "
-                               << parecords.microphone().size() << " and " << parecords.system().size()
-                               << " frames";
+                               << parecords.microphone().size() << " and " << parecords.system().size() << " frames";
         std::printf("[ alignment ] %s, system started %d ms late: capture, each click (ms):%s; two parecords:%s\n",
             qUtf8Printable(test::SoundServer::name()), int(delay.count()), qUtf8Printable(describe(*ours)),
             qUtf8Printable(describe(*reference)));

@@ -198,7 +198,8 @@ QString Scrubber::scrub(const QString& value, const QString& fieldName)
             QString::number(characterCount(trimmed)), u"]" });
     }
     if (containsAny(name, kFreeTextNames))
-        return joined({ u"[redacted-text:len=", QString::number(characterCount(trimmed)), u":sha=", hash(trimmed), u"]" });
+        return joined(
+            { u"[redacted-text:len=", QString::number(characterCount(trimmed)), u":sha=", hash(trimmed), u"]" });
     return redactEmails(value);
 }
 
