@@ -206,6 +206,8 @@ private:
     void onAppStateChanged();
     void onLibraryChanged();
     void onLanguageChanged();
+    // Puts the keyboard focus where each section starts (its sidebar row).
+    void placeFocusAtSectionStart();
     void render();
     void renderDetail();
     void layoutOverlays();

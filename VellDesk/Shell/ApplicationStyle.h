@@ -10,13 +10,17 @@ namespace vell {
 // the menu bar asks for its overflow button's icon as it is made), and its
 // own check box and radio marks, whose edge Fusion draws too faint to find
 // in the dark look, a focus ring in the accent, and one height for the
-// controls of one type size.
+// controls of one type size; a scroll area that holds a page is no Tab stop.
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
     ApplicationStyle();
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+        const QWidget* widget = nullptr) const override;
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;

@@ -10,6 +10,7 @@
 #include "Core/ShellBackend.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -311,6 +312,7 @@ void TrayPanel::rebuild()
     if (body != m_bodyKey) {
         m_bodyKey = body;
         buildBody();
+        design::followLayoutOrder(this);
         adjustSize();
         return;
     }
@@ -336,6 +338,8 @@ void TrayPanel::rebuild()
         buildDictation();
         resized = true;
     }
+    // Rows made anew take their place in the Tab order where they stand.
+    design::followLayoutOrder(this);
     if (resized)
         adjustSize();
 }
