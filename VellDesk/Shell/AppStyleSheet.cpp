@@ -19,17 +19,17 @@ QPushButton, QToolButton, QComboBox, QLineEdit, QAbstractSpinBox, QCheckBox, QRa
 /* Under any style sheet a frameless field loses the 2 px above and below its
    text that the style gives it: given back, it keeps its height. */
 QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
-/* A frameless field that has the focus says so with a line of the accent below its text, in room it keeps for it. */
-QLineEdit[frame="false"]:focus { padding-bottom: 0; border-bottom: 2px solid @accent; }
+/* A frameless search field that has the focus says so with a line of the accent below its text, in room it keeps for it. */
+QLineEdit#history-search-field:focus, QLineEdit#dictionary-search-field:focus { padding-bottom: 0; border-bottom: 2px solid @accent; }
 /* Every question and alert is one kind of dialog: the question in the
    headline's type above its detail in the body's, beside its buttons. */
 QMessageBox QLabel#qt_msgbox_label { @headlineFont }
 QMessageBox QLabel#qt_msgbox_informativelabel { @bodyFont }
 /* Shared components */
 QLineEdit[vellRole="text-field"] { padding: 12px; background: @surface; border-radius: 8px; border: 1px solid @border; }
-QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; }
-/* Its margin holds the keyboard's ring around the fill, where the accent ring shows. */
-QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; margin: 3px; border: none; border-radius: 8px; background: @accent; }
+/* The focused edge is drawn a pixel wider (1.5 px rounds up): the padding gives that pixel back, so the field keeps its size. */
+QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; padding: 11px; }
+QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; border: none; border-radius: 8px; background: @accent; }
 QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }

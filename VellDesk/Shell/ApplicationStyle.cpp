@@ -74,10 +74,10 @@ void ApplicationStyle::drawPrimitive(
 {
     if (element == PE_FrameFocusRect) {
         // The keyboard's place is seen at a glance: a ring in the accent,
-        // where Fusion draws a faint dotted line, with a line of the text's
-        // colour inside it, so that it is never taken for a chosen
-        // control's accent edge (a control filled with the accent keeps a
-        // margin for the ring around its fill).
+        // where Fusion draws a faint dotted line, with a line of the colour
+        // that reads on the accent inside it (the ring shows on a control
+        // filled with the accent too) and one of the text's colour, so that
+        // it is never taken for a chosen control's accent edge.
         const QColor accent = option->palette.color(QPalette::Active, QPalette::Highlight);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -86,8 +86,10 @@ void ApplicationStyle::drawPrimitive(
         const QRectF around = QRectF(widget ? widget->rect() : option->rect);
         painter->setPen(QPen(accent, 2.0));
         painter->drawRoundedRect(around.adjusted(1, 1, -1, -1), 4, 4);
-        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::WindowText), 1.0));
+        painter->setPen(QPen(design::onAccent(accent), 1.0));
         painter->drawRoundedRect(around.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::WindowText), 1.0));
+        painter->drawRoundedRect(around.adjusted(3.5, 3.5, -3.5, -3.5), 2, 2);
         painter->restore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingView.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,5 +49,24 @@ public:
         Q_EMIT changed();
     }
 };
+
+// The onboarding's services over the given fakes and stores, with a folder
+// for the voice takes; the caller adds the service client and the system
+// audio checks it wants.
+inline OnboardingServices fakeOnboardingServices(AppSettings& appSettings, LanguageManager& language,
+    DictationLanguageStore& languageStore, OnboardingDictation& dictation, PermissionProbe& permissions,
+    AppRelauncher& relauncher, Clock& clock, const QString& voiceTakeFolder)
+{
+    OnboardingServices s;
+    s.appSettings = &appSettings;
+    s.language = &language;
+    s.languageStore = &languageStore;
+    s.dictation = &dictation;
+    s.permissions = &permissions;
+    s.relauncher = &relauncher;
+    s.clock = &clock;
+    s.voiceTakeFolder = voiceTakeFolder;
+    return s;
+}
 
 } // namespace vell::test

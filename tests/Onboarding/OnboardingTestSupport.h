@@ -99,17 +99,10 @@ protected:
 
     OnboardingServices services()
     {
-        OnboardingServices s;
-        s.appSettings = appSettings.get();
-        s.language = language.get();
-        s.languageStore = languageStore.get();
-        s.dictation = &dictation;
-        s.permissions = &probe;
-        s.relauncher = &relauncher;
-        s.clock = &clock;
+        OnboardingServices s = fakeOnboardingServices(*appSettings, *language, *languageStore, dictation, probe,
+            relauncher, clock, dir.filePath(QStringLiteral("takes")));
         s.microphone = microphone;
         s.apiClient = [this] { return client; };
-        s.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
         s.systemAudioPreflight = [this](double seconds) { return preflight(seconds); };
         s.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
         return s;

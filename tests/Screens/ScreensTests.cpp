@@ -400,16 +400,9 @@ TEST_F(MainWindowScreens, SignInAndOnboardingWithTheKeyboardAloneReachTheLibrary
     DictationLanguageStore languageStore(*appSettings);
     auto window = makeWindow();
     composition->pages().setOnboardingPage([&](OnboardingPagePhase phase, QWidget* parent) {
-        OnboardingServices services;
-        services.appSettings = appSettings.get();
-        services.language = language.get();
-        services.languageStore = &languageStore;
-        services.dictation = &onboardingDictation;
-        services.permissions = &permissions;
-        services.relauncher = &relauncher;
-        services.clock = &clock;
+        OnboardingServices services = fakeOnboardingServices(*appSettings, *language, languageStore,
+            onboardingDictation, permissions, relauncher, clock, dir.filePath(QStringLiteral("takes")));
         services.apiClient = [this] { return &state->apiClient(); };
-        services.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
         services.systemAudioPreflight = [](double) -> QCoro::Task<bool> { co_return true; };
         services.systemAudioSupported = []() -> QCoro::Task<bool> { co_return true; };
         auto* view = new OnboardingView(
