@@ -1,10 +1,12 @@
 #include "Dictation/DictationHistoryList.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
 #include "Dictation/DictationHistoryRowsModel.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -125,6 +127,7 @@ public:
         paintButton(
             painter, symbols::icon(QStringLiteral("trash")), buttonRect(row, DictationHistoryList::Button::remove));
         painter->restore();
+        design::paintItemFocusRing(option, *painter);
     }
 
 private:
@@ -251,6 +254,21 @@ void DictationHistoryList::keyPressEvent(QKeyEvent* event)
     // No key deletes a dictation: the row's own button does, one at a time,
     // as a stray Delete on a focused row would lose it for good.
     QListView::keyPressEvent(event);
+}
+
+void DictationHistoryList::focusInEvent(QFocusEvent* event)
+{
+    // Tab lands on the first dictation (a day's header takes no focus), so
+    // that the ring shows where the keyboard is.
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason) {
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (m_model.entryAt(row)) {
+                selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+    }
+    QListView::focusInEvent(event);
 }
 
 bool DictationHistoryList::viewportEvent(QEvent* event)

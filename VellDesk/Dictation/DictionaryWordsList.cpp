@@ -1,6 +1,7 @@
 #include "Dictation/DictionaryWordsList.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
 #include "Dictation/DictionaryWordsModel.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
@@ -113,6 +114,7 @@ public:
         const QRect icon(remove.center() - QPoint(kIcon / 2 - 1, kIcon / 2 - 1), QSize(kIcon, kIcon));
         symbols::icon(QStringLiteral("xmark")).paint(painter, icon);
         painter->restore();
+        design::paintItemFocusRing(option, *painter);
     }
 
 private:

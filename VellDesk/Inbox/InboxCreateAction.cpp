@@ -1,6 +1,7 @@
 #include "Inbox/InboxCreateAction.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
 
@@ -106,6 +107,7 @@ void InboxCreateAction::paintEvent(QPaintEvent*)
     square.addRoundedRect(QRectF(iconRect), 8, 8);
     const QColor tile = design::wash(m_accent, 0.12);
     painter.fillPath(square, tile);
+    design::paintFocusRing(*this, painter);
 }
 
 } // namespace vell

@@ -2,6 +2,7 @@
 
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
@@ -174,6 +175,8 @@ void RecordingDetailContent::render(const RecordingDetail& detail, const Recordi
 {
     renderSummary(detail, viewModel, copiedSection);
     renderTranscript(detail, viewModel, copiedSection);
+    // The summary, made anew, comes before the transcript below it.
+    design::followLayoutOrder(this);
 }
 
 void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,

@@ -14,8 +14,10 @@
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -99,6 +101,31 @@ ContentView::Screen ContentView::screenFor(const AppState& state)
     return Screen::main;
 }
 
+namespace {
+
+// An onboarding page that opens without a place for the focus (the first
+// dictation, made already shown) gets the first of its Tab stops in reading
+// order, so that the keyboard is on the page and Return reaches its default
+// action (the bar below the page comes after it).
+void focusFirstStop(QWidget* screen)
+{
+    QWidget* first = nullptr;
+    QPoint firstAt;
+    for (QWidget* at = screen->nextInFocusChain(); at && at != screen; at = at->nextInFocusChain()) {
+        if (!screen->isAncestorOf(at) || !(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled() || !at->isVisible())
+            continue;
+        const QPoint place = at->mapTo(screen, QPoint());
+        if (!first || place.y() < firstAt.y() || (place.y() == firstAt.y() && place.x() < firstAt.x())) {
+            first = at;
+            firstAt = place;
+        }
+    }
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
+}
+
+} // namespace
+
 MainView* ContentView::mainView() const
 {
     return m_screen == Screen::main ? qobject_cast<MainView*>(m_screenWidget.data()) : nullptr;
@@ -137,8 +164,18 @@ void ContentView::update()
             m_screenWidget = new MainView(m_services.main, this);
             break;
         }
+        // The place a screen gives the focus as it is made (onboarding's
+        // Continue) is lost when the stack hides it on the way in: given
+        // back once it shows.
+        QPointer<QWidget> chosen = QApplication::focusWidget();
+        if (chosen && !m_screenWidget->isAncestorOf(chosen))
+            chosen = nullptr;
         m_stack->addWidget(m_screenWidget);
         m_stack->setCurrentWidget(m_screenWidget);
+        if (chosen && chosen->isVisible())
+            chosen->setFocus(Qt::OtherFocusReason);
+        else if (m_screen == Screen::preAuthOnboarding || m_screen == Screen::postAuthOnboarding)
+            focusFirstStop(m_screenWidget);
     }
     updateBanner();
     showDictationAlertIfActive();

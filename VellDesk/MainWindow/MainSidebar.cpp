@@ -10,6 +10,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace vell {
@@ -101,6 +103,61 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
         const QScopedValueRollback syncing(m_syncingChecks, true);
         button->setChecked(lit);
     }
+    keepOneTabStop();
+}
+
+QPushButton* MainSidebar::tabStopRow() const
+{
+    if (QPushButton* lit = row(m_highlighted); lit && lit->isEnabled())
+        return lit;
+    for (const auto& [identifier, button] : m_buttons)
+        if (button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+void MainSidebar::keepOneTabStop()
+{
+    QPushButton* stop = tabStopRow();
+    for (const auto& [identifier, button] : m_buttons)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool MainSidebar::focusCurrentRow()
+{
+    QPushButton* stop = tabStopRow();
+    if (!stop || !stop->isVisibleTo(window()))
+        return false;
+    stop->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool MainSidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return QWidget::eventFilter(watched, event);
+    const auto at = std::find_if(
+        m_buttons.begin(), m_buttons.end(), [watched](const auto& entry) { return entry.second == watched; });
+    if (at == m_buttons.end())
+        return QWidget::eventFilter(watched, event);
+    // The next enabled row that way, stopping at the first and the last.
+    const auto index = static_cast<std::ptrdiff_t>(at - m_buttons.begin());
+    const std::ptrdiff_t step = key == Qt::Key_Down ? 1 : -1;
+    for (std::ptrdiff_t next = index + step; next >= 0 && next < static_cast<std::ptrdiff_t>(m_buttons.size());
+         next += step) {
+        QPushButton* target = m_buttons[static_cast<std::size_t>(next)].second;
+        if (target->isEnabled()) {
+            target->setFocus(Qt::TabFocusReason);
+            // The ring shows, as after Tab.
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            target->update();
+            break;
+        }
+    }
+    return true;
 }
 
 QPushButton* MainSidebar::addRow(
@@ -121,6 +178,7 @@ QPushButton* MainSidebar::addRow(
     button->setIconSize(QSize(symbol, symbol));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(button);
+    button->installEventFilter(this);
     m_buttons.emplace_back(identifier, button);
     return button;
 }

@@ -35,6 +35,9 @@ public:
 
     // The interface language changed.
     void retranslate();
+    // Puts the keyboard focus on the highlighted row (the first row when
+    // none is); false when the sidebar is not shown.
+    bool focusCurrentRow();
 
 Q_SIGNALS:
     void sectionSelected(const SidebarSection& section);
@@ -42,8 +45,15 @@ Q_SIGNALS:
     void renameFolderRequested(const Folder& folder);
     void deleteFolderRequested(const Folder& folder);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    // The sidebar is one Tab stop: the highlighted row (or the first) takes
+    // Tab, and the arrow keys move between the rows.
+    void keepOneTabStop();
+    QPushButton* tabStopRow() const;
     // `pageTab`: a place the row opens, announced as a page tab.
     QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon,
         bool pageTab = false);

@@ -39,6 +39,7 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -205,6 +206,31 @@ void MainView::setSelectedSection(OptionalSection section)
         applyColumnVisibility(m_lastMeasuredLayoutWidth);
     }
     render();
+    placeFocusAtSectionStart();
+}
+
+void MainView::placeFocusAtSectionStart()
+{
+    // Once the section's page is built and shown: the keyboard starts at the
+    // section's row in the sidebar, one Tab before the page's first control,
+    // however the section was opened.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_onScreen || m_sidebar->focusCurrentRow())
+            return;
+        // The sidebar folded away: the first control of what is shown.
+        for (QWidget* column : { static_cast<QWidget*>(m_listColumn), m_detail->currentWidget() }) {
+            if (!column || !column->isVisible())
+                continue;
+            for (QWidget* at = column->nextInFocusChain(); at && at != column; at = at->nextInFocusChain()) {
+                if (!column->isAncestorOf(at))
+                    continue;
+                if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible()) {
+                    at->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+        }
+    });
 }
 
 void MainView::setSelectedRecordingIds(QSet<QString> ids)
@@ -342,6 +368,7 @@ void MainView::onAppear()
             m_notices->showRecoveryNotice(*notice);
     if (m_recorder.error() && !m_recordingAlertShown)
         startDetached(showRecordingAlert());
+    placeFocusAtSectionStart();
 }
 
 void MainView::onDisappear()

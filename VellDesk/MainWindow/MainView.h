@@ -196,6 +196,8 @@ private:
     void onAppStateChanged();
     void onLibraryChanged();
     void onLanguageChanged();
+    // Puts the keyboard focus where each section starts (its sidebar row).
+    void placeFocusAtSectionStart();
     void render();
     void renderDetail();
     // The page and, for a section page, its kind (inbox otherwise).

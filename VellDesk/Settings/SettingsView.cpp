@@ -11,6 +11,8 @@
 #include "Core/TextContexts.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
+#include "Design/TabOrder.h"
 #include "Dictation/DictationHotkey.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/TranslationLanguageStore.h"
@@ -113,6 +115,7 @@ protected:
             painter.setPen(primary);
             painter.drawText(QRectF(width() - 22, 0, 14, height()), Qt::AlignCenter, QStringLiteral("✓"));
         }
+        design::paintFocusRing(*this, painter);
     }
 
 private:
@@ -388,6 +391,8 @@ void SettingsView::refreshAll()
     // A refresher may rebuild part of the form: the refreshers it registers
     // run from the next refresh on.
     Q_EMIT refreshRequested();
+    // Rows made anew take their place in the Tab order where they stand.
+    design::followLayoutOrder(m_page->body());
 }
 
 namespace {
@@ -549,6 +554,7 @@ void SettingsView::showCategory(bool keepServiceSections)
         m_page->addSection(section);
         section->show();
     }
+    design::followLayoutOrder(m_page->body());
 }
 
 std::vector<QWidget*> SettingsView::voiceSections(QWidget* parent)

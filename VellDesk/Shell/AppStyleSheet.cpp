@@ -19,13 +19,16 @@ QPushButton, QToolButton, QComboBox, QLineEdit, QAbstractSpinBox, QCheckBox, QRa
 /* Under any style sheet a frameless field loses the 2 px above and below its
    text that the style gives it: given back, it keeps its height. */
 QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
+/* A frameless search field that has the focus says so with a line of the accent below its text, in room it keeps for it. */
+QLineEdit#history-search-field:focus, QLineEdit#dictionary-search-field:focus { padding-bottom: 0; border-bottom: 2px solid @accent; }
 /* Every question and alert is one kind of dialog: the question in the
    headline's type above its detail in the body's, beside its buttons. */
 QMessageBox QLabel#qt_msgbox_label { @headlineFont }
 QMessageBox QLabel#qt_msgbox_informativelabel { @bodyFont }
 /* Shared components */
 QLineEdit[vellRole="text-field"] { padding: 12px; background: @surface; border-radius: 8px; border: 1px solid @border; }
-QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; }
+/* The focused edge is drawn a pixel wider (1.5 px rounds up): the padding gives that pixel back, so the field keeps its size. */
+QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; padding: 11px; }
 QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; border: none; border-radius: 8px; background: @accent; }
 QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
@@ -91,15 +94,20 @@ QToolButton#dictation-overlay-cancel-button { color: @onOverlay60; font-size: 10
 QLabel#dictation-overlay-badge { color: @onOverlay; background: @darkAccent80; padding: 2px 6px; border-radius: 7px; }
 /* Settings */
 QPlainTextEdit[vellRole="code-editor"] { border: 1px solid @border; border-radius: 6px; }
-QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: none; border-radius: 6px; }
+QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: 1.5px solid transparent; border-radius: 6px; }
+QPlainTextEdit[vellRole="prompt-editor"]:focus { border-color: @accent; }
 QLabel[vellRole="granted-status"] { color: @successText; }
+/* A label whose link takes the keyboard: the ring round it when it has it. */
+QLabel#settings-mcp-link { border: 1.5px solid transparent; border-radius: 4px; }
+QLabel#settings-mcp-link:focus { border-color: @accent; }
 *[vellRole="accent-preview-tile"] { background: @accent; border-radius: 8px; color: @onAccent; }
 QPushButton[vellRole="accent-preview-button"] { background: @accent; color: @onAccent; border-radius: 6px; padding: 4px 12px; }
 /* Library */
 QPushButton[vellRole="hit-row"] { text-align: left; border: none; }
 QFrame#search-bar { background: @surface; border-radius: 8px; }
 /* The search field sits tight in its bar. */
-QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; }
+QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; border-bottom: 2px solid transparent; }
+QFrame#search-bar QLineEdit:focus { border-bottom-color: @accent; }
 *[vellRole="error-box"] { background: @red10; border-radius: 8px; }
 *[vellRole="faint-card"] { background: @surface; border-radius: 8px; }
 QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadius; }
@@ -107,7 +115,8 @@ QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadi
 /* A filter's segments: side by side, each as wide as its words. */
 QPushButton[vellRole="segment"], QToolButton[vellRole="segment"] { color: @textPrimary; background: @base; border: 1px solid @borderStrong; padding: 5px 8px; }
 QPushButton[vellRole="segment"]:hover, QToolButton[vellRole="segment"]:hover { background: @surfaceHover; }
-QPushButton[vellRole="segment"]:checked, QToolButton[vellRole="segment"]:checked { background: @accent15; border-color: @accentFaded; }
+/* The chosen segment is told by its fill alone: an accent edge is the keyboard's ring. */
+QPushButton[vellRole="segment"]:checked, QToolButton[vellRole="segment"]:checked { background: @accent15; }
 QTableView[vellRole="transparent-table"] { background: transparent; }
 /* Recording */
 QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }
@@ -156,6 +165,10 @@ QToolButton#vell-speak-toggle-button[on="true"] { color: @accent; }
 QWidget#vell-chat-row[active="true"] { background: @accent14; border-radius: 8px; }
 QWidget#vell-message-bubble { background: @ink045; border-radius: 12px; }
 QWidget#vell-message-bubble[fromUser="true"] { background: @accent12; }
+/* A message's role and time, in the secondary tone; the time at 0.8 of a
+   darker secondary, so that it keeps 4.5:1 on the user's accent bubble. */
+QLabel#vell-message-role { color: @textSecondary; }
+QLabel#vell-message-date { color: @messageDate; }
 QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 4px 8px; }
 /* Buttons beside the standard one (which the application's style draws): the
    accent-filled prominent button, and the graph's kind chips, plain until on. */
@@ -224,6 +237,7 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("textPrimary", textPrimary(palette));
     put("textSecondary", textSecondary(palette));
     put("textTertiary", textTertiary(palette));
+    put("messageDate", scaledAlpha(scaledAlpha(textPrimary(palette), 0.9), 0.8));
     put("surface", surface(palette));
     put("surfaceHover", surfaceHover(palette));
     put("border", border(palette));

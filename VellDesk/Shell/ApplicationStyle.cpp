@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -73,18 +74,34 @@ QIcon ApplicationStyle::standardIcon(
     }
 }
 
+void ApplicationStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // A scroll area that holds a page is no Tab stop of its own: nothing of
+    // it shows where the keyboard is, its controls are the stops, and it
+    // scrolls the one Tab reaches into view.
+    if (qobject_cast<QScrollArea*>(widget))
+        widget->setFocusPolicy(Qt::NoFocus);
+}
+
 void ApplicationStyle::drawControl(
     ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButtonLabel || !button || button->text.isEmpty()) {
-        QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButtonLabel && button && !button->text.isEmpty()) {
+        QStyleOptionButton fitted = *button;
+        const int room
+            = option->rect.width() - (button->icon.isNull() ? 0 : button->iconSize.width() + design::space::xs);
+        fitted.text
+            = option->fontMetrics.elidedText(button->text, Qt::ElideRight, std::max(room, 0), Qt::TextShowMnemonic);
+        QProxyStyle::drawControl(element, &fitted, painter, widget);
         return;
     }
-    QStyleOptionButton fitted = *button;
-    const int room = option->rect.width() - (button->icon.isNull() ? 0 : button->iconSize.width() + design::space::xs);
-    fitted.text = option->fontMetrics.elidedText(button->text, Qt::ElideRight, std::max(room, 0), Qt::TextShowMnemonic);
-    QProxyStyle::drawControl(element, &fitted, painter, widget);
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion draws a default button's frame as it draws focus: the ring
+    // tells the two apart.
+    if (element == CE_PushButton && (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+        drawPrimitive(PE_FrameFocusRect, option, painter, widget);
 }
 
 QSize ApplicationStyle::sizeFromContents(
@@ -114,14 +131,22 @@ void ApplicationStyle::drawPrimitive(
         return;
     if (element == PE_FrameFocusRect) {
         // The keyboard's place is seen at a glance: a ring in the accent,
-        // where Fusion draws a faint dotted line.
+        // where Fusion draws a faint dotted line, with a line of the colour
+        // that reads on the accent inside it (the ring shows on a control
+        // filled with the accent too) and one of the text's colour, so that
+        // it is never taken for a chosen control's accent edge.
+        const QColor accent = option->palette.color(QPalette::Active, QPalette::Highlight);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 2.0));
         painter->setBrush(Qt::NoBrush);
         // Around the whole control, not its text's tight box.
-        const QRect around = widget ? widget->rect() : option->rect;
-        painter->drawRoundedRect(QRectF(around).adjusted(1, 1, -1, -1), 4, 4);
+        const QRectF around = QRectF(widget ? widget->rect() : option->rect);
+        painter->setPen(QPen(accent, 2.0));
+        painter->drawRoundedRect(around.adjusted(1, 1, -1, -1), 4, 4);
+        painter->setPen(QPen(design::onAccent(accent), 1.0));
+        painter->drawRoundedRect(around.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::WindowText), 1.0));
+        painter->drawRoundedRect(around.adjusted(3.5, 3.5, -3.5, -3.5), 2, 2);
         painter->restore();
         return;
     }

@@ -11,7 +11,8 @@ namespace vell {
 // own check box and radio marks, whose edge Fusion draws too faint to find
 // in the dark look, a focus ring in the accent, one height for the
 // controls of one type size, and its own standard push button: rounded, with
-// room around a label that, in a button too narrow for it, ends in "…".
+// room around a label that, in a button too narrow for it, ends in "…". A
+// scroll area that holds a page is no Tab stop.
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
         const QWidget* widget = nullptr) const override;
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
     // A push button's label that its button is too narrow for ends in "…".

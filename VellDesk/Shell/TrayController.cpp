@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace vell {
 
@@ -21,6 +22,26 @@ QPixmap tinted(const QIcon& drawing, int size, const QColor& color)
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+// The glyph with an edge of one pixel (at 22 px) in the other look's colour
+// around it: whatever look the panel has, one of the two reads on it (the
+// desktop need not say which it has, and a panel may be dark in a light look).
+QPixmap outlined(const QIcon& drawing, int size, const QColor& glyph, const QColor& edge)
+{
+    const QPixmap ink = tinted(drawing, size, glyph);
+    const QPixmap around = tinted(drawing, size, edge);
+    QPixmap pixmap(ink.size());
+    pixmap.setDevicePixelRatio(ink.devicePixelRatio());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int reach = std::max(1, size / 22);
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (dx != 0 || dy != 0)
+                painter.drawPixmap(dx, dy, around);
+    painter.drawPixmap(0, 0, ink);
     return pixmap;
 }
 
@@ -103,9 +124,10 @@ QIcon TrayController::drawnIcon(const QString& name, ColorScheme panel)
     if (name != QLatin1String("velldesk-tray"))
         return drawing;
     const QColor glyph = design::trayGlyph(panel);
+    const QColor edge = design::trayGlyph(panel == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark);
     QIcon icon;
     for (const int size : { 16, 22, 24, 32, 48, 64 })
-        icon.addPixmap(tinted(drawing, size, glyph));
+        icon.addPixmap(outlined(drawing, size, glyph, edge));
     return icon;
 }
 

@@ -10,6 +10,7 @@
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -101,6 +102,8 @@ TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& la
     if (m_dictation)
         connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
     connect(&m_commands, &AppCommands::panelStopFinished, this, [this] { startDetached(loadRecentRecordings()); });
+    // The rows are made once: Tab goes through them where they stand.
+    design::followLayoutOrder(this);
     showState();
 }
 

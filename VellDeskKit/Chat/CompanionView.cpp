@@ -1156,8 +1156,10 @@ QWidget* CompanionView::makeMessageRow(const QString& role, const QString& body,
     top->setSpacing(8);
     auto* roleLabel = plainLabel(role, bubble);
     roleLabel->setObjectName(QStringLiteral("vell-message-role"));
+    ui::setStyleState(roleLabel, ui::kTextStyleProperty, QStringLiteral("captionStrong"));
     auto* dateLabel = plainLabel(dateText, bubble);
     dateLabel->setObjectName(QStringLiteral("vell-message-date"));
+    ui::setStyleState(dateLabel, ui::kTextStyleProperty, QStringLiteral("caption"));
     top->addWidget(roleLabel);
     top->addWidget(dateLabel);
     top->addStretch(1);

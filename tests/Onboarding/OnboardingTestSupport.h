@@ -8,6 +8,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/FakeOnboardingDictation.h"
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingView.h"
@@ -54,47 +55,6 @@ public:
     void openSettings(const QString& address) override { openedSettings << address; }
 };
 
-class FakeDictation final : public OnboardingDictation {
-public:
-    DictationEngine::State currentState = DictationEngine::State::idle;
-    std::optional<QString> currentError;
-    std::optional<QString> transcript;
-    QString hotkey = QStringLiteral("right_command");
-    bool monitoringRunning = false;
-    int monitorInstalls = 0;
-    int monitoringRefreshes = 0;
-    QStringList setHotkeys;
-    QStringList prefetchReasons;
-
-    DictationEngine::State state() const override { return currentState; }
-    std::optional<QString> error() const override { return currentError; }
-    std::optional<QString> lastFinalTranscript() const override { return transcript; }
-    QString hotkeyChoice() const override { return hotkey; }
-    void setHotkey(DictationHotkey value) override
-    {
-        setHotkeys << value.rawValue();
-        hotkey = value.rawValue();
-        Q_EMIT changed();
-    }
-    void scheduleSessionConfigPrefetch(const QString& reason) override { prefetchReasons << reason; }
-    bool isHotkeyMonitoringRunning() const override { return monitoringRunning; }
-    void installGlobalMonitors() override { ++monitorInstalls; }
-    void refreshHotkeyMonitoring() override { ++monitoringRefreshes; }
-
-    void moveTo(DictationEngine::State state)
-    {
-        currentState = state;
-        Q_EMIT changed();
-    }
-    // As the engine does it: the final text, then inserting, in one change.
-    void publishFinal(const QString& text)
-    {
-        transcript = text;
-        currentState = DictationEngine::State::inserting;
-        Q_EMIT changed();
-    }
-};
-
 template <class T> T* child(QWidget& root, const QString& name)
 {
     T* found = nullptr;
@@ -139,17 +99,10 @@ protected:
 
     OnboardingServices services()
     {
-        OnboardingServices s;
-        s.appSettings = appSettings.get();
-        s.language = language.get();
-        s.languageStore = languageStore.get();
-        s.dictation = &dictation;
-        s.permissions = &probe;
-        s.relauncher = &relauncher;
-        s.clock = &clock;
+        OnboardingServices s = fakeOnboardingServices(*appSettings, *language, *languageStore, dictation, probe,
+            relauncher, clock, dir.filePath(QStringLiteral("takes")));
         s.microphone = microphone;
         s.apiClient = [this] { return client; };
-        s.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
         s.systemAudioPreflight = [this](double seconds) { return preflight(seconds); };
         s.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
         return s;

@@ -53,7 +53,8 @@ protected:
     static QColor fillOf(QWidget* widget)
     {
         const QImage image = widget->grab().toImage();
-        return image.pixelColor(3, image.height() / 2);
+        // Inside the focus ring (4 px) a focused button draws at its edge.
+        return image.pixelColor(8, image.height() / 2);
     }
 
     QTemporaryDir dir;

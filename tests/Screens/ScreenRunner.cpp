@@ -3,6 +3,7 @@
 #include "Core/AppSettings.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Screens/FocusCheck.h"
 #include "Screens/ScreenCheck.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/WindowFrame.h"
@@ -224,6 +225,9 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
         faults << growthOf(window, given, smallScreenSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).width());
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     faults << faultsOf(window, image);
+    // How the keyboard moves through it, once the picture is taken.
+    if (window.isWindow())
+        faults << focusFaultsOf(window);
     for (const QString& warning : m_warnings.take())
         faults << QStringLiteral("the toolkit warned: %1").arg(warning);
     const QString name = screen + QLatin1Char('-') + m_variant.name();

@@ -15,6 +15,7 @@
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationLanguageStore.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationTexts.h"
@@ -25,9 +26,12 @@
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
 #include "MainWindow/FolderSheetFlow.h"
+#include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/MainWindowMotion.h"
+#include "Onboarding/FakeOnboardingDictation.h"
+#include "Onboarding/OnboardingView.h"
 #include "Recording/LiveRecordingView.h"
 #include "Screens/ScreenCheck.h"
 #include "Screens/ScreenRunner.h"
@@ -431,6 +435,109 @@ TEST_F(MainWindowScreens, TheTrayPanel)
         spin(100);
         inspect(QStringLiteral("tray-panel-signed-out"), variant, panel, panel.size(), false);
     }
+}
+
+// Sign-in and the pages after it with the keyboard alone, as a new user
+// would: Tab into the fields, type, Tab to the sign-in button and press
+// Space, then Return on each page's Continue, into the library, where the
+// keyboard starts at the section's row. No Tab stop on the way is a
+// container or a widget no one can see.
+TEST_F(MainWindowScreens, SignInAndOnboardingWithTheKeyboardAloneReachTheLibrary)
+{
+    defaults->setValue(QStringLiteral("nativeOnboardingV5PreAuthCompleted"), true);
+    variables.erase(QStringLiteral("VELL_SKIP_ONBOARDING"));
+    backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+    make();
+    settle();
+    ASSERT_FALSE(state->isAuthenticated());
+    // The application's style, as the window runs with it.
+    apply(allVariants().front());
+    FakeDictation onboardingDictation;
+    DictationLanguageStore languageStore(*appSettings);
+    auto window = makeWindow();
+    composition->pages().setOnboardingPage([&](OnboardingPagePhase phase, QWidget* parent) {
+        OnboardingServices services = fakeOnboardingServices(*appSettings, *language, languageStore,
+            onboardingDictation, permissions, relauncher, clock, dir.filePath(QStringLiteral("takes")));
+        services.apiClient = [this] { return &state->apiClient(); };
+        services.systemAudioPreflight = [](double) -> QCoro::Task<bool> { co_return true; };
+        services.systemAudioSupported = []() -> QCoro::Task<bool> { co_return true; };
+        auto* view = new OnboardingView(
+            phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
+            std::move(services), parent);
+        QObject::connect(view, &OnboardingView::completed, state.get(),
+            [this](OnboardingPhase) { state->completePostAuthOnboarding(); });
+        return view;
+    });
+    window->resize(1200, 800);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    waitForIdle(200);
+    ASSERT_NE(window->findChild<QLineEdit*>(QStringLiteral("auth-email-field")), nullptr);
+
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto nameOfFocus = [&] { return focused() ? focused()->objectName() : QStringLiteral("(nothing)"); };
+    // Tab until the focus is on `name`, failing on a stop no one can see.
+    QStringList path;
+    const auto tabTo = [&](const QString& name) {
+        path.clear();
+        for (int step = 0; step < 12; ++step) {
+            QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_Tab);
+            waitForIdle(20);
+            QWidget* at = focused();
+            if (!at)
+                return false;
+            EXPECT_FALSE(qobject_cast<QScrollArea*>(at)) << "Tab stopped on " << at->objectName().toStdString();
+            EXPECT_FALSE(at->visibleRegion().isEmpty()) << "Tab stopped on " << at->objectName().toStdString();
+            if (at->objectName() == name)
+                return true;
+            path << at->objectName();
+        }
+        return false;
+    };
+    const auto account = dev.seededAccount();
+    ASSERT_TRUE(tabTo(QStringLiteral("auth-email-field"))) << nameOfFocus().toStdString();
+    QTest::keyClicks(focused(), account.email);
+    ASSERT_TRUE(tabTo(QStringLiteral("auth-password-field"))) << nameOfFocus().toStdString();
+    QTest::keyClicks(focused(), account.password);
+    // Return in a field signs nothing in.
+    QTest::keyClick(focused(), Qt::Key_Return);
+    waitForIdle(100);
+    EXPECT_FALSE(state->isAuthenticated());
+    ASSERT_TRUE(tabTo(QStringLiteral("auth-submit-button"))) << nameOfFocus().toStdString();
+    QTest::keyClick(focused(), Qt::Key_Space);
+    for (int wait = 0; wait < 100 && !state->isAuthenticated(); ++wait)
+        waitForIdle(50);
+    ASSERT_TRUE(state->isAuthenticated());
+    waitForIdle(200);
+
+    // The pages after sign-in open with the keyboard on them: Return presses
+    // each page's Continue (the first dictation's once the key was held).
+    for (int page = 0; page < 12 && !window->mainView(); ++page) {
+        ASSERT_NE(focused(), nullptr) << "onboarding's page " << page << " has the focus nowhere";
+        if (auto* sandbox = window->findChild<QPushButton*>(QStringLiteral("onboarding-sandbox-continue"));
+            sandbox && sandbox->isVisible() && !sandbox->visibleRegion().isEmpty() && !sandbox->isEnabled()) {
+            onboardingDictation.moveTo(DictationEngine::State::listening);
+            onboardingDictation.publishFinal(QStringLiteral("Hello from the keyboard"));
+            onboardingDictation.moveTo(DictationEngine::State::idle);
+            for (int step = 0; step < 10; ++step) {
+                clock.advance(std::chrono::milliseconds(200));
+                waitForIdle(20);
+            }
+            // Out of the field, whose Return is a new line, to the page's Continue.
+            ASSERT_TRUE(tabTo(sandbox->objectName()))
+                << path.join(QStringLiteral(", ")).toStdString() << " enabled " << sandbox->isEnabled();
+        }
+        QTest::keyClick(focused(), Qt::Key_Return);
+        clock.advance(std::chrono::seconds(1));
+        waitForIdle(150);
+    }
+    ASSERT_NE(window->mainView(), nullptr) << "still on onboarding, the focus on " << nameOfFocus().toStdString();
+    EXPECT_TRUE(state->hasCompletedPostAuthOnboarding());
+    waitForIdle(200);
+    // The library is open, the keyboard at its row, one Tab before its page.
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(nameOfFocus(), window->mainView()->findChild<MainSidebar*>()->highlightedRow());
+    EXPECT_TRUE(focused()->isVisible());
 }
 
 TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)

@@ -1216,7 +1216,8 @@ TEST(SingleInstanceTest, ALaunchNeverTakesOverFromALiveOwnerAndRefusesAnOversize
 
 // The tray icon is drawn for the panel it sits on: GNOME's bar is dark in
 // either look, elsewhere the desktop's preference, else its palette; the
-// idle glyph keeps 4.5:1 on panels of its scheme, the recording badge is
+// idle glyph keeps 4.5:1 on panels of its scheme and its edge 3:1 on panels
+// of the other, the recording badge is
 // the same on both.
 TEST(TrayIconTest, DrawnForThePanelsColourScheme)
 {
@@ -1256,6 +1257,12 @@ TEST(TrayIconTest, DrawnForThePanelsColourScheme)
         const QColor glyph = icon.pixelColor(11, 11);
         EXPECT_EQ(glyph.alpha(), 255);
         EXPECT_GE(contrast(glyph, background), 4.5) << int(scheme);
+        // On a panel of the other look (a dark panel the desktop calls
+        // light), the glyph's edge reads: the gap beside the tallest bar.
+        const QColor other = scheme == S::light ? QColor(0x1F, 0x1F, 0x1F) : QColor(0xF6, 0xF6, 0xF7);
+        const QColor edge = icon.pixelColor(10, 11);
+        EXPECT_EQ(edge.alpha(), 255);
+        EXPECT_GE(contrast(edge, other), 3.0) << int(scheme);
     }
     const QImage onLight
         = TrayController::drawnIcon(QStringLiteral("velldesk-tray-recording"), S::light).pixmap(22, 22).toImage();

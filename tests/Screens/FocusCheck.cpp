@@ -1,0 +1,309 @@
+#include "Screens/FocusCheck.h"
+
+#include "Screens/ScreenCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <cmath>
+#include <vector>
+
+namespace vell::test::screens {
+
+namespace {
+
+QString nameOf(const QWidget* widget, const QWidget* window)
+{
+    QStringList parts;
+    for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty())
+            parts.prepend(at->objectName());
+    }
+    return QStringLiteral("%1 [%2]").arg(parts.isEmpty() ? QStringLiteral("(unnamed)") : parts.join(QLatin1Char('/')),
+        QString::fromLatin1(widget->metaObject()->className()));
+}
+
+QRect placeIn(const QWidget* widget, const QWidget* window)
+{
+    return { widget->mapTo(window, QPoint()), widget->size() };
+}
+
+// The part of it in view, in the window.
+QRect shownIn(const QWidget* widget, const QWidget* window)
+{
+    const QRect shown = widget->visibleRegion().boundingRect();
+    return { widget->mapTo(window, shown.topLeft()), shown.size() };
+}
+
+// The widgets Tab stops on, in the order it does: what QWidget's own
+// focusNextPrevChild() would take.
+std::vector<QWidget*> tabStops(QWidget& window)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* at = window.nextInFocusChain(); at && at != &window; at = at->nextInFocusChain()) {
+        if (at->window() != &window || !(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled()
+            || !at->isVisibleTo(&window) || at->focusProxy())
+            continue;
+        stops.push_back(at);
+    }
+    return stops;
+}
+
+// A widget that only holds others: nothing of it is drawn that says where
+// the keyboard is, and what it holds are the stops.
+bool isContainer(const QWidget* widget)
+{
+    if (qobject_cast<const QScrollArea*>(widget))
+        return true;
+    static const QList<QByteArray> holders { "QWidget", "QFrame", "QStackedWidget", "QSplitter", "QGroupBox" };
+    return holders.contains(QByteArray(widget->metaObject()->className()));
+}
+
+// Scrolled out of the view that holds it: Tab brings it into view.
+bool scrolledAway(const QWidget* widget)
+{
+    for (const QWidget* at = widget->parentWidget(); at && !at->isWindow(); at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(at);
+        if (!area)
+            continue;
+        for (const QScrollBar* bar : { area->verticalScrollBar(), area->horizontalScrollBar() }) {
+            if (bar && bar->maximum() > bar->minimum())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool seen(const QWidget* widget)
+{
+    if (widget->width() <= 1 || widget->height() <= 1)
+        return false;
+    // A view whose viewport fills it shows through its viewport.
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget); area && area->viewport()->isVisible())
+        return !area->viewport()->visibleRegion().isEmpty() || !widget->visibleRegion().isEmpty();
+    return !widget->visibleRegion().isEmpty();
+}
+
+// Whether Tab going from `from` to `to` runs back against the reading
+// order: up within a column, or left along a row, or up into a column on
+// the left. A step right into the next column, even to its top, runs on.
+bool runsBack(const QRect& from, const QRect& to)
+{
+    const bool above = to.bottom() < from.top();
+    const bool inColumnToTheRight = to.left() > from.right();
+    const bool sameRow = to.top() <= from.bottom() && to.bottom() >= from.top();
+    const bool left = to.right() < from.left();
+    return (above && !inColumnToTheRight) || (sameRow && left);
+}
+
+void checkChain(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
+{
+    for (QWidget* stop : stops) {
+        if (isContainer(stop))
+            faults << QStringLiteral("%1: Tab stops on a container that shows nothing of its own")
+                          .arg(nameOf(stop, &window));
+        else if (!seen(stop) && !scrolledAway(stop))
+            faults << QStringLiteral("%1: Tab stops on a widget no one can see").arg(nameOf(stop, &window));
+    }
+    // Only what can be seen has a place in the reading order.
+    std::vector<QWidget*> placed;
+    for (QWidget* stop : stops)
+        if (seen(stop) && !isContainer(stop))
+            placed.push_back(stop);
+    if (placed.size() < 3)
+        return;
+    QStringList back;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        QWidget* from = placed[i];
+        QWidget* to = placed[(i + 1) % placed.size()];
+        if (runsBack(shownIn(from, &window), shownIn(to, &window)))
+            back << QStringLiteral("%1 to %2").arg(nameOf(from, &window), nameOf(to, &window));
+    }
+    if (back.size() > 1)
+        faults << QStringLiteral("Tab runs back against the reading order %1 times (once is the turn from the last "
+                                 "stop to the first): %2")
+                      .arg(QString::number(back.size()), back.join(QStringLiteral("; ")));
+}
+
+QImage grabAround(QWidget& window, const QWidget* widget)
+{
+    const QRect area = placeIn(widget, &window).adjusted(-3, -3, 3, 3) & window.rect();
+    return window.grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QColor mostOf(const QHash<QRgb, int>& colours)
+{
+    QColor found;
+    int most = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            found = QColor(it.key());
+        }
+    return found;
+}
+
+// The pixels focus changes by 3:1 or more (a ring, an edge, a fill that
+// reads as changed), and the colours they take.
+struct FocusChange {
+    int pixels = 0;
+    QHash<QRgb, int> colours;
+    QColor colour;
+};
+
+FocusChange changeBetween(const QImage& before, const QImage& after)
+{
+    FocusChange change;
+    if (before.size() != after.size())
+        return change;
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < before.width(); ++x) {
+            if (a[x] == b[x] || contrastRatio(QColor(a[x]), QColor(b[x])) < 3.0)
+                continue;
+            ++change.pixels;
+            ++colours[b[x] | 0xff000000U];
+        }
+    }
+    change.colour = mostOf(colours);
+    change.colours = colours;
+    return change;
+}
+
+// The colour a widget's outermost line of pixels shows, where it has an
+// edge of its own: none where the edge is its fill's.
+QColor edgeColour(const QImage& image)
+{
+    QHash<QRgb, int> colours;
+    // The grab has 3 px around the widget.
+    const QRect edge = image.rect().adjusted(3, 3, -4, -4);
+    if (edge.width() < 10 || edge.height() < 10)
+        return {};
+    QHash<QRgb, int> inside;
+    for (int y = edge.top() + 4; y <= edge.bottom() - 4; ++y)
+        for (int x = edge.left() + 4; x <= edge.right() - 4; ++x)
+            ++inside[image.pixel(x, y) | 0xff000000U];
+    for (int x = edge.left(); x <= edge.right(); ++x) {
+        ++colours[image.pixel(x, edge.top()) | 0xff000000U];
+        ++colours[image.pixel(x, edge.bottom()) | 0xff000000U];
+    }
+    for (int y = edge.top(); y <= edge.bottom(); ++y) {
+        ++colours[image.pixel(edge.left(), y) | 0xff000000U];
+        ++colours[image.pixel(edge.right(), y) | 0xff000000U];
+    }
+    const QColor line = mostOf(colours);
+    const QColor fill = mostOf(inside);
+    const int apart = std::abs(line.red() - fill.red()) + std::abs(line.green() - fill.green())
+        + std::abs(line.blue() - fill.blue());
+    return apart < 30 ? QColor() : line;
+}
+
+// Two colours of one hue, both strong enough to read as that hue.
+bool sameHue(const QColor& a, const QColor& b)
+{
+    if (!a.isValid() || !b.isValid() || a.hsvSaturationF() < 0.3F || b.hsvSaturationF() < 0.3F || a.hsvHue() < 0
+        || b.hsvHue() < 0)
+        return false;
+    const int apart = std::abs(a.hsvHue() - b.hsvHue());
+    return std::min(apart, 360 - apart) < 25;
+}
+
+// Whether every colour of a ring that takes a good part of it (a tenth) has
+// the hue of `selection`: a ring with a line of another colour in it can be
+// told from a chosen control's edge.
+bool onlyInHueOf(const FocusChange& change, const QColor& selection)
+{
+    for (auto it = change.colours.cbegin(); it != change.colours.cend(); ++it)
+        if (it.value() * 10 >= change.pixels && !sameHue(QColor(it.key()), selection))
+            return false;
+    return sameHue(change.colour, selection);
+}
+
+// A checked button beside unchecked ones of its group (a filter's
+// segments): its edge says it is chosen.
+const QAbstractButton* checkedSibling(const QAbstractButton* button)
+{
+    if (!button->isCheckable() || button->isChecked() || !button->parentWidget())
+        return nullptr;
+    for (const QAbstractButton* other :
+        button->parentWidget()->findChildren<const QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != button && other->isCheckable() && other->isChecked() && other->isVisible()
+            && other->metaObject() == button->metaObject()
+            && other->property("vellRole") == button->property("vellRole"))
+            return other;
+    }
+    return nullptr;
+}
+
+void checkRings(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
+{
+    QPointer<QWidget> before = QApplication::focusWidget();
+    for (QWidget* stop : stops) {
+        if (isContainer(stop) || !seen(stop) || stop->visibleRegion().boundingRect() != stop->rect())
+            continue;
+        if (stop->hasFocus())
+            window.setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = grabAround(window, stop);
+        stop->setFocus(Qt::TabFocusReason);
+        if (!stop->hasFocus())
+            continue;
+        // As Tab leaves it: the style draws the keyboard's ring only then.
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        const QImage focused = grabAround(window, stop);
+        const FocusChange change = changeBetween(unfocused, focused);
+        // A ring of one pixel around half of it at the least.
+        const int needed = std::max(16, stop->width() + stop->height());
+        if (change.pixels < needed) {
+            faults << QStringLiteral(
+                "%1: takes the keyboard focus with no visible ring (%2 px change by 3:1, %3 needed)")
+                          .arg(nameOf(stop, &window), QString::number(change.pixels), QString::number(needed));
+            continue;
+        }
+        const auto* button = qobject_cast<const QAbstractButton*>(stop);
+        if (const QAbstractButton* chosen = button ? checkedSibling(button) : nullptr) {
+            const QColor selection = edgeColour(grabAround(window, chosen));
+            if (onlyInHueOf(change, selection))
+                faults << QStringLiteral("%1: its focus ring (%2) looks like the edge of the chosen %3 (%4)")
+                              .arg(nameOf(stop, &window), change.colour.name(), nameOf(chosen, &window),
+                                  selection.name());
+        }
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* now = QApplication::focusWidget(); now && now->window() == &window)
+        now->clearFocus();
+}
+
+} // namespace
+
+QStringList focusFaultsOf(QWidget& window)
+{
+    QStringList faults;
+    if (!window.isActiveWindow()) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    const std::vector<QWidget*> stops = tabStops(window);
+    checkChain(window, stops, faults);
+    // A panel that never takes the focus from the user's application shows none.
+    if (window.testAttribute(Qt::WA_ShowWithoutActivating)
+        || window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return faults;
+    if (window.isActiveWindow())
+        checkRings(window, stops, faults);
+    else
+        faults << QStringLiteral("the window cannot be made the active one: its focus rings were not looked at");
+    return faults;
+}
+
+} // namespace vell::test::screens

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace vell::test::screens {
+
+// Looks over how the keyboard moves through one shown window and lists what
+// a keyboard user would find wrong: a control that takes the focus and shows
+// no ring, a ring that looks like a selected segment's edge, a Tab stop on a
+// widget no one can see (a container, a widget scrolled or clipped away),
+// and a Tab chain that goes back against the reading order more than once
+// (its one turn back is from the last stop to the first). The window must be
+// the active one; the focus is where it was afterwards.
+QStringList focusFaultsOf(QWidget& window);
+
+} // namespace vell::test::screens
