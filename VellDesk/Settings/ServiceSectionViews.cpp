@@ -43,7 +43,7 @@ namespace {
 using settingstext::qt;
 
 // A label and its control on one line, on the settings page's grid.
-QWidget* labelledRow(QWidget* parent, QLabel* title, QWidget* control)
+QWidget* sectionRow(QWidget* parent, QLabel* title, QWidget* control)
 {
     return settingsform::labelledRow(title, control, parent);
 }
@@ -80,7 +80,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidge
     QVBoxLayout* layout = body();
     m_currentTitle = text(this, design::TextStyle::body);
     m_current = text(this, design::TextStyle::body, QStringLiteral("settings-server-data-current"));
-    layout->addWidget(labelledRow(this, m_currentTitle, m_current));
+    layout->addWidget(sectionRow(this, m_currentTitle, m_current));
 
     m_loadingText = text(this, design::TextStyle::body);
     design::setTextTone(m_loadingText, design::TextTone::secondary);
@@ -97,23 +97,23 @@ ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidge
     m_vpsTitle = text(this, design::TextStyle::body);
     m_vps = roundedField(this, QStringLiteral("settings-server-data-vps-ip-field"));
     m_vps->setPlaceholderText(QStringLiteral("203.0.113.10"));
-    layout->addWidget(labelledRow(this, m_vpsTitle, m_vps));
+    layout->addWidget(sectionRow(this, m_vpsTitle, m_vps));
 
     m_userTitle = text(this, design::TextStyle::body);
     m_user = roundedField(this, QStringLiteral("settings-server-data-ssh-user-field"));
     m_user->setPlaceholderText(QStringLiteral("root"));
-    layout->addWidget(labelledRow(this, m_userTitle, m_user));
+    layout->addWidget(sectionRow(this, m_userTitle, m_user));
 
     m_methodTitle = text(this, design::TextStyle::body);
     m_method = new settingsform::SegmentedPicker(
         { { QString(), QStringLiteral("password") }, { QString(), QStringLiteral("ssh_key") } },
         QStringLiteral("settings-server-data-auth-method-picker"), this);
-    layout->addWidget(labelledRow(this, m_methodTitle, m_method));
+    layout->addWidget(sectionRow(this, m_methodTitle, m_method));
 
     m_passwordTitle = text(this, design::TextStyle::body);
     m_password = roundedField(this, QStringLiteral("settings-server-data-ssh-password-field"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_passwordRow = labelledRow(this, m_passwordTitle, m_password);
+    m_passwordRow = sectionRow(this, m_passwordTitle, m_password);
     layout->addWidget(m_passwordRow);
 
     m_keyColumn = new QWidget(this);
@@ -135,7 +135,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidge
     m_domainTitle = text(m_domain, design::TextStyle::body);
     m_domainField = roundedField(m_domain, QStringLiteral("settings-server-data-public-domain-field"));
     m_domainField->setPlaceholderText(QStringLiteral("vell.example.com"));
-    m_domain->addRow(labelledRow(m_domain, m_domainTitle, m_domainField));
+    m_domain->addRow(sectionRow(m_domain, m_domainTitle, m_domainField));
     m_domainHint = caption(m_domain);
     m_domain->addRow(m_domainHint);
     layout->addWidget(m_domain);
@@ -339,7 +339,7 @@ TelegramSectionView::TelegramSectionView(ServiceSectionsModel& model, QWidget* p
     m_linkedTitle = text(m_linked, design::TextStyle::body);
     m_account = text(m_linked, design::TextStyle::body, QStringLiteral("settings-telegram-account"));
     design::setTextTone(m_account, design::TextTone::granted);
-    linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
+    linked->addWidget(sectionRow(m_linked, m_linkedTitle, m_account));
     m_unlink = new QPushButton(m_linked);
     m_unlink->setObjectName(QStringLiteral("settings-telegram-unlink-button"));
     design::setTextTone(m_unlink, design::TextTone::destructive);
@@ -507,7 +507,7 @@ McpSetupSectionView::McpSetupSectionView(ServiceSectionsModel& model, QWidget* p
         clients.push_back({ rawValue(client), mcpClientKey(client) });
     m_clientTitle = text(this, design::TextStyle::body);
     m_client = new settingsform::SegmentedPicker(clients, QStringLiteral("settings-mcp-client-picker"), this);
-    layout->addWidget(labelledRow(this, m_clientTitle, m_client));
+    layout->addWidget(sectionRow(this, m_clientTitle, m_client));
 
     m_steps = text(this, design::TextStyle::body, QStringLiteral("settings-mcp-steps"));
     layout->addWidget(m_steps);
