@@ -9,7 +9,7 @@
 //       std::string token;
 //       static auto jsonFields()
 //       {
-//           return std::tuple{
+//           return vell::json::FieldTable {
 //               vell::json::required("id", &Folder::id),
 //               vell::json::optional("name", &Folder::name),
 //               vell::json::withDefault("shared", &Folder::shared),
@@ -17,6 +17,10 @@
 //           };
 //       }
 //   };
+//
+// The table is a FieldTable (a std::tuple works too, at a higher cost to
+// every source that includes the record); json::joinFields appends one
+// table to another.
 //
 // required: an absent key or null fails; always written.
 // optional: the member is std::optional<T>; absent or null give no value; an
