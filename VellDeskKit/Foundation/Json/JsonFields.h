@@ -18,10 +18,6 @@
 //       }
 //   };
 //
-// The table is a FieldTable (a std::tuple works too, at a higher cost to
-// every source that includes the record); json::joinFields appends one
-// table to another.
-//
 // required: an absent key or null fails; always written.
 // optional: the member is std::optional<T>; absent or null give no value; an
 //           absent value is left out when writing, never written as null.
