@@ -63,16 +63,24 @@ endif()
 option(VELLDESK_UNITY_BUILD "Compile the libraries' sources in batches" ON)
 set(VELLDESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 
-# velldesk_unity_build(<target>...)
+# velldesk_unity_build(<target>... [BATCH_SIZE n])
+# BATCH_SIZE: fewer sources per batch, for targets whose sources each hold
+# much code of their own (a batch's memory and time are about the sum of its
+# sources' own and those of the headers they share).
 function(velldesk_unity_build)
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "" ${ARGN})
+  set(size ${VELLDESK_UNITY_BATCH_SIZE})
+  if(ARG_BATCH_SIZE AND ARG_BATCH_SIZE LESS size)
+    set(size ${ARG_BATCH_SIZE})
+  endif()
   if(VELLDESK_UNITY_BUILD)
-    set_target_properties(${ARGN} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VELLDESK_UNITY_BATCH_SIZE})
+    set_target_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${size})
     # GCC warns of a type from an anonymous namespace inside one that has
     # linkage (a coroutine's frame holding a file's own awaiter) unless it is
     # written in the main file, which a batched source no longer is. The
     # warning guards headers; each such type here is still one file's own.
-    foreach(target IN LISTS ARGN)
+    foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
       target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endforeach()
   endif()

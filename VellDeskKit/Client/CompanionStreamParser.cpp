@@ -16,7 +16,7 @@ struct TurnStartPayload {
     std::string conversationId;
     static auto jsonFields()
     {
-        return std::tuple { json::required("message_id", &TurnStartPayload::messageId),
+        return json::FieldTable { json::required("message_id", &TurnStartPayload::messageId),
             json::required("conversation_id", &TurnStartPayload::conversationId) };
     }
 };
@@ -26,7 +26,7 @@ struct ToolCallPayload {
     std::string tool;
     static auto jsonFields()
     {
-        return std::tuple { json::required("call_id", &ToolCallPayload::callId),
+        return json::FieldTable { json::required("call_id", &ToolCallPayload::callId),
             json::required("tool", &ToolCallPayload::tool) };
     }
 };
@@ -36,7 +36,7 @@ struct ToolResultPayload {
     std::string summary;
     static auto jsonFields()
     {
-        return std::tuple { json::required("call_id", &ToolResultPayload::callId),
+        return json::FieldTable { json::required("call_id", &ToolResultPayload::callId),
             json::required("summary", &ToolResultPayload::summary) };
     }
 };
@@ -52,7 +52,7 @@ struct CitationPayload {
     static auto jsonFields()
     {
         using R = CitationPayload;
-        return std::tuple { json::required("index", &R::index), json::required("segment_id", &R::segmentId),
+        return json::FieldTable { json::required("index", &R::index), json::required("segment_id", &R::segmentId),
             json::required("recording_id", &R::recordingId), json::optional("start_ms", &R::startMs),
             json::optional("end_ms", &R::endMs), json::required("span_start", &R::spanStart),
             json::required("span_end", &R::spanEnd) };
@@ -65,7 +65,7 @@ struct CompanionDonePayload {
     std::int64_t latencyMs = 0;
     static auto jsonFields()
     {
-        return std::tuple { json::required("message_id", &CompanionDonePayload::messageId),
+        return json::FieldTable { json::required("message_id", &CompanionDonePayload::messageId),
             json::required("model", &CompanionDonePayload::model),
             json::required("latency_ms", &CompanionDonePayload::latencyMs) };
     }
@@ -76,7 +76,7 @@ struct MemoryUpdatedPayload {
     std::string operation;
     static auto jsonFields()
     {
-        return std::tuple { json::required("block", &MemoryUpdatedPayload::block),
+        return json::FieldTable { json::required("block", &MemoryUpdatedPayload::block),
             json::required("operation", &MemoryUpdatedPayload::operation) };
     }
 };
@@ -91,7 +91,7 @@ struct ActionProposedPayload {
     static auto jsonFields()
     {
         using R = ActionProposedPayload;
-        return std::tuple { json::required("action_id", &R::actionId), json::required("kind", &R::kind),
+        return json::FieldTable { json::required("action_id", &R::actionId), json::required("kind", &R::kind),
             json::required("tool", &R::tool), json::required("preview", &R::preview),
             json::required("expires_at", &R::expiresAt), json::optional("recipient", &R::recipient) };
     }
@@ -105,7 +105,7 @@ struct ActionResultPayload {
     static auto jsonFields()
     {
         using R = ActionResultPayload;
-        return std::tuple { json::required("action_id", &R::actionId), json::required("status", &R::status),
+        return json::FieldTable { json::required("action_id", &R::actionId), json::required("status", &R::status),
             json::required("detail", &R::detail), json::optional("undo_token", &R::undoToken) };
     }
 };

@@ -21,7 +21,7 @@ struct CleanupDonePayload {
     static auto jsonFields()
     {
         using R = CleanupDonePayload;
-        return std::tuple { json::required("text", &R::text), json::optional("model", &R::model),
+        return json::FieldTable { json::required("text", &R::text), json::optional("model", &R::model),
             json::required("latency_ms", &R::latencyMs), json::optional("input_tokens", &R::inputTokens),
             json::optional("output_tokens", &R::outputTokens), json::optional("cached_tokens", &R::cachedTokens) };
     }

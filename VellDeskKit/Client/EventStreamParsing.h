@@ -89,7 +89,7 @@ template <class Parser> AsyncStream<typename Parser::Event> eventsFrom(AsyncStre
 // Payloads both streams share.
 struct TextPayload {
     std::string text;
-    static auto jsonFields() { return std::tuple { json::required("text", &TextPayload::text) }; }
+    static auto jsonFields() { return json::FieldTable { json::required("text", &TextPayload::text) }; }
 };
 
 // The text of a TextPayload, handed to make(std::string_view) while the
@@ -113,7 +113,7 @@ struct ErrorPayload {
     std::string message;
     static auto jsonFields()
     {
-        return std::tuple { json::required("code", &ErrorPayload::code),
+        return json::FieldTable { json::required("code", &ErrorPayload::code),
             json::required("message", &ErrorPayload::message) };
     }
 };

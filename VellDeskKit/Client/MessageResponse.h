@@ -12,7 +12,7 @@ namespace vell {
 struct MessageResponse {
     std::string message;
 
-    static auto jsonFields() { return std::tuple { json::required("message", &MessageResponse::message) }; }
+    static auto jsonFields() { return json::FieldTable { json::required("message", &MessageResponse::message) }; }
     bool operator==(const MessageResponse&) const = default;
 };
 

@@ -31,7 +31,7 @@ struct BulkRecordingOperationRequest {
     static auto jsonFields()
     {
         using R = BulkRecordingOperationRequest;
-        return std::tuple { json::required("recording_ids", &R::recordingIds), json::required("action", &R::action),
+        return json::FieldTable { json::required("recording_ids", &R::recordingIds), json::required("action", &R::action),
             json::optional("folder_id", &R::folderId) };
     }
 };
@@ -45,7 +45,7 @@ struct TranscriptSegmentRequest {
     static auto jsonFields()
     {
         using R = TranscriptSegmentRequest;
-        return std::tuple { json::required("text", &R::text), json::optional("speaker", &R::speaker),
+        return json::FieldTable { json::required("text", &R::text), json::optional("speaker", &R::speaker),
             json::required("start_ms", &R::startMs), json::required("end_ms", &R::endMs),
             json::optional("confidence", &R::confidence) };
     }
@@ -56,7 +56,7 @@ struct SaveTranscriptRequest {
     std::int64_t durationSeconds = 0;
     static auto jsonFields()
     {
-        return std::tuple { json::required("segments", &SaveTranscriptRequest::segments),
+        return json::FieldTable { json::required("segments", &SaveTranscriptRequest::segments),
             json::required("duration_seconds", &SaveTranscriptRequest::durationSeconds) };
     }
 };
@@ -66,7 +66,7 @@ struct CreatePersonRequestBody {
     std::optional<std::string> color;
     static auto jsonFields()
     {
-        return std::tuple { json::required("display_name", &CreatePersonRequestBody::displayName),
+        return json::FieldTable { json::required("display_name", &CreatePersonRequestBody::displayName),
             json::optional("color", &CreatePersonRequestBody::color) };
     }
 };
@@ -76,7 +76,7 @@ struct UpdatePersonRequestBody {
     std::optional<std::string> color;
     static auto jsonFields()
     {
-        return std::tuple { json::optional("display_name", &UpdatePersonRequestBody::displayName),
+        return json::FieldTable { json::optional("display_name", &UpdatePersonRequestBody::displayName),
             json::optional("color", &UpdatePersonRequestBody::color) };
     }
 };
@@ -85,7 +85,7 @@ struct MergePersonRequestBody {
     std::string intoPersonId;
     static auto jsonFields()
     {
-        return std::tuple { json::required("into_person_id", &MergePersonRequestBody::intoPersonId) };
+        return json::FieldTable { json::required("into_person_id", &MergePersonRequestBody::intoPersonId) };
     }
 };
 
@@ -96,14 +96,14 @@ struct AssignSpeakerRequestBody {
     static auto jsonFields()
     {
         using R = AssignSpeakerRequestBody;
-        return std::tuple { json::required("raw_label", &R::rawLabel), json::optional("person_id", &R::personId),
+        return json::FieldTable { json::required("raw_label", &R::rawLabel), json::optional("person_id", &R::personId),
             json::optional("new_display_name", &R::newDisplayName) };
     }
 };
 
 struct FolderNameRequest {
     std::string name;
-    static auto jsonFields() { return std::tuple { json::required("name", &FolderNameRequest::name) }; }
+    static auto jsonFields() { return json::FieldTable { json::required("name", &FolderNameRequest::name) }; }
 };
 
 struct CreateItemRequest {
@@ -116,7 +116,7 @@ struct CreateItemRequest {
     static auto jsonFields()
     {
         using R = CreateItemRequest;
-        return std::tuple { json::required("source", &R::source), json::required("kind", &R::kind),
+        return json::FieldTable { json::required("source", &R::source), json::required("kind", &R::kind),
             json::optional("title", &R::title), json::optional("body", &R::body), json::optional("url", &R::url),
             json::optional("folder_id", &R::folderId) };
     }
@@ -129,7 +129,7 @@ struct CreateComparisonRequest {
     static auto jsonFields()
     {
         using R = CreateComparisonRequest;
-        return std::tuple { json::required("item_ids", &R::itemIds), json::optional("title", &R::title),
+        return json::FieldTable { json::required("item_ids", &R::itemIds), json::optional("title", &R::title),
             json::optional("intent", &R::intent) };
     }
 };
@@ -143,7 +143,7 @@ struct CreateMcpConnectionRequest {
     static auto jsonFields()
     {
         using R = CreateMcpConnectionRequest;
-        return std::tuple { json::required("server_label", &R::serverLabel),
+        return json::FieldTable { json::required("server_label", &R::serverLabel),
             json::required("server_url", &R::serverUrl), json::required("auth_type", &R::authType),
             json::optional("auth_token", &R::authToken).secret(),
             json::required("sync_interval_minutes", &R::syncIntervalMinutes) };
@@ -155,23 +155,23 @@ struct UpdateMcpConnectionRequest {
     std::optional<std::int64_t> syncIntervalMinutes;
     static auto jsonFields()
     {
-        return std::tuple { json::optional("enabled", &UpdateMcpConnectionRequest::enabled),
+        return json::FieldTable { json::optional("enabled", &UpdateMcpConnectionRequest::enabled),
             json::optional("sync_interval_minutes", &UpdateMcpConnectionRequest::syncIntervalMinutes) };
     }
 };
 
 struct CancelBody {
     std::optional<std::string> reason;
-    static auto jsonFields() { return std::tuple { json::optional("reason", &CancelBody::reason) }; }
+    static auto jsonFields() { return json::FieldTable { json::optional("reason", &CancelBody::reason) }; }
 };
 
 struct EmptyBody {
-    static auto jsonFields() { return std::tuple {}; }
+    static auto jsonFields() { return json::FieldTable {}; }
 };
 
 struct CreateCompanionChatBody {
     std::optional<CompanionScope> scope;
-    static auto jsonFields() { return std::tuple { json::optional("scope", &CreateCompanionChatBody::scope) }; }
+    static auto jsonFields() { return json::FieldTable { json::optional("scope", &CreateCompanionChatBody::scope) }; }
 };
 
 struct UpdateCompanionChatBody {
@@ -182,7 +182,7 @@ struct UpdateCompanionChatBody {
     static auto jsonFields()
     {
         using R = UpdateCompanionChatBody;
-        return std::tuple { json::optional("title", &R::title), json::optional("scope", &R::scope),
+        return json::FieldTable { json::optional("title", &R::title), json::optional("scope", &R::scope),
             json::optional("pinned", &R::pinned), json::optional("archived", &R::archived) };
     }
 };
@@ -197,7 +197,7 @@ struct CompanionMessageBody {
     static auto jsonFields()
     {
         using R = CompanionMessageBody;
-        return std::tuple { json::required("content", &R::content),
+        return json::FieldTable { json::required("content", &R::content),
             json::required("client_local_date", &R::client_local_date),
             json::required("client_timezone", &R::client_timezone),
             json::optional("viewing_recording_id", &R::viewing_recording_id),
@@ -212,7 +212,7 @@ struct CleanupRequest {
     std::optional<DictationCleanupContext> context;
     static auto jsonFields()
     {
-        return std::tuple { json::required("text", &CleanupRequest::text),
+        return json::FieldTable { json::required("text", &CleanupRequest::text),
             json::optional("vocabulary", &CleanupRequest::vocabulary),
             json::optional("context", &CleanupRequest::context) };
     }
@@ -227,7 +227,7 @@ struct TranslationRequest {
     static auto jsonFields()
     {
         using R = TranslationRequest;
-        return std::tuple { json::required("text", &R::text),
+        return json::FieldTable { json::required("text", &R::text),
             json::required("target_language_code", &R::targetLanguageCode),
             json::required("target_language_name", &R::targetLanguageName),
             json::optional("vocabulary", &R::vocabulary), json::optional("context", &R::context) };
@@ -236,12 +236,12 @@ struct TranslationRequest {
 
 struct CleanupResponse {
     std::string text;
-    static auto jsonFields() { return std::tuple { json::required("text", &CleanupResponse::text) }; }
+    static auto jsonFields() { return json::FieldTable { json::required("text", &CleanupResponse::text) }; }
 };
 
 struct TranslationResponse {
     std::string text;
-    static auto jsonFields() { return std::tuple { json::required("text", &TranslationResponse::text) }; }
+    static auto jsonFields() { return json::FieldTable { json::required("text", &TranslationResponse::text) }; }
 };
 
 struct MediaProcessingMarker {
@@ -249,7 +249,7 @@ struct MediaProcessingMarker {
     std::string recordingId;
     static auto jsonFields()
     {
-        return std::tuple { json::required("status", &MediaProcessingMarker::status),
+        return json::FieldTable { json::required("status", &MediaProcessingMarker::status),
             json::required("recording_id", &MediaProcessingMarker::recordingId) };
     }
 };

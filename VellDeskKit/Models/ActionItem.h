@@ -57,7 +57,7 @@ struct ActionItem {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &ActionItem::id),
             json::optional("recording_id", &ActionItem::recordingId),
             json::required("task", &ActionItem::task),

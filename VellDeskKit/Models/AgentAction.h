@@ -36,7 +36,7 @@ struct AgentAction {
     static auto jsonFields()
     {
         using R = AgentAction;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::optional("agent_id", &R::agentId),
             json::optional("run_id", &R::runId),
@@ -61,7 +61,7 @@ struct AgentActionListResponse {
     static auto jsonFields()
     {
         using R = AgentActionListResponse;
-        return std::tuple { json::required("actions", &R::actions) };
+        return json::FieldTable { json::required("actions", &R::actions) };
     }
 };
 
@@ -93,7 +93,7 @@ struct ResolveAgentActionRequest {
     static auto jsonFields()
     {
         using R = ResolveAgentActionRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("decision", &R::decision),
             json::optional("edited_args", &R::editedArgs),
         };
@@ -111,7 +111,7 @@ struct ResolveAgentActionResponse {
     static auto jsonFields()
     {
         using R = ResolveAgentActionResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("action_id", &R::actionId),
             json::required("status", &R::status),
             json::required("run_status", &R::runStatus),

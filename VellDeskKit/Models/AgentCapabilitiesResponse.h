@@ -35,7 +35,7 @@ struct AgentCapability {
     static auto jsonFields()
     {
         using R = AgentCapability;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("label", &R::label),
             json::required("category", &R::category),
@@ -71,7 +71,7 @@ struct AgentToolContract {
     static auto jsonFields()
     {
         using R = AgentToolContract;
-        return std::tuple {
+        return json::FieldTable {
             json::required("name", &R::name),
             json::required("capability_id", &R::capabilityId),
             json::required("kind", &R::kind),
@@ -97,7 +97,7 @@ struct AgentRuntimeMode {
     static auto jsonFields()
     {
         using R = AgentRuntimeMode;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("label", &R::label),
             json::required("description", &R::description),
@@ -120,7 +120,7 @@ struct AgentCapabilitiesResponse {
     static auto jsonFields()
     {
         using R = AgentCapabilitiesResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("schema_version", &R::schemaVersion),
             json::required("deployment_mode", &R::deploymentMode),
             json::required("max_steps", &R::maxSteps),

@@ -54,7 +54,7 @@ struct AgentDefinition {
     static auto jsonFields()
     {
         using R = AgentDefinition;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("kind", &R::kind),
@@ -78,7 +78,7 @@ struct AgentListResponse {
     static auto jsonFields()
     {
         using R = AgentListResponse;
-        return std::tuple { json::required("agents", &R::agents) };
+        return json::FieldTable { json::required("agents", &R::agents) };
     }
 };
 
@@ -88,7 +88,7 @@ namespace detail {
 // name.
 template <class R> auto agentRequestFields()
 {
-    return std::tuple {
+    return json::FieldTable {
         json::optional("kind", &R::kind),
         json::optional("trigger_type", &R::triggerType),
         json::optional("config", &R::config),
@@ -115,7 +115,7 @@ struct AgentCreateRequest {
     static auto jsonFields()
     {
         using R = AgentCreateRequest;
-        return std::tuple_cat(std::tuple { json::required("name", &R::name) }, detail::agentRequestFields<R>());
+        return json::joinFields(json::FieldTable { json::required("name", &R::name) }, detail::agentRequestFields<R>());
     }
 };
 
@@ -134,7 +134,7 @@ struct AgentUpdateRequest {
     static auto jsonFields()
     {
         using R = AgentUpdateRequest;
-        return std::tuple_cat(std::tuple { json::optional("name", &R::name) }, detail::agentRequestFields<R>());
+        return json::joinFields(json::FieldTable { json::optional("name", &R::name) }, detail::agentRequestFields<R>());
     }
 };
 

@@ -68,7 +68,7 @@ struct AgentRun {
     static auto jsonFields()
     {
         using R = AgentRun;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("agent_id", &R::agentId),
             json::optional("parent_run_id", &R::parentRunId),
@@ -101,7 +101,7 @@ struct AgentRunListResponse {
     static auto jsonFields()
     {
         using R = AgentRunListResponse;
-        return std::tuple { json::required("runs", &R::runs) };
+        return json::FieldTable { json::required("runs", &R::runs) };
     }
 };
 
@@ -118,7 +118,7 @@ struct StartAgentRunRequest {
     static auto jsonFields()
     {
         using R = StartAgentRunRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("trigger_kind", &R::triggerKind),
             json::optional("trigger_payload", &R::triggerPayload),
             json::optional("content_hash", &R::contentHash),
@@ -144,7 +144,7 @@ struct AgentStep {
     static auto jsonFields()
     {
         using R = AgentStep;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("run_id", &R::runId),
             json::required("idx", &R::idx),
@@ -165,7 +165,7 @@ struct AgentStepListResponse {
     static auto jsonFields()
     {
         using R = AgentStepListResponse;
-        return std::tuple { json::required("steps", &R::steps) };
+        return json::FieldTable { json::required("steps", &R::steps) };
     }
 };
 

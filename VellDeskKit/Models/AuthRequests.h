@@ -17,7 +17,7 @@ struct LogoutRequest {
 
     static auto jsonFields()
     {
-        return std::tuple { json::optional("refresh_token", &LogoutRequest::refreshToken).secret() };
+        return json::FieldTable { json::optional("refresh_token", &LogoutRequest::refreshToken).secret() };
     }
 };
 
@@ -29,7 +29,7 @@ struct LoginRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("email", &LoginRequest::email),
             json::required("password", &LoginRequest::password).secret(),
             json::optional("locale", &LoginRequest::locale),
@@ -50,7 +50,7 @@ struct RegisterRequest {
     static auto jsonFields()
     {
         using R = RegisterRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("email", &R::email),
             json::required("password", &R::password).secret(),
             json::optional("region", &R::region),
@@ -75,7 +75,7 @@ struct MagicLinkRequest {
     static auto jsonFields()
     {
         using R = MagicLinkRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("email", &R::email),
             json::optional("client", &R::client),
             json::optional("region", &R::region),
@@ -94,7 +94,7 @@ struct PasswordResetRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("email", &PasswordResetRequest::email),
             json::optional("locale", &PasswordResetRequest::locale),
         };
@@ -105,7 +105,7 @@ struct PasswordResetRequest {
 struct VerifyMagicLinkRequest {
     std::string token;
 
-    static auto jsonFields() { return std::tuple { json::required("token", &VerifyMagicLinkRequest::token).secret() }; }
+    static auto jsonFields() { return json::FieldTable { json::required("token", &VerifyMagicLinkRequest::token).secret() }; }
 };
 
 // POST /api/settings/change-password.
@@ -115,7 +115,7 @@ struct ChangePasswordRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("current_password", &ChangePasswordRequest::currentPassword).secret(),
             json::required("new_password", &ChangePasswordRequest::newPassword).secret(),
         };

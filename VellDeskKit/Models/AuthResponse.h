@@ -17,7 +17,7 @@ struct AuthResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("access_token", &AuthResponse::accessToken).secret(),
             json::optional("refresh_token", &AuthResponse::refreshToken).secret(),
             json::required("token_type", &AuthResponse::tokenType),

@@ -19,7 +19,7 @@ struct BrainSpaceMatchRequest {
     static auto jsonFields()
     {
         using R = BrainSpaceMatchRequest;
-        return std::tuple { json::required("other_space_id", &R::otherSpaceId) };
+        return json::FieldTable { json::required("other_space_id", &R::otherSpaceId) };
     }
 };
 
@@ -33,7 +33,7 @@ struct BrainSpaceContextRequest {
     static auto jsonFields()
     {
         using R = BrainSpaceContextRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("task", &R::task),
             json::optional("limit", &R::limit),
         };
@@ -52,7 +52,7 @@ struct BrainContextResponse {
     static auto jsonFields()
     {
         using R = BrainContextResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("space", &R::space),
             json::required("markdown", &R::markdown),
             json::required("claim_count", &R::claimCount),
@@ -70,7 +70,7 @@ struct BrainExportFile {
     static auto jsonFields()
     {
         using R = BrainExportFile;
-        return std::tuple {
+        return json::FieldTable {
             json::required("path", &R::path),
             json::required("markdown", &R::markdown),
         };
@@ -87,7 +87,7 @@ struct BrainExportResponse {
     static auto jsonFields()
     {
         using R = BrainExportResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("space", &R::space),
             json::required("profile", &R::profile),
             json::required("files", &R::files),

@@ -21,7 +21,7 @@ struct BrainGraphNode {
     static auto jsonFields()
     {
         using R = BrainGraphNode;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("label", &R::label),
             json::required("kind", &R::kind),
@@ -40,7 +40,7 @@ struct BrainGraphEdge {
     static auto jsonFields()
     {
         using R = BrainGraphEdge;
-        return std::tuple {
+        return json::FieldTable {
             json::required("source", &R::source),
             json::required("target", &R::target),
             json::required("type", &R::type),
@@ -60,7 +60,7 @@ struct BrainSourceCoverage {
     static auto jsonFields()
     {
         using R = BrainSourceCoverage;
-        return std::tuple {
+        return json::FieldTable {
             json::required("total", &R::total),
             json::required("summarized", &R::summarized),
             json::required("organized", &R::organized),
@@ -80,7 +80,7 @@ struct BrainOverviewEntity {
     static auto jsonFields()
     {
         using R = BrainOverviewEntity;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("type", &R::type),
@@ -103,7 +103,7 @@ struct BrainOverviewSource {
     static auto jsonFields()
     {
         using R = BrainOverviewSource;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("source_kind", &R::sourceKind),
             json::required("source_id", &R::sourceId),
@@ -126,7 +126,7 @@ struct BrainOverview {
     static auto jsonFields()
     {
         using R = BrainOverview;
-        return std::tuple {
+        return json::FieldTable {
             json::required("recordings", &R::recordings),
             json::required("materials", &R::materials),
             json::required("pending_review_count", &R::pendingReviewCount),
@@ -147,7 +147,7 @@ struct BrainGraph {
     static auto jsonFields()
     {
         using R = BrainGraph;
-        return std::tuple {
+        return json::FieldTable {
             json::required("nodes", &R::nodes),
             json::required("edges", &R::edges),
             json::required("stats", &R::stats),

@@ -32,7 +32,7 @@ struct BrainClaim {
     static auto jsonFields()
     {
         using R = BrainClaim;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("space_id", &R::spaceId),
             json::optional("page_id", &R::pageId),
@@ -70,7 +70,7 @@ struct BrainPage {
     static auto jsonFields()
     {
         using R = BrainPage;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("space_id", &R::spaceId),
             json::required("title", &R::title),
@@ -95,7 +95,7 @@ struct BrainPagesResponse {
     static auto jsonFields()
     {
         using R = BrainPagesResponse;
-        return std::tuple { json::required("pages", &R::pages) };
+        return json::FieldTable { json::required("pages", &R::pages) };
     }
 };
 
@@ -116,7 +116,7 @@ struct BrainClaimInput {
     static auto jsonFields()
     {
         using R = BrainClaimInput;
-        return std::tuple {
+        return json::FieldTable {
             json::required("kind", &R::kind),
             json::required("text", &R::text),
             json::optional("confidence", &R::confidence),
@@ -140,7 +140,7 @@ struct BrainSpacePageCreateRequest {
     static auto jsonFields()
     {
         using R = BrainSpacePageCreateRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("title", &R::title),
             json::optional("kind", &R::kind),
             json::optional("markdown", &R::markdown),

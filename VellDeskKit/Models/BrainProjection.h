@@ -19,7 +19,7 @@ struct BrainMemorySection {
     static auto jsonFields()
     {
         using R = BrainMemorySection;
-        return std::tuple {
+        return json::FieldTable {
             json::required("label", &R::label),
             json::required("body", &R::body),
             json::optional("updated_at", &R::updatedAt),
@@ -37,7 +37,7 @@ struct BrainEntityRelation {
     static auto jsonFields()
     {
         using R = BrainEntityRelation;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("relation_type", &R::relationType),
             json::required("target_name", &R::targetName),
             json::required("target_type", &R::targetType),
@@ -55,7 +55,7 @@ struct BrainEntityPage {
     static auto jsonFields()
     {
         using R = BrainEntityPage;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("type", &R::type),
@@ -74,7 +74,7 @@ struct BrainProjection {
     static auto jsonFields()
     {
         using R = BrainProjection;
-        return std::tuple {
+        return json::FieldTable {
             json::required("memory_sections", &R::memorySections),
             json::required("entity_pages", &R::entityPages),
             json::required("entity_count", &R::entityCount),

@@ -36,7 +36,7 @@ struct BrainReviewPack {
     static auto jsonFields()
     {
         using R = BrainReviewPack;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("space_id", &R::spaceId),
             json::required("kind", &R::kind),
@@ -65,7 +65,7 @@ struct BrainReviewPacksResponse {
     static auto jsonFields()
     {
         using R = BrainReviewPacksResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("review_packs", &R::reviewPacks),
             json::required("pending_count", &R::pendingCount),
         };
@@ -88,7 +88,7 @@ struct BrainSpaceHome {
     static auto jsonFields()
     {
         using R = BrainSpaceHome;
-        return std::tuple {
+        return json::FieldTable {
             json::required("space", &R::space),
             json::required("page_count", &R::pageCount),
             json::required("source_count", &R::sourceCount),

@@ -31,7 +31,7 @@ struct BrainSpace {
     static auto jsonFields()
     {
         using R = BrainSpace;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("owner_user_id", &R::ownerUserId),
             json::required("name", &R::name),
@@ -56,7 +56,7 @@ struct BrainSpacesResponse {
     static auto jsonFields()
     {
         using R = BrainSpacesResponse;
-        return std::tuple { json::required("spaces", &R::spaces) };
+        return json::FieldTable { json::required("spaces", &R::spaces) };
     }
 };
 
@@ -72,7 +72,7 @@ struct BrainSpaceCreateRequest {
     static auto jsonFields()
     {
         using R = BrainSpaceCreateRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("name", &R::name),
             json::optional("kind", &R::kind),
             json::optional("engine_profile", &R::engineProfile),
@@ -97,7 +97,7 @@ struct BrainSpaceMember {
     static auto jsonFields()
     {
         using R = BrainSpaceMember;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("space_id", &R::spaceId),
             json::required("user_id", &R::userId),
@@ -120,7 +120,7 @@ struct BrainSpaceMemberAddRequest {
     static auto jsonFields()
     {
         using R = BrainSpaceMemberAddRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("email", &R::email),
             json::required("role", &R::role),
         };

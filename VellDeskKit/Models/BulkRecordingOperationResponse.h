@@ -15,7 +15,7 @@ struct BulkRecordingOperationResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("processed", &BulkRecordingOperationResponse::processed),
             json::required("failed", &BulkRecordingOperationResponse::failed),
         };

@@ -30,7 +30,7 @@ struct CompanionScope {
     static auto jsonFields()
     {
         using R = CompanionScope;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("recording_ids", &R::recordingIds),
             json::optional("folder_ids", &R::folderIds),
             json::optional("types", &R::types),
@@ -106,7 +106,7 @@ struct CompanionCitation {
     static auto jsonFields()
     {
         using R = CompanionCitation;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::optional("segment_id", &R::segmentId),
             json::optional("recording_id", &R::recordingId),
@@ -138,7 +138,7 @@ struct CompanionMessage {
     static auto jsonFields()
     {
         using R = CompanionMessage;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("role", &R::role),
             json::required("content", &R::content),
@@ -159,7 +159,7 @@ namespace detail {
 // The eight fields a chat and a chat with its messages share, in order.
 template <class R> auto companionConversationFields()
 {
-    return std::tuple {
+    return json::FieldTable {
         json::required("id", &R::id),
         json::optional("title", &R::title),
         json::optional("scope", &R::scope),
@@ -199,8 +199,8 @@ struct CompanionConversationDetail : CompanionConversation {
     static auto jsonFields()
     {
         using R = CompanionConversationDetail;
-        return std::tuple_cat(
-            detail::companionConversationFields<R>(), std::tuple { json::required("messages", &R::messages) });
+        return json::joinFields(
+            detail::companionConversationFields<R>(), json::FieldTable { json::required("messages", &R::messages) });
     }
 };
 
@@ -210,7 +210,7 @@ struct CompanionConversationList {
     static auto jsonFields()
     {
         using R = CompanionConversationList;
-        return std::tuple { json::required("chats", &R::chats) };
+        return json::FieldTable { json::required("chats", &R::chats) };
     }
 };
 

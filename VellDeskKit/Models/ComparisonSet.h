@@ -19,7 +19,7 @@ struct ComparisonColumn {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("name", &ComparisonColumn::name),
             json::required("type", &ComparisonColumn::type),
         };
@@ -36,7 +36,7 @@ struct ComparisonRow {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("item_id", &ComparisonRow::itemId),
             json::required("title", &ComparisonRow::title),
             json::required("values", &ComparisonRow::values),
@@ -58,7 +58,7 @@ struct ComparisonSet {
     static auto jsonFields()
     {
         using S = ComparisonSet;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &S::id),
             json::optional("title", &S::title),
             json::required("item_ids", &S::itemIds),
@@ -82,7 +82,7 @@ struct ComparisonListEntry {
     static auto jsonFields()
     {
         using E = ComparisonListEntry;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &E::id),
             json::optional("title", &E::title),
             json::required("item_count", &E::itemCount),

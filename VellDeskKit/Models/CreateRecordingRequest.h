@@ -18,7 +18,7 @@ struct CreateRecordingRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("title", &CreateRecordingRequest::title),
             json::required("type", &CreateRecordingRequest::type),
             json::required("language", &CreateRecordingRequest::language),

@@ -50,7 +50,7 @@ struct OwnershipEntry {
     static auto jsonFields()
     {
         using E = OwnershipEntry;
-        return std::tuple {
+        return json::FieldTable {
             json::required("name", &E::name),
             json::optional("table", &E::table),
             json::required("classification", &E::classification),
@@ -73,7 +73,7 @@ struct DataOwnershipMap {
     static auto jsonFields()
     {
         using M = DataOwnershipMap;
-        return std::tuple {
+        return json::FieldTable {
             json::required("audio_retention_policy", &M::audioRetentionPolicy),
             json::required("tables", &M::tables),
             json::required("artifacts", &M::artifacts),

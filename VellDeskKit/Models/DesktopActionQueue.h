@@ -23,7 +23,7 @@ struct DeviceHeartbeatRequest {
     static auto jsonFields()
     {
         using R = DeviceHeartbeatRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("platform", &R::platform),
             json::optional("name", &R::name),
             json::optional("device_id", &R::deviceId),
@@ -40,7 +40,7 @@ struct DeviceHeartbeatResponse {
     static auto jsonFields()
     {
         using R = DeviceHeartbeatResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("device_id", &R::deviceId),
             json::required("online", &R::online),
         };
@@ -64,7 +64,7 @@ struct DesktopActionItem {
     static auto jsonFields()
     {
         using R = DesktopActionItem;
-        return std::tuple {
+        return json::FieldTable {
             json::required("action_id", &R::actionId),
             json::optional("chat_id", &R::chatId),
             json::optional("agent_id", &R::agentId),
@@ -86,7 +86,7 @@ struct DesktopActionQueue {
     static auto jsonFields()
     {
         using R = DesktopActionQueue;
-        return std::tuple { json::required("actions", &R::actions) };
+        return json::FieldTable { json::required("actions", &R::actions) };
     }
 };
 
@@ -118,7 +118,7 @@ struct DesktopResultRequest {
     static auto jsonFields()
     {
         using R = DesktopResultRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("device_id", &R::deviceId),
             json::required("status", &R::status),
             json::optional("payload", &R::payload),
@@ -136,7 +136,7 @@ struct DesktopResultResponse {
     static auto jsonFields()
     {
         using R = DesktopResultResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("action_id", &R::actionId),
             json::required("status", &R::status),
             json::optional("run_status", &R::runStatus),

@@ -21,7 +21,7 @@ struct DesktopUIElement {
     static auto jsonFields()
     {
         using R = DesktopUIElement;
-        return std::tuple {
+        return json::FieldTable {
             json::required("index", &R::index),
             json::required("role", &R::role),
             json::required("title", &R::title),
@@ -49,7 +49,7 @@ struct DesktopUISnapshot {
     static auto jsonFields()
     {
         using R = DesktopUISnapshot;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("app", &R::app),
             json::required("elements", &R::elements),
         };

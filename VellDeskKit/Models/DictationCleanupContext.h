@@ -16,7 +16,7 @@ struct DictationCleanupAppContext {
     static auto jsonFields()
     {
         using R = DictationCleanupAppContext;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("name", &R::name),
             json::optional("bundle_id", &R::bundleID),
             json::optional("category", &R::category),
@@ -34,7 +34,7 @@ struct DictationCleanupTextboxContext {
     static auto jsonFields()
     {
         using R = DictationCleanupTextboxContext;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("before_text", &R::beforeText),
             json::optional("selected_text", &R::selectedText),
             json::optional("after_text", &R::afterText),
@@ -51,7 +51,7 @@ struct DictationCleanupContext {
     static auto jsonFields()
     {
         using R = DictationCleanupContext;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("app", &R::app),
             json::optional("textbox", &R::textbox),
         };

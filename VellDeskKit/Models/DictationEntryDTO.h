@@ -15,7 +15,7 @@ namespace detail {
 // in the type of occurredAt.
 template <class R> auto dictationEntryFields()
 {
-    return std::tuple {
+    return json::FieldTable {
         json::required("client_entry_id", &R::clientEntryID),
         json::required("raw_text", &R::rawText),
         json::optional("cleaned_text", &R::cleanedText),
@@ -27,7 +27,7 @@ template <class R> auto dictationEntryFields()
 
 template <class R> auto dictionaryWordFields()
 {
-    return std::tuple {
+    return json::FieldTable {
         json::required("client_word_id", &R::clientWordID),
         json::required("word", &R::word),
         json::optional("replacement", &R::replacement),

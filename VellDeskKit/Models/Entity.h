@@ -38,7 +38,7 @@ namespace detail {
 // The four fields an entity and an entity detail share, in order.
 template <class R> auto entityFields()
 {
-    return std::tuple {
+    return json::FieldTable {
         json::required("id", &R::id),
         json::required("type", &R::type),
         json::required("name", &R::name),
@@ -69,7 +69,7 @@ struct EntityRelation {
     static auto jsonFields()
     {
         using R = EntityRelation;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("target_id", &R::targetId),
             json::required("target_name", &R::targetName),
@@ -91,7 +91,7 @@ struct EntityDetail {
     static auto jsonFields()
     {
         using R = EntityDetail;
-        return std::tuple_cat(detail::entityFields<R>(), std::tuple { json::required("relations", &R::relations) });
+        return json::joinFields(detail::entityFields<R>(), json::FieldTable { json::required("relations", &R::relations) });
     }
 };
 

@@ -24,7 +24,7 @@ struct EntityPageSource {
     static auto jsonFields()
     {
         using R = EntityPageSource;
-        return std::tuple {
+        return json::FieldTable {
             json::required("source_kind", &R::sourceKind),
             json::required("source_id", &R::sourceId),
             json::required("title", &R::title),
@@ -44,7 +44,7 @@ struct EntityPageRelated {
     static auto jsonFields()
     {
         using R = EntityPageRelated;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("type", &R::type),
@@ -61,7 +61,7 @@ struct EntityPageFact {
     static auto jsonFields()
     {
         using R = EntityPageFact;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("text", &R::text),
             json::required("citation_ids", &R::citationIds),
@@ -81,7 +81,7 @@ struct EntityPageCitation {
     static auto jsonFields()
     {
         using R = EntityPageCitation;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("source_kind", &R::sourceKind),
             json::required("source_id", &R::sourceId),
@@ -102,7 +102,7 @@ struct EntityPageTimelineEvent {
     static auto jsonFields()
     {
         using R = EntityPageTimelineEvent;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("title", &R::title),
             json::optional("description", &R::description),
@@ -123,7 +123,7 @@ struct EntityPageRelatedExplanation {
     static auto jsonFields()
     {
         using R = EntityPageRelatedExplanation;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("type", &R::type),
@@ -142,7 +142,7 @@ struct EntityPageQuestion {
     static auto jsonFields()
     {
         using R = EntityPageQuestion;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("text", &R::text),
             json::required("citation_ids", &R::citationIds),
@@ -162,7 +162,7 @@ struct EntityPageAction {
     static auto jsonFields()
     {
         using R = EntityPageAction;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("text", &R::text),
             json::optional("owner", &R::owner),
@@ -196,7 +196,7 @@ struct EntityPage {
     static auto jsonFields()
     {
         using R = EntityPage;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("type", &R::type),

@@ -16,7 +16,7 @@ struct Folder {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &Folder::id),
             json::required("name", &Folder::name),
             json::required("created_at", &Folder::createdAt),

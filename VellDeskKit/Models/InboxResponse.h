@@ -18,7 +18,7 @@ struct InboxResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("rows", &InboxResponse::rows),
             json::optional("next_cursor", &InboxResponse::nextCursor),
             json::required("has_more", &InboxResponse::hasMore),

@@ -64,7 +64,7 @@ struct InboxDetailRef {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("kind", &InboxDetailRef::kind),
             json::required("id", &InboxDetailRef::id),
         };
@@ -80,7 +80,7 @@ struct InboxError {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("code", &InboxError::code),
             json::required("message", &InboxError::message),
         };
@@ -118,7 +118,7 @@ struct InboxRow {
     static auto jsonFields()
     {
         using R = InboxRow;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("source_kind", &R::sourceKind),
             json::required("source_id", &R::sourceId),

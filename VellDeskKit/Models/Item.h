@@ -19,7 +19,7 @@ struct ItemErrorReport {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("code", &ItemErrorReport::code),
             json::required("message", &ItemErrorReport::message),
         };
@@ -38,7 +38,7 @@ struct KeyMoment {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("timestamp", &KeyMoment::timestamp),
             json::required("moment", &KeyMoment::moment),
             json::required("why_it_matters", &KeyMoment::whyItMatters),
@@ -64,7 +64,7 @@ struct ItemSummary {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("summary", &ItemSummary::summary),
             json::optional("key_points", &ItemSummary::keyPoints),
             json::optional("topics", &ItemSummary::topics),
@@ -96,7 +96,7 @@ struct Item {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &Item::id),
             json::required("source", &Item::source),
             json::optional("source_ref", &Item::sourceRef),

@@ -30,7 +30,7 @@ struct ItemListEntry {
     static auto jsonFields()
     {
         using E = ItemListEntry;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &E::id),
             json::required("source", &E::source),
             json::optional("url", &E::url),
@@ -54,7 +54,7 @@ struct ItemListResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("items", &ItemListResponse::items),
             json::required("total", &ItemListResponse::total),
         };

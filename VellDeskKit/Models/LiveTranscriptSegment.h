@@ -25,7 +25,7 @@ struct LiveTranscriptSegment {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("text", &LiveTranscriptSegment::text),
             json::optional("speaker", &LiveTranscriptSegment::speaker),
             json::required("is_final", &LiveTranscriptSegment::isFinal),

@@ -32,7 +32,7 @@ struct McpIngestionConnection {
     static auto jsonFields()
     {
         using C = McpIngestionConnection;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &C::id),
             json::required("server_label", &C::serverLabel),
             json::required("server_url", &C::serverUrl),

@@ -36,7 +36,7 @@ struct MemoryProposal {
     static auto jsonFields()
     {
         using R = MemoryProposal;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("kind", &R::kind),
             json::required("risk", &R::risk),
@@ -65,7 +65,7 @@ struct MemoryProposalList {
     static auto jsonFields()
     {
         using R = MemoryProposalList;
-        return std::tuple {
+        return json::FieldTable {
             json::required("proposals", &R::proposals),
             json::required("pending_count", &R::pendingCount),
         };
@@ -78,7 +78,7 @@ struct RejectProposalRequest {
     static auto jsonFields()
     {
         using R = RejectProposalRequest;
-        return std::tuple { json::optional("reason", &R::reason) };
+        return json::FieldTable { json::optional("reason", &R::reason) };
     }
 };
 

@@ -23,7 +23,7 @@ struct Person {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &Person::id),
             json::required("display_name", &Person::displayName),
             json::optional("color", &Person::color),

@@ -48,7 +48,7 @@ struct CreateRealtimeTranscriptionSessionRequest {
     static auto jsonFields()
     {
         using R = CreateRealtimeTranscriptionSessionRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("language", &R::language),
             json::required("channels", &R::channels),
             json::required("purpose", &R::purpose),
@@ -77,7 +77,7 @@ struct RealtimeTranscriptionSessionConfig {
     static auto jsonFields()
     {
         using R = RealtimeTranscriptionSessionConfig;
-        return std::tuple {
+        return json::FieldTable {
             json::required("provider", &R::provider),
             json::required("token", &R::token).secret(),
             json::required("expires_in_seconds", &R::expiresInSeconds),
@@ -106,7 +106,7 @@ struct CreateRealtimeVoiceSessionRequest {
     static auto jsonFields()
     {
         using R = CreateRealtimeVoiceSessionRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("mode", &R::mode),
             json::optional("agent_id", &R::modelId),
             json::required("include_conversation_id", &R::includeConversationId),
@@ -130,7 +130,7 @@ struct RealtimeVoiceSession {
     static auto jsonFields()
     {
         using R = RealtimeVoiceSession;
-        return std::tuple {
+        return json::FieldTable {
             json::required("provider", &R::provider),
             json::required("mode", &R::mode),
             json::required("agent_id", &R::agentId),

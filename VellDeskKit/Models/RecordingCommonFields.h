@@ -35,7 +35,7 @@ struct RecordingCommonFields {
     static auto commonJsonFields()
     {
         using C = RecordingCommonFields;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &C::id),
             json::optional("title", &C::title),
             json::required("type", &C::type),

@@ -32,7 +32,7 @@ struct RecordingHighlight {
     static auto jsonFields()
     {
         using H = RecordingHighlight;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &H::id),
             json::required("recording_id", &H::recordingId),
             json::required("category", &H::category),
@@ -61,8 +61,8 @@ struct RecordingDetail : RecordingCommonFields {
     static auto jsonFields()
     {
         using D = RecordingDetail;
-        return std::tuple_cat(commonJsonFields(),
-            std::tuple {
+        return json::joinFields(commonJsonFields(),
+            json::FieldTable {
                 json::withDefault("segments", &D::segments),
                 json::optional("summary", &D::summary),
                 json::optional("summary_generation", &D::summaryGeneration),

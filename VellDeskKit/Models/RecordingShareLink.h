@@ -19,7 +19,7 @@ struct RecordingShareLink {
     static auto jsonFields()
     {
         using L = RecordingShareLink;
-        return std::tuple {
+        return json::FieldTable {
             json::required("recording_id", &L::recordingId),
             json::required("token", &L::token).secret(),
             json::required("url", &L::url).secret(),

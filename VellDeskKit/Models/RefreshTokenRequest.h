@@ -13,7 +13,7 @@ struct RefreshTokenRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("refresh_token", &RefreshTokenRequest::refreshToken).secret(),
         };
     }

@@ -17,7 +17,7 @@ struct RematchSpeakersResponse {
     static auto jsonFields()
     {
         using R = RematchSpeakersResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("recording_id", &R::recordingId),
             json::required("updated_clusters", &R::updatedClusters),
             json::required("matched_clusters", &R::matchedClusters),

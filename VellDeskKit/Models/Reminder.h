@@ -33,7 +33,7 @@ struct Reminder {
     static auto jsonFields()
     {
         using R = Reminder;
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &R::id),
             json::required("text", &R::text),
             json::required("due_at", &R::dueAt),
@@ -58,7 +58,7 @@ struct ReminderListResponse {
     static auto jsonFields()
     {
         using R = ReminderListResponse;
-        return std::tuple { json::required("reminders", &R::reminders) };
+        return json::FieldTable { json::required("reminders", &R::reminders) };
     }
 };
 
@@ -75,7 +75,7 @@ struct ReminderCreateRequest {
     static auto jsonFields()
     {
         using R = ReminderCreateRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::required("text", &R::text),
             json::required("due_at", &R::dueAt).with<InternetDateTimeCodec>(),
             json::optional("source", &R::source),

@@ -27,7 +27,7 @@ struct SearchResult {
     static auto jsonFields()
     {
         using R = SearchResult;
-        return std::tuple {
+        return json::FieldTable {
             json::required("recording_id", &R::recordingId),
             json::optional("recording_title", &R::recordingTitle),
             json::required("recording_type", &R::recordingType),
@@ -50,7 +50,7 @@ struct SearchResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("results", &SearchResponse::results),
             json::required("total", &SearchResponse::total),
         };

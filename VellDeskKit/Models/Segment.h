@@ -28,7 +28,7 @@ struct Segment {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &Segment::id),
             json::optional("speaker", &Segment::speaker),
             json::optional("raw_label", &Segment::rawLabel),

@@ -18,7 +18,7 @@ struct SelfHostMigrationContractGroup {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("tables", &SelfHostMigrationContractGroup::tables),
             json::required("artifacts", &SelfHostMigrationContractGroup::artifacts),
         };
@@ -44,7 +44,7 @@ struct SelfHostMigrationContract {
     static auto jsonFields()
     {
         using C = SelfHostMigrationContract;
-        return std::tuple {
+        return json::FieldTable {
             json::required("schema_version", &C::schemaVersion),
             json::required("archive_format", &C::archiveFormat),
             json::required("requires_same_alembic_head", &C::requiresSameAlembicHead),

@@ -40,7 +40,7 @@ struct SelfHostProvisionRequest {
     static auto jsonFields()
     {
         using R = SelfHostProvisionRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("hostname", &R::hostname),
             json::required("vps_ip", &R::vpsIP),
             json::required("ssh_username", &R::sshUsername),
@@ -59,7 +59,7 @@ struct SelfHostProvisionStep {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &SelfHostProvisionStep::id),
             json::required("label", &SelfHostProvisionStep::label),
             json::required("status", &SelfHostProvisionStep::status),
@@ -81,7 +81,7 @@ struct SelfHostProvisionResponse {
     static auto jsonFields()
     {
         using R = SelfHostProvisionResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("job_id", &R::jobID),
             json::required("status", &R::status),
             json::optional("hostname", &R::hostname),

@@ -16,7 +16,7 @@ struct Decision {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("decision", &Decision::decision),
             json::optional("context", &Decision::context),
         };
@@ -36,7 +36,7 @@ struct Summary {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("summary", &Summary::summary),
             json::optional("key_points", &Summary::keyPoints),
             json::optional("decisions", &Summary::decisions),

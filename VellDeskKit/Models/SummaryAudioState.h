@@ -39,7 +39,7 @@ struct SummaryAudioState {
     static auto jsonFields()
     {
         using S = SummaryAudioState;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("artifact_id", &S::artifactId),
             json::required("source_kind", &S::sourceKind),
             json::required("source_id", &S::sourceId),

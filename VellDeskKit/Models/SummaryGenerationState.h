@@ -30,7 +30,7 @@ struct SummaryGenerationState {
     static auto jsonFields()
     {
         using S = SummaryGenerationState;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("job_id", &S::jobId),
             json::required("recording_id", &S::recordingId),
             json::required("status", &S::status),

@@ -25,7 +25,7 @@ struct SystemInfo {
     static auto jsonFields()
     {
         using S = SystemInfo;
-        return std::tuple {
+        return json::FieldTable {
             json::required("app_name", &S::appName),
             json::required("deployment_mode", &S::deploymentMode),
             json::required("public_base_url", &S::publicBaseURL),

@@ -24,7 +24,7 @@ struct TelegramLinkStatus {
     static auto jsonFields()
     {
         using S = TelegramLinkStatus;
-        return std::tuple {
+        return json::FieldTable {
             json::required("linked", &S::linked),
             json::required("bot_username", &S::botUsername),
             json::optional("telegram_user_id", &S::telegramUserID),
@@ -47,7 +47,7 @@ struct TelegramPairing {
     static auto jsonFields()
     {
         using P = TelegramPairing;
-        return std::tuple {
+        return json::FieldTable {
             json::required("bot_username", &P::botUsername),
             json::required("deep_link", &P::deepLink).secret(),
             json::required("web_link", &P::webLink).secret(),
@@ -62,7 +62,7 @@ struct TelegramLinkCodeClaimRequest {
 
     static auto jsonFields()
     {
-        return std::tuple { json::required("code", &TelegramLinkCodeClaimRequest::code).secret() };
+        return json::FieldTable { json::required("code", &TelegramLinkCodeClaimRequest::code).secret() };
     }
 };
 

@@ -20,7 +20,7 @@ struct TranscriptionModelOption {
     static auto jsonFields()
     {
         using O = TranscriptionModelOption;
-        return std::tuple {
+        return json::FieldTable {
             json::required("provider", &O::provider),
             json::required("model", &O::model),
             json::required("label", &O::label),

@@ -19,7 +19,7 @@ struct TranscriptionOptions {
     static auto jsonFields()
     {
         using O = TranscriptionOptions;
-        return std::tuple {
+        return json::FieldTable {
             json::required("dictation_live_stt", &O::dictationLiveSTT),
             json::required("recording_live_stt", &O::recordingLiveSTT),
             json::required("file_stt", &O::fileSTT),

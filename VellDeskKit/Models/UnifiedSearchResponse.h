@@ -25,7 +25,7 @@ struct UnifiedHit {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("source_kind", &UnifiedHit::sourceKind),
             json::required("parent_id", &UnifiedHit::parentId),
             json::required("chunk_id", &UnifiedHit::chunkId),
@@ -48,7 +48,7 @@ struct UnifiedSearchResponse {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("results", &UnifiedSearchResponse::results),
             json::required("total", &UnifiedSearchResponse::total),
         };

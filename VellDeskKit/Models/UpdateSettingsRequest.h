@@ -30,7 +30,7 @@ struct UpdateSettingsRequest {
     static auto jsonFields()
     {
         using S = UpdateSettingsRequest;
-        return std::tuple {
+        return json::FieldTable {
             json::optional("default_language", &S::defaultLanguage),
             json::optional("summary_language", &S::summaryLanguage),
             json::optional("summary_style", &S::summaryStyle),

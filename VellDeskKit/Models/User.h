@@ -20,7 +20,7 @@ struct User {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::required("id", &User::id),
             json::required("email", &User::email),
             json::required("created_at", &User::createdAt),

@@ -17,7 +17,7 @@ struct UserIdentity {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("first_name", &UserIdentity::firstName),
             json::optional("last_name", &UserIdentity::lastName),
             json::required("has_voiceprint", &UserIdentity::hasVoiceprint),
@@ -34,7 +34,7 @@ struct UpdateIdentityRequest {
 
     static auto jsonFields()
     {
-        return std::tuple {
+        return json::FieldTable {
             json::optional("first_name", &UpdateIdentityRequest::firstName),
             json::optional("last_name", &UpdateIdentityRequest::lastName),
         };
@@ -54,7 +54,7 @@ struct VoiceSharingState {
     static auto jsonFields()
     {
         using S = VoiceSharingState;
-        return std::tuple {
+        return json::FieldTable {
             json::required("enabled", &S::enabled),
             json::required("can_enable", &S::canEnable),
             json::required("has_first_name", &S::hasFirstName),

@@ -30,7 +30,7 @@ struct UserSettings {
     static auto jsonFields()
     {
         using S = UserSettings;
-        return std::tuple {
+        return json::FieldTable {
             json::required("default_language", &S::defaultLanguage),
             json::required("summary_language", &S::summaryLanguage),
             json::required("summary_style", &S::summaryStyle),

@@ -17,7 +17,7 @@ struct VoiceEnrollmentResponse {
     static auto jsonFields()
     {
         using R = VoiceEnrollmentResponse;
-        return std::tuple {
+        return json::FieldTable {
             json::required("person", &R::person),
             json::required("voiceprint_id", &R::voiceprintId),
             json::required("duration_s", &R::durationS),

@@ -352,7 +352,7 @@ VELLDESK_DECODE_FLATTEN bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decod
             bool decoded = true;
             [&]<std::size_t... I>(std::index_sequence<I...>)
             {
-                (void)((i == I && (decoded = detail::decodeMember(object, record, std::get<I>(fields), member), true))
+                (void)((i == I && (decoded = detail::decodeMember(object, record, fieldAt<I>(fields), member), true))
                     || ...);
             }
             (std::make_index_sequence<count> {});
@@ -374,7 +374,7 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInTa
         node.findMembers(keyIndex<Fields>(), values.data());
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);
+        (detail::decodeField(node, record, fieldAt<I>(fields), values[I]), ...);
     }
     (std::make_index_sequence<count> {});
 }
@@ -383,7 +383,7 @@ template <class R> nlohmann::ordered_json Codec<R, std::enable_if_t<HasJsonField
 {
     auto out = nlohmann::ordered_json::object();
     auto& object = out.get_ref<nlohmann::ordered_json::object_t&>();
-    std::apply([&](const auto&... field) { (detail::encodeField(object, record, field), ...); }, R::jsonFields());
+    applyFields([&](const auto&... field) { (detail::encodeField(object, record, field), ...); }, R::jsonFields());
     return out;
 }
 

@@ -9,7 +9,7 @@
 //       std::string token;
 //       static auto jsonFields()
 //       {
-//           return std::tuple{
+//           return vell::json::FieldTable {
 //               vell::json::required("id", &Folder::id),
 //               vell::json::optional("name", &Folder::name),
 //               vell::json::withDefault("shared", &Folder::shared),
@@ -85,6 +85,70 @@ template <class Owner, class Member> constexpr auto withDefault(std::string_view
     return Field<Owner, Member, FieldRule::withDefault, Codec<Member>> { key, member };
 }
 
+// A record's field table: the fields in order, as std::tuple would hold them
+// (a table may still be a std::tuple), at a fraction of what a std::tuple
+// costs the compiler in every source that includes the record: one
+// constructor and no constraints to weigh, where a tuple's deduction and
+// construction try its dozens of constrained constructors per table.
+namespace detail {
+    template <std::size_t I, class F> struct FieldSlot {
+        F field;
+    };
+    template <class Indices, class... F> struct FieldSlots;
+    template <std::size_t... I, class... F>
+    struct FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+        constexpr explicit FieldSlots(const F&... fields)
+            : FieldSlot<I, F> { fields }...
+        {
+        }
+    };
+    template <std::size_t I, class F> constexpr const F& slotField(const FieldSlot<I, F>& slot) { return slot.field; }
+} // namespace detail
+
+template <class... F> struct FieldTable : detail::FieldSlots<std::index_sequence_for<F...>, F...> {
+    constexpr FieldTable(const F&... fields)
+        : detail::FieldSlots<std::index_sequence_for<F...>, F...>(fields...)
+    {
+    }
+};
+template <class... F> FieldTable(F...) -> FieldTable<F...>;
+
+// The I-th field of a table.
+template <std::size_t I, class... F> constexpr const auto& fieldAt(const FieldTable<F...>& table)
+{
+    return detail::slotField<I>(table);
+}
+template <std::size_t I, class... F> constexpr const auto& fieldAt(const std::tuple<F...>& table)
+{
+    return std::get<I>(table);
+}
+
+// fn(field...) over a table's fields, in order.
+template <class Fn, class... F> constexpr decltype(auto) applyFields(Fn&& fn, const FieldTable<F...>& table)
+{
+    return [&]<std::size_t... I>(std::index_sequence<I...>)->decltype(auto)
+    {
+        return fn(detail::slotField<I>(table)...);
+    }
+    (std::index_sequence_for<F...> {});
+}
+template <class Fn, class... F> constexpr decltype(auto) applyFields(Fn&& fn, const std::tuple<F...>& table)
+{
+    return std::apply(fn, table);
+}
+
+// The fields of one table, then those of the other (what records that share
+// fields build their tables with).
+template <class... A, class... B>
+constexpr FieldTable<A..., B...> joinFields(const FieldTable<A...>& first, const FieldTable<B...>& second)
+{
+    return applyFields(
+        [&](const A&... a) {
+            return applyFields([&](const B&... b) { return FieldTable<A..., B...>(a..., b...); }, second);
+        },
+        first);
+}
+
 template <class T>
 concept HasJsonFields = requires
 {
@@ -128,7 +192,7 @@ private:
             std::array<std::string_view, count> names;
             KeyIndex index;
             explicit Keys(const Fields& table)
-                : names(std::apply(
+                : names(applyFields(
                     [](const auto&... field) { return std::array<std::string_view, count> { field.key... }; }, table))
                 , index(names.data(), count)
             {
@@ -151,3 +215,12 @@ requires json::HasJsonFields<T>
 void PrintTo(const T& value, std::ostream* out);
 
 } // namespace vell
+
+// A FieldTable's size and types, as a std::tuple's.
+namespace std {
+template <class... F> struct tuple_size<vell::json::FieldTable<F...>> : integral_constant<size_t, sizeof...(F)> {
+};
+template <size_t I, class... F> struct tuple_element<I, vell::json::FieldTable<F...>> {
+    using type = remove_cvref_t<decltype(vell::json::fieldAt<I>(declval<const vell::json::FieldTable<F...>&>()))>;
+};
+} // namespace std

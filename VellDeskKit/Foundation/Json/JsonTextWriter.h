@@ -185,7 +185,7 @@ template <class C, class V> void writeText(std::string& out, const V& value)
 template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::writeText(std::string& out, const R& record)
 {
     bool first = true;
-    std::apply([&](const auto&... field) { (detail::writeField(out, first, record, field), ...); }, R::jsonFields());
+    applyFields([&](const auto&... field) { (detail::writeField(out, first, record, field), ...); }, R::jsonFields());
     out += first ? "{}" : "}";
 }
 
