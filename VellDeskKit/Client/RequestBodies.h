@@ -31,8 +31,8 @@ struct BulkRecordingOperationRequest {
     static auto jsonFields()
     {
         using R = BulkRecordingOperationRequest;
-        return json::FieldTable { json::required("recording_ids", &R::recordingIds), json::required("action", &R::action),
-            json::optional("folder_id", &R::folderId) };
+        return json::FieldTable { json::required("recording_ids", &R::recordingIds),
+            json::required("action", &R::action), json::optional("folder_id", &R::folderId) };
     }
 };
 

@@ -105,7 +105,10 @@ struct PasswordResetRequest {
 struct VerifyMagicLinkRequest {
     std::string token;
 
-    static auto jsonFields() { return json::FieldTable { json::required("token", &VerifyMagicLinkRequest::token).secret() }; }
+    static auto jsonFields()
+    {
+        return json::FieldTable { json::required("token", &VerifyMagicLinkRequest::token).secret() };
+    }
 };
 
 // POST /api/settings/change-password.

@@ -91,7 +91,8 @@ struct EntityDetail {
     static auto jsonFields()
     {
         using R = EntityDetail;
-        return json::joinFields(detail::entityFields<R>(), json::FieldTable { json::required("relations", &R::relations) });
+        return json::joinFields(
+            detail::entityFields<R>(), json::FieldTable { json::required("relations", &R::relations) });
     }
 };
 

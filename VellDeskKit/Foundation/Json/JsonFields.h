@@ -91,18 +91,20 @@ template <class Owner, class Member> constexpr auto withDefault(std::string_view
 // constructor and no constraints to weigh, where a tuple's deduction and
 // construction try its dozens of constrained constructors per table.
 namespace detail {
-    template <std::size_t I, class F> struct FieldSlot {
-        F field;
-    };
-    template <class Indices, class... F> struct FieldSlots;
-    template <std::size_t... I, class... F>
-    struct FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
-        constexpr explicit FieldSlots(const F&... fields)
-            : FieldSlot<I, F> { fields }...
-        {
-        }
-    };
-    template <std::size_t I, class F> constexpr const F& slotField(const FieldSlot<I, F>& slot) { return slot.field; }
+template <std::size_t I, class F> struct FieldSlot {
+    F field;
+};
+template <class Indices, class... F> struct FieldSlots;
+template <std::size_t... I, class... F> struct FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+    constexpr explicit FieldSlots(const F&... fields)
+        : FieldSlot<I, F> { fields }...
+    {
+    }
+};
+template <std::size_t I, class F> constexpr const F& slotField(const FieldSlot<I, F>& slot)
+{
+    return slot.field;
+}
 } // namespace detail
 
 template <class... F> struct FieldTable : detail::FieldSlots<std::index_sequence_for<F...>, F...> {
