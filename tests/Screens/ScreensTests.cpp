@@ -8,6 +8,7 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
+#include "Core/OnboardingProgress.h"
 #include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
 #include "Design/FolderNameSheet.h"
@@ -532,7 +533,7 @@ TEST_F(MainWindowScreens, SignInAndOnboardingWithTheKeyboardAloneReachTheLibrary
         waitForIdle(150);
     }
     ASSERT_NE(window->mainView(), nullptr) << "still on onboarding, the focus on " << nameOfFocus().toStdString();
-    EXPECT_TRUE(state->hasCompletedPostAuthOnboarding());
+    EXPECT_TRUE(state->onboarding().hasCompletedPostAuthOnboarding());
     waitForIdle(200);
     // The library is open, the keyboard at its row, one Tab before its page.
     ASSERT_NE(focused(), nullptr);
