@@ -4681,16 +4681,40 @@ Settings, permissions: button that opens the system settings</extracomment>
         <translation>Проверить обновления…</translation>
     </message>
     <message>
-        <source>Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.</source>
-        <translation type="unfinished"></translation>
+        <source>%1, the desktop&apos;s shortcut: change it in System Settings → Shortcuts.</source>
+        <translation>%1, сочетание клавиш рабочего стола: его можно изменить в «Параметры системы → Комбинации клавиш».</translation>
     </message>
     <message>
-        <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold Super+F9 to dictate. You can change it in the desktop&apos;s shortcut settings.</source>
-        <translation type="unfinished">Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживай Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
+        <source>The key bound to &quot;velldesk --dictation toggle&quot; in Settings → Keyboard → Custom Shortcuts.</source>
+        <translation>Клавиша, назначенная команде «velldesk --dictation toggle» в «Настройки → Клавиатура → Свои сочетания клавиш».</translation>
     </message>
     <message>
-        <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <source>The key bound in the compositor to &quot;velldesk --dictation press&quot; and &quot;release&quot; (for sway, in ~/.config/sway/config).</source>
+        <translation>Клавиша, назначенная в композиторе командам «velldesk --dictation press» и «release» (для sway — в ~/.config/sway/config).</translation>
+    </message>
+    <message>
+        <source>Press the key you bound to &quot;velldesk --dictation toggle&quot; to start dictating; press it again to paste.</source>
+        <translation>Нажми клавишу, назначенную команде «velldesk --dictation toggle», чтобы начать диктовку; нажми её ещё раз, чтобы вставить текст.</translation>
+    </message>
+    <message>
+        <source>Wayland windows cannot see other applications&apos; keys, and GNOME runs a shortcut&apos;s command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, bind a key to &quot;velldesk --dictation toggle&quot;. Press it once to start dictating and again to paste into whichever window has the focus.</source>
+        <translation>Окна Wayland не видят клавиш других приложений, а GNOME выполняет команду сочетания клавиш только при нажатии клавиши: в «Настройки → Клавиатура → Свои сочетания клавиш» назначь клавишу команде «velldesk --dictation toggle». Нажми её один раз, чтобы начать диктовку, и ещё раз, чтобы вставить текст в окно, где находится фокус.</translation>
+    </message>
+    <message>
+        <source>Bind a key in the compositor</source>
+        <translation>Назначь клавишу в композиторе</translation>
+    </message>
+    <message>
+        <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold %1 to dictate.</source>
+        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживай %1.</translation>
+    </message>
+    <message>
+        <source>At the first paste into a native window after each start, the desktop asks whether VellDesk may send keys to other windows (&quot;Allow remote interaction&quot;), since this desktop&apos;s portal cannot remember the answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
+        <translation>При первой вставке в родное окно после каждого запуска рабочий стол спрашивает, можно ли VellDesk отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»): портал этого рабочего стола не запоминает ответ. Разреши, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+    </message>
+    <message>
+        <source>VellDesk&apos;s windows are native Wayland windows in this run (VELLDESK_NATIVE_WAYLAND), so the dictation pill takes the keyboard from the window you dictate into and the text may not reach it: start VellDesk without that setting to paste reliably.</source>
+        <translation>В этом запуске окна VellDesk — родные окна Wayland (VELLDESK_NATIVE_WAYLAND), поэтому плашка диктовки забирает клавиатуру у окна, в которое ты диктуешь, и текст может туда не попасть: чтобы вставка работала надёжно, запусти VellDesk без этой настройки.</translation>
     </message>
 </context>
 <context>

@@ -11,12 +11,13 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace vell {
 
-InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& accent, QWidget* parent)
+InboxCreateAction::InboxCreateAction(QString systemImage, const QColor& accent, QWidget* parent)
     : QPushButton(parent)
-    , m_systemImage(systemImage)
+    , m_systemImage(std::move(systemImage))
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

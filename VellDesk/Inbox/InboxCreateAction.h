@@ -16,7 +16,7 @@ class InboxCreateAction final : public QPushButton {
     Q_OBJECT
 
 public:
-    InboxCreateAction(const QString& systemImage, const QColor& accent, QWidget* parent = nullptr);
+    InboxCreateAction(QString systemImage, const QColor& accent, QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& subtitle);
     void setAccent(const QColor& accent);

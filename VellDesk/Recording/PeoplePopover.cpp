@@ -189,7 +189,7 @@ QMenu* PeoplePopover::contextMenuFor(const QString& personId)
         [&](const Person& person) { return QString::fromStdString(person.id) == personId; });
     if (found == people.end())
         return nullptr;
-    const Person person = *found;
+    const Person& person = *found;
     auto* menu = new QMenu(this);
     //: People list: context-menu command that renames a person
     QAction* rename = menu->addAction(PeoplePopoverTr::tr("Rename…"));

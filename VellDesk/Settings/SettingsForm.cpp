@@ -220,9 +220,9 @@ QString segmentText(const QString& label)
 
 } // namespace
 
-SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& name, QWidget* parent)
+SegmentedPicker::SegmentedPicker(StringOptions options, const QString& name, QWidget* parent)
     : QWidget(parent)
-    , m_options(options)
+    , m_options(std::move(options))
     , m_group(new QButtonGroup(this))
 {
     setObjectName(name);

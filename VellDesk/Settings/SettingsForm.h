@@ -88,7 +88,7 @@ QString selectedValue(const QComboBox* picker);
 class SegmentedPicker final : public QWidget {
     Q_OBJECT
 public:
-    SegmentedPicker(const StringOptions& options, const QString& name, QWidget* parent = nullptr);
+    SegmentedPicker(StringOptions options, const QString& name, QWidget* parent = nullptr);
     // Checks the button of `value`; a value outside the list checks none.
     void setValue(const QString& value);
     // The checked button's value; empty when none.

@@ -64,6 +64,32 @@ namespace {
 constexpr std::array<SettingsCategory, 3> kCategories { SettingsCategory::workspace, SettingsCategory::voice,
     SettingsCategory::account };
 
+// The portal's push-to-talk shortcut as the rows name keys ("Super+F9"):
+// KDE shows Super as Meta.
+QString portalShortcutLabel(const SessionCapabilities& session)
+{
+    if (session.boundShortcut.isEmpty())
+        return QStringLiteral("Super+F9");
+    QString label = session.boundShortcut;
+    return label.replace(QLatin1String("Meta"), QLatin1String("Super"));
+}
+
+// Where the desktop, not this picker, decides the push-to-talk key: which
+// key that is and where it is changed; empty where the picker's key is heard.
+QString keyInForceText(const SessionCapabilities& session)
+{
+    if (session.usesPortalHotkey())
+        return SettingsViewTr::tr("%1, the desktop's shortcut: change it in System Settings → Shortcuts.")
+            .arg(portalShortcutLabel(session));
+    if (session.dictationReach() != SessionCapabilities::DictationReach::boundKey)
+        return {};
+    if (session.desktop == SessionCapabilities::Desktop::gnome)
+        return SettingsViewTr::tr(
+            "The key bound to \"velldesk --dictation toggle\" in Settings → Keyboard → Custom Shortcuts.");
+    return SettingsViewTr::tr("The key bound in the compositor to \"velldesk --dictation press\" and \"release\" "
+                              "(for sway, in ~/.config/sway/config).");
+}
+
 StringOptions toOptions(const std::vector<std::pair<QString, QString>>& pairs)
 {
     StringOptions options;
@@ -331,7 +357,12 @@ QString SettingsView::dictationStatusText() const
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue());
     if (m_permissions->session().usesPortalHotkey())
         return SettingsViewTr::tr(
-            "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
+            "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
+            .arg(portalShortcutLabel(m_permissions->session()));
+    if (reach == SessionCapabilities::DictationReach::boundKey
+        && m_permissions->session().desktop == SessionCapabilities::Desktop::gnome)
+        return SettingsViewTr::tr(
+            "Press the key you bound to \"velldesk --dictation toggle\" to start dictating; press it again to paste.");
     if (reach == SessionCapabilities::DictationReach::boundKey)
         return SettingsViewTr::tr(
             "Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start "
@@ -661,7 +692,14 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
         hotkeys.push_back({ hotkeyDisplayName(raw), raw });
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
-    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalk, section));
+    // Where the desktop decides the key, the key in force stands in the picker's place.
+    auto* pushToTalkValue = new QWidget(section);
+    auto* pushToTalkLayout = new QHBoxLayout(pushToTalkValue);
+    pushToTalkLayout->setContentsMargins(0, 0, 0, 0);
+    pushToTalkLayout->addWidget(pushToTalk);
+    QLabel* keyInForce = caption({}, pushToTalkValue, QStringLiteral("settings-push-to-talk-in-force"));
+    pushToTalkLayout->addWidget(keyInForce, 1);
+    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalkValue, section));
     StringOptions handsFreeOptions { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
     handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
     QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
@@ -744,6 +782,10 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
             selectValue(translation, dictation->translationTarget());
             contextAware->setChecked(dictation->contextAwareFormattingEnabled());
         }
+        const QString inForce = keyInForceText(m_permissions->session());
+        keyInForce->setText(inForce);
+        keyInForce->setVisible(!inForce.isEmpty());
+        pushToTalk->setVisible(inForce.isEmpty());
         const QString level = m_sync->value(Field::dictationCleanupLevel);
         cleanup->setValue(level);
         for (QWidget* control : std::initializer_list<QWidget*> { pushToTalk, handsFree, translation, cleanup })
@@ -862,13 +904,20 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto reach = session.dictationReach();
     if (reach == SessionCapabilities::DictationReach::boundKey) {
         // Nothing to grant: the compositor runs the commands the user binds.
+        // GNOME runs a custom shortcut's command on the key's press only.
+        const QString howToBind = session.desktop == SessionCapabilities::Desktop::gnome
+            ? SettingsViewTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
+                                 "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
+                                 "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating "
+                                 "and again to paste into whichever window has the focus.")
+            : SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
+                                 "compositor to run \"velldesk --dictation press\" when it goes down and "
+                                 "\"velldesk --dictation release\" when it comes up. The text is then pasted "
+                                 "into whichever window has the focus.");
         addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            SettingsViewTr::tr("Key bound in the compositor"),
-            SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
-                               "compositor to run \"velldesk --dictation press\" when it goes down and "
-                               "\"velldesk --dictation release\" when it comes up. The text is then pasted "
-                               "into whichever window has the focus."),
-            rows);
+            session.compositorCommandSeen ? SettingsViewTr::tr("Key bound in the compositor")
+                                          : SettingsViewTr::tr("Bind a key in the compositor"),
+            howToBind, rows);
     } else if (reach == SessionCapabilities::DictationReach::xApplications
         || (reach == SessionCapabilities::DictationReach::nowhere
             && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
@@ -894,11 +943,18 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     if (session.usesPortalHotkey())
         portalNotes << SettingsViewTr::tr(
             "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
-            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
+            "hold %1 to dictate.")
+                           .arg(portalShortcutLabel(session));
     if (session.portalPasteAsksConsent())
         portalNotes << SettingsViewTr::tr(
-            "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
-            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
+            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
+            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
+            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
+    if (session.nativePillTakesKeyboard)
+        portalNotes << SettingsViewTr::tr(
+            "VellDesk's windows are native Wayland windows in this run (VELLDESK_NATIVE_WAYLAND), so the dictation "
+            "pill takes the keyboard from the window you dictate into and the text may not reach it: start VellDesk "
+            "without that setting to paste reliably.");
     if (!portalNotes.isEmpty())
         layout->addWidget(
             caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));

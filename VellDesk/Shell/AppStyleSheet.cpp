@@ -117,6 +117,8 @@ QPushButton[vellRole="segment"], QToolButton[vellRole="segment"] { color: @textP
 QPushButton[vellRole="segment"]:hover, QToolButton[vellRole="segment"]:hover { background: @surfaceHover; }
 /* The chosen segment is told by its fill alone: an accent edge is the keyboard's ring. */
 QPushButton[vellRole="segment"]:checked, QToolButton[vellRole="segment"]:checked { background: @accent15; }
+/* A segment with the keyboard focus: its edge in the text colour, which no chosen segment has. */
+QPushButton[vellRole="segment"]:focus, QToolButton[vellRole="segment"]:focus { border-color: @textPrimary; }
 QTableView[vellRole="transparent-table"] { background: transparent; }
 /* Recording */
 QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }

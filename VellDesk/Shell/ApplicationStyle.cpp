@@ -104,6 +104,17 @@ void ApplicationStyle::drawControl(
         drawPrimitive(PE_FrameFocusRect, option, painter, widget);
 }
 
+void ApplicationStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    // The standard button this style draws frames a combo box too, without
+    // Fusion's focus outline: the ring says where the keyboard is.
+    if ((control == CC_ComboBox || control == CC_ToolButton) && (option->state & State_HasFocus)
+        && (option->state & State_KeyboardFocusChange))
+        drawPrimitive(PE_FrameFocusRect, option, painter, widget);
+}
+
 QSize ApplicationStyle::sizeFromContents(
     ContentsType type, const QStyleOption* option, const QSize& contentsSize, const QWidget* widget) const
 {

@@ -143,7 +143,7 @@ class SymbolIconEngine final : public QIconEngine {
 public:
     SymbolIconEngine(QString path, std::optional<QColor> color)
         : m_path(std::move(path))
-        , m_color(std::move(color))
+        , m_color(color)
     {
     }
 
