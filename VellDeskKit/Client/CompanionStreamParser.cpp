@@ -9,7 +9,7 @@ namespace vell {
 
 namespace {
 
-using P = CompanionStreamEvent;
+using CompanionEvent = CompanionStreamEvent;
 
 struct TurnStartPayload {
     std::string messageId;
@@ -156,22 +156,22 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
     const std::string_view name = frame.event;
     // An answer is mostly tokens.
     if (isNamed(name, "token")) {
-        emplaceText<P::Token>(frame, out);
+        emplaceText<CompanionEvent::Token>(frame, out);
         return;
     }
     if (isNamed(name, "turn_start")) {
         auto p = decode<TurnStartPayload>(frame);
-        out.emplace(P::TurnStart { std::move(p.messageId), std::move(p.conversationId) });
+        out.emplace(CompanionEvent::TurnStart { std::move(p.messageId), std::move(p.conversationId) });
         return;
     }
     if (isNamed(name, "tool_call")) {
         auto p = decode<ToolCallPayload>(frame);
-        out.emplace(P::ToolCall { std::move(p.callId), std::move(p.tool) });
+        out.emplace(CompanionEvent::ToolCall { std::move(p.callId), std::move(p.tool) });
         return;
     }
     if (isNamed(name, "tool_result")) {
         auto p = decode<ToolResultPayload>(frame);
-        out.emplace(P::ToolResult { std::move(p.callId), std::move(p.summary) });
+        out.emplace(CompanionEvent::ToolResult { std::move(p.callId), std::move(p.summary) });
         return;
     }
     if (isNamed(name, "citation")) {
@@ -182,17 +182,17 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
     }
     if (isNamed(name, "done")) {
         auto p = decode<CompanionDonePayload>(frame);
-        out.emplace(P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs });
+        out.emplace(CompanionEvent::Done { std::move(p.messageId), std::move(p.model), p.latencyMs });
         return;
     }
     if (isNamed(name, "error")) {
         auto p = decode<eventstream::ErrorPayload>(frame);
-        out.emplace(P::Error { std::move(p.code), std::move(p.message) });
+        out.emplace(CompanionEvent::Error { std::move(p.code), std::move(p.message) });
         return;
     }
     if (isNamed(name, "memory_updated")) {
         auto p = decode<MemoryUpdatedPayload>(frame);
-        out.emplace(P::MemoryUpdated { std::move(p.block), std::move(p.operation) });
+        out.emplace(CompanionEvent::MemoryUpdated { std::move(p.block), std::move(p.operation) });
         return;
     }
     if (isNamed(name, "action_proposed")) {
@@ -203,17 +203,18 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
     }
     if (isNamed(name, "action_result")) {
         auto p = decode<ActionResultPayload>(frame);
-        out.emplace(P::ActionResult {
+        out.emplace(CompanionEvent::ActionResult {
             std::move(p.actionId), std::move(p.status), std::move(p.detail), std::move(p.undoToken) });
         return;
     }
     if (isNamed(name, "narration")) {
-        emplaceText<P::Narration>(frame, out);
+        emplaceText<CompanionEvent::Narration>(frame, out);
         return;
     }
     if (isNamed(name, "desktop_action")) {
         auto p = decode<DesktopActionPayload>(frame);
-        out.emplace(P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) });
+        out.emplace(
+            CompanionEvent::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) });
         return;
     }
     failUnknownEvent(frame);

@@ -9,7 +9,7 @@ namespace vell {
 
 namespace {
 
-using E = DictationCleanupStreamEvent;
+using CleanupEvent = DictationCleanupStreamEvent;
 
 struct CleanupDonePayload {
     std::string text;
@@ -33,18 +33,18 @@ void DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame, std::
 {
     const std::string_view name = frame.event;
     if (isNamed(name, "token")) {
-        emplaceText<E::Token>(frame, out);
+        emplaceText<CleanupEvent::Token>(frame, out);
         return;
     }
     if (isNamed(name, "done")) {
         auto p = decode<CleanupDonePayload>(frame);
-        out.emplace(E::Done {
+        out.emplace(CleanupEvent::Done {
             std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens, p.cachedTokens });
         return;
     }
     if (isNamed(name, "error")) {
         auto p = decode<eventstream::ErrorPayload>(frame);
-        out.emplace(E::Error { std::move(p.code), std::move(p.message) });
+        out.emplace(CleanupEvent::Error { std::move(p.code), std::move(p.message) });
         return;
     }
     failUnknownEvent(frame);
