@@ -39,12 +39,6 @@ void OnboardingProgress::setPhases(bool preAuth, bool postAuth)
 {
     m_preAuth = preAuth;
     m_postAuth = postAuth;
-    const bool completed = m_preAuth && m_postAuth;
-    if (completed != m_completed) {
-        m_completed = completed;
-        Q_EMIT changed();
-    }
-    // Announced even when the whole stayed: a phase may have changed.
     Q_EMIT changed();
 }
 

@@ -23,7 +23,7 @@ public:
 
     bool hasCompletedPreAuthOnboarding() const { return m_preAuth; }
     bool hasCompletedPostAuthOnboarding() const { return m_postAuth; }
-    bool hasCompletedOnboarding() const { return m_completed; }
+    bool hasCompletedOnboarding() const { return m_preAuth && m_postAuth; }
 
     // The phases at launch: from the launch switches, else as stored.
     void applySwitches(const ProcessEnvironment& environment);
@@ -42,7 +42,6 @@ private:
     AppSettings& m_settings;
     bool m_preAuth = false;
     bool m_postAuth = false;
-    bool m_completed = false;
 };
 
 } // namespace vell
