@@ -64,6 +64,8 @@ struct PulseRecordStream::Shared {
     std::uint64_t timingEpoch = 0; // which count an answer belongs to
     pa_operation* timingRequest = nullptr; // the question in flight
     std::uint64_t timingRequestEpoch = 0; // the count it was asked for
+    // How long into a count the server is asked for its timing.
+    static constexpr double kTimedSeconds = 2.0;
 
     // What the server holds back in the stream's own queue before it hands
     // the audio on (a source that can be rewound, such as a remapped one,
@@ -257,6 +259,11 @@ void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
 {
     if (shared.timingRequest)
         return; // the answer in flight times the stream as well
+    // The earliest of the first seconds' answers is as sharp as any later
+    // one: past them, a question per block would only cost a round trip to
+    // the server fifty times a second for the rest of the recording.
+    if (shared.origin && double(shared.timedFrames) >= Shared::kTimedSeconds * shared.format.sampleRate)
+        return;
     shared.timingRequestEpoch = shared.timingEpoch;
     shared.timingRequest = pa_stream_update_timing_info(
         stream,
