@@ -72,8 +72,18 @@ struct PulseRecordStream::Shared {
     // keeps that much of each source output's audio): captured that much
     // before it arrives. Asked for as the stream starts, resumes or moves;
     // the request in flight, cancelled when the stream closes.
+    // A monitor is the exception: it holds back only what its output has
+    // rendered and not yet played, so what it hands on has just been played
+    // and none of it was heard earlier. Its queue changes with the output's
+    // cycle (from nothing to a whole block when the output renders late, as
+    // on a busy machine), so counting it would misplace the stream by as
+    // much. Whether the source is a monitor is asked as the stream starts or
+    // moves; the server answers in order, so that answer is in before the
+    // held-back figure asked after the first audio.
     double heldBack = 0; // seconds
     pa_operation* heldBackRequest = nullptr;
+    bool sourceIsMonitor = false;
+    pa_operation* sourceKindRequest = nullptr;
 
     void restartTiming()
     {
@@ -201,7 +211,8 @@ PulseRecordStream::~PulseRecordStream()
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
         gather(m_stream, *m_shared);
     handOver(*m_shared);
-    for (pa_operation** request : { &m_shared->heldBackRequest, &m_shared->timingRequest }) {
+    for (pa_operation** request :
+        { &m_shared->heldBackRequest, &m_shared->timingRequest, &m_shared->sourceKindRequest }) {
         if (*request) {
             pa_operation_cancel(*request);
             pa_operation_unref(std::exchange(*request, nullptr));
@@ -228,8 +239,28 @@ std::string PulseRecordStream::sourceName() const
 void PulseRecordStream::updateSource(pa_stream* stream, Shared& shared)
 {
     const char* name = pa_stream_get_device_name(stream);
-    std::lock_guard lock(shared.sourceMutex);
-    shared.source = name ? name : "";
+    {
+        std::lock_guard lock(shared.sourceMutex);
+        shared.source = name ? name : "";
+    }
+    if (shared.sourceKindRequest) {
+        pa_operation_cancel(shared.sourceKindRequest);
+        pa_operation_unref(std::exchange(shared.sourceKindRequest, nullptr));
+    }
+    shared.sourceIsMonitor = false;
+    shared.sourceKindRequest = pa_context_get_source_info_by_index(
+        pa_stream_get_context(stream), pa_stream_get_device_index(stream),
+        [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+            auto* self = static_cast<Shared*>(userdata);
+            if (eol != 0) {
+                if (self->sourceKindRequest)
+                    pa_operation_unref(std::exchange(self->sourceKindRequest, nullptr));
+                return;
+            }
+            if (info)
+                self->sourceIsMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        },
+        &shared);
 }
 
 void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
@@ -250,7 +281,7 @@ void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
             }
             // A figure past a second is no queue the timing could use.
             if (info && info->buffer_usec < 1000000)
-                self->heldBack = double(info->buffer_usec) / 1e6;
+                self->heldBack = self->sourceIsMonitor ? 0.0 : double(info->buffer_usec) / 1e6;
         },
         &shared);
 }

@@ -40,6 +40,7 @@ private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* userdata);
     static void onState(pa_stream* stream, void* userdata);
     static void onMoved(pa_stream* stream, void* userdata);
+    // Notes the source the stream records, and asks whether it is a monitor.
     static void updateSource(pa_stream* stream, Shared& shared);
     // Asks the server how much of the stream's audio it holds back.
     static void askHeldBack(pa_stream* stream, Shared& shared);
