@@ -177,6 +177,26 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
     // The same for the parecords, which the server hands what it captured
     // within their 20-ms latency.
     const auto parecordMargin = std::size_t(1.0 * kRate);
+    // Two parecords' offsets for one playing of the train; none when they
+    // did not start, or heard too few clicks.
+    const auto referenceOffsetsMs = [&]() -> std::optional<std::vector<double>> {
+        Parecords parecords(m_folder.path());
+        // Without the capture the speakers' null sink may have gone back to
+        // its long blocks: the parecords hear nothing until the next starts.
+        if (!spinUntil([&] { return parecords.recording(); }) || !test::TonePlayer::play(speakers(), m_clicks))
+            return std::nullopt;
+        const std::size_t heard = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
+        if (!spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }))
+            return std::nullopt;
+        parecords.stop();
+        const auto offsets = clickOffsetsMs(parecords.microphone(), parecords.system());
+        if (!offsets)
+            std::printf("[ alignment ] the parecords heard %zu and %zu clicks in %zu and %zu frames\n",
+                test::clickOnsets(parecords.microphone(), kRate).size(),
+                test::clickOnsets(parecords.system(), kRate).size(), parecords.microphone().size(),
+                parecords.system().size());
+        return offsets;
+    };
     // How much later than the microphone the system side starts.
     const std::chrono::milliseconds systemStartDelays[]
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
@@ -202,27 +222,34 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
 
         const auto ours = clickOffsetsMs(channels.microphone, channels.system);
         ASSERT_TRUE(ours) << "too few clicks heard in the capture";
-        Parecords parecords(m_folder.path());
-        // Without the capture the speakers' null sink may have gone back to
-        // its long blocks: the parecords hear nothing until the next starts.
-        ASSERT_TRUE(spinUntil([&] { return parecords.recording(); }));
-        ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        const std::size_t heard = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
-        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }));
-        parecords.stop();
-        const auto reference = clickOffsetsMs(parecords.microphone(), parecords.system());
-        ASSERT_TRUE(reference) << "too few clicks heard by the parecords: "
-                               << test::clickOnsets(parecords.microphone(), kRate).size() << " and "
-                               << test::clickOnsets(parecords.system(), kRate).size() << " in "
-                               << parecords.microphone().size() << " and " << parecords.system().size() << " frames";
+        // The reference: two parecords hearing the train on their own. On a
+        // busy machine they now and then miss clicks; a train they did not
+        // hear whole is played to them again, up to three times.
+        std::optional<std::vector<double>> reference;
+        for (int attempt = 0; attempt < 3 && !reference; ++attempt)
+            reference = referenceOffsetsMs();
+        // PipeWire's later clicks are held to the reference; PulseAudio's are
+        // not, so there it is only printed.
+        if (pipeWire) {
+            ASSERT_TRUE(reference) << "the parecords never heard the train whole";
+        }
         std::printf("[ alignment ] %s, system started %d ms late: capture, each click (ms):%s; two parecords:%s\n",
             qUtf8Printable(test::SoundServer::name()), int(delay.count()), qUtf8Printable(describe(*ours)),
-            qUtf8Printable(describe(*reference)));
+            reference ? qUtf8Printable(describe(*reference)) : " too few clicks heard");
         EXPECT_LE(std::fabs(ours->front()), kWithinMs) << "first click";
-        if (pipeWire)
+        if (pipeWire) {
             EXPECT_LE(worstOf(*ours), std::max(kWithinMs, worstOf(*reference) + kWithinMs));
-        else
-            EXPECT_LE(worstOf(*ours), kWithinMs);
+        } else {
+            // A misplaced side, or samples lost or doubled on one side, keeps
+            // every later click apart, the last among them. Under heavy load
+            // a single click has been seen moved by a few milliseconds with
+            // the next in place again, which no placement does: one such
+            // click is allowed.
+            EXPECT_LE(std::fabs(ours->back()), kWithinMs) << "last click";
+            const auto apart = std::count_if(
+                ours->begin(), ours->end(), [&](double offset) { return std::fabs(offset) > kWithinMs; });
+            EXPECT_LE(apart, 1) << "clicks more than " << kWithinMs << " ms apart";
+        }
     }
 }
 
