@@ -67,6 +67,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using vell::bench::Better;
+using vell::bench::percentile;
 using State = vell::DictationEngine::State;
 
 constexpr int kRounds = 12;
@@ -74,15 +75,6 @@ constexpr int kRounds = 12;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(std::ceil(p * double(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
 }
 
 // Whether a buffer's audio was captured after `moment`: a buffer that
