@@ -43,6 +43,7 @@
 #include "support/FakeService.h"
 #include "support/GnomeConsent.h"
 #include "support/NativeTextField.h"
+#include "support/ProviderFinish.h"
 #include "support/RealTimeWait.h"
 
 #include <QDBusConnection>
@@ -52,6 +53,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,11 +100,6 @@ std::optional<Clock::time_point> loggedAt(const QByteArray& log, qsizetype from,
     return steadyNow - std::chrono::duration_cast<Clock::duration>(wallNow - written);
 }
 
-int finalizeCount(const vell::test::FakeRealtimeProvider::Connection& connection)
-{
-    return int(connection.textFrames().count(QByteArrayLiteral(R"({"type":"Finalize"})")));
-}
-
 // One dictation's whole wait and its parts, in milliseconds.
 struct Round {
     double total = 0;
@@ -147,11 +144,15 @@ public:
         m_service.realtime().onAudio = nullptr;
         m_service.realtime().setFinalizeTranscript(transcript);
         m_env = vell::test::waylandSessionLaunch(m_home.path(), m_service);
-        // Only the lines the rounds read: the engine's stamps, the input's
-        // rate, the portal's binding.
+        // Only the lines the rounds read (the engine's stamps, the input's
+        // rate, the portal's binding), unless VELLDESK_BENCH_LOGS asks for
+        // all the application's events.
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"),
-            QStringLiteral("is.dumari.velldesk.dictation.info=true;is.dumari.velldesk.kit.audioEngineHost.info=true;"
-                           "is.dumari.velldesk.kit.portal.info=true"));
+            qEnvironmentVariableIsSet("VELLDESK_BENCH_LOGS")
+                ? QStringLiteral("is.dumari.velldesk*.info=true")
+                : QStringLiteral(
+                    "is.dumari.velldesk*.info=false;is.dumari.velldesk.dictation.info=true;"
+                    "is.dumari.velldesk.kit.audioEngineHost.info=true;is.dumari.velldesk.kit.portal.info=true"));
         if (desktop != Desktop::sway) {
             QString error;
             if (!m_keys.start(&error))
@@ -185,7 +186,6 @@ public:
     // if given, runs just after the release.
     std::optional<Round> dictate(const QString& expected, const std::function<void()>& beforeWaiting = {})
     {
-        auto& provider = m_service.realtime();
         const QString before = m_field.text();
         const qsizetype from = m_app.output().size();
         if (!key(true))
@@ -194,32 +194,16 @@ public:
                 [&] { return m_app.output().indexOf("DictationSession audio.first_chunk_sent", from) >= 0; }, 10000))
             return giveUp("the dictation did not start");
         pause(500);
-        // The dictation's connection is the one that gets a Finalize it did
-        // not have: the next session's may open before this one finishes.
-        std::vector<int> finalizesBefore;
-        for (const auto& connection : provider.connections())
-            finalizesBefore.push_back(finalizeCount(connection));
+        vell::bench::ProviderFinish finish(m_service.realtime());
         const auto released = Clock::now();
         if (!key(false))
             return giveUp("the key could not be let go");
         if (beforeWaiting)
             beforeWaiting();
-        int index = -1;
-        const auto finalize = vell::test::spinUntilTrue([&] {
-            for (std::size_t i = 0; i < provider.connections().size(); ++i) {
-                const int had = i < finalizesBefore.size() ? finalizesBefore[i] : 0;
-                if (finalizeCount(provider.connection(int(i))) > had) {
-                    index = int(i);
-                    return true;
-                }
-            }
-            return false;
-        });
+        const auto finalize = finish.waitForFinalize();
         if (!finalize)
             return giveUp("no provider connection was finalized");
-        const auto closed = vell::test::spinUntilTrue([&] {
-            return provider.connection(index).textFrames().contains(QByteArrayLiteral(R"({"type":"CloseStream"})"));
-        });
+        const auto closed = finish.waitForClose();
         const auto shown = vell::test::spinUntilTrue(
             [&] {
                 const QString now = m_field.text();
@@ -431,6 +415,10 @@ void ReleaseToTextInANativeField(benchmark::State& state)
             finishes.push_back(dictated->providerFinish);
             pastes.push_back(dictated->paste);
             owns.push_back(std::max(0.0, dictated->total - dictated->providerFinish - rig.tailMs - dictated->paste));
+            if (qEnvironmentVariableIsSet("VELLDESK_BENCH_LOGS"))
+                std::fprintf(stderr, "round %d: %.1f ms (key %.1f, finish %.1f, paste %.1f, own %.1f), bare %.1f\n",
+                    round, dictated->total, dictated->keyToEngine, dictated->providerFinish, dictated->paste,
+                    owns.back(), *bare);
         }
     }
     vell::bench::reportFigure(state, vell::bench::percentile(ours, 0.5), vell::bench::percentile(reference, 0.5),
