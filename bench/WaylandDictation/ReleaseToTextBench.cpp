@@ -431,6 +431,7 @@ void ReleaseToTextInANativeField(benchmark::State& state)
     state.counters["tail_wait_ms"] = rig.tailMs;
     state.counters["provider_finish_ms"] = vell::bench::percentile(finishes, 0.5);
     state.counters["paste_ms"] = vell::bench::percentile(pastes, 0.5);
+    state.counters["paste_p90"] = vell::bench::percentile(pastes, 0.9);
     state.counters["own_part_ms"] = vell::bench::percentile(owns, 0.5);
     state.counters["own_part_p90"] = vell::bench::percentile(owns, 0.9);
 }
