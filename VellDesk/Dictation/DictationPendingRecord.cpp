@@ -1,6 +1,7 @@
 #include "Dictation/DictationPendingRecord.h"
 
 #include "Dictation/DictationManagerLog.h"
+#include "Foundation/Async/SerialQueue.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/StorageFailures.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <future>
 
 namespace vell::dictationpending {
 
@@ -22,6 +24,19 @@ QString folder(const QString& dataFolder)
     return base + QStringLiteral("/VellDesk/DictationPending");
 }
 
+namespace {
+
+// The records' own worker: a record's write waits for the disk there, off
+// the road from the transcript to the paste (a loaded disk holds an fsync
+// for tenths of a second), and a removal runs after the write it follows.
+SerialQueue& queue()
+{
+    static SerialQueue worker("dictation-pending");
+    return worker;
+}
+
+} // namespace
+
 QString write(const QString& text, double durationSeconds, const QString& dataFolder)
 {
     const QString dir = folder(dataFolder);
@@ -32,13 +47,6 @@ QString write(const QString& text, double durationSeconds, const QString& dataFo
     entry.timestamp = dictationfiles::currentTime();
     entry.rawText = text.toStdString();
     entry.durationSeconds = durationSeconds;
-    if (const int error = PrivateFiles::makeFolder(dir)) {
-        qCWarning(dictationlog::manager()).noquote()
-            << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
-        StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
-        return {};
-    }
-    const QString path = dir + QLatin1Char('/') + QString::fromStdString(entry.id.toString()) + QStringLiteral(".json");
     QByteArray bytes;
     try {
         bytes = dictationfiles::encodeFile(entry);
@@ -46,23 +54,47 @@ QString write(const QString& text, double durationSeconds, const QString& dataFo
         qCWarning(dictationlog::manager()).noquote() << "Pending dictation not encoded:" << describeException(failure);
         return {};
     }
-    if (const int error = PrivateFiles::writeAtomically(path, bytes)) {
-        qCWarning(dictationlog::manager()).noquote()
-            << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
-        StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
-        return {};
-    }
+    const QString path = dir + QLatin1Char('/') + QString::fromStdString(entry.id.toString()) + QStringLiteral(".json");
+    queue().post([dir, path, bytes] {
+        if (const int error = PrivateFiles::makeFolder(dir)) {
+            qCWarning(dictationlog::manager()).noquote()
+                << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
+            StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
+            return;
+        }
+        if (const int error = PrivateFiles::writeAtomically(path, bytes)) {
+            qCWarning(dictationlog::manager()).noquote()
+                << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
+            StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
+        }
+    });
     return path;
 }
 
 void remove(const QString& path)
 {
-    if (!path.isEmpty() && !QFile::remove(path) && QFile::exists(path))
-        qCWarning(dictationlog::manager()) << "Pending dictation record could not be removed";
+    if (path.isEmpty())
+        return;
+    queue().post([path] {
+        if (!QFile::remove(path) && QFile::exists(path))
+            qCWarning(dictationlog::manager()) << "Pending dictation record could not be removed";
+    });
+}
+
+void flush()
+{
+    if (queue().isCurrent())
+        return;
+    std::promise<void> done;
+    auto finished = done.get_future();
+    queue().post([&done] { done.set_value(); });
+    finished.wait();
 }
 
 std::vector<Record> leftBehind(const QString& dataFolder)
 {
+    // What this process asked for is on disk first.
+    flush();
     std::vector<Record> records;
     const QString dir = folder(dataFolder);
     if (dir.isEmpty())

@@ -39,6 +39,7 @@
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
 #include "support/GrantedPermissionProbe.h"
+#include "support/ProviderFinish.h"
 #include "support/RealTimeWait.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
@@ -67,6 +68,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using vell::bench::Better;
+using vell::bench::percentile;
 using State = vell::DictationEngine::State;
 
 constexpr int kRounds = 12;
@@ -74,15 +76,6 @@ constexpr int kRounds = 12;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(std::ceil(p * double(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
 }
 
 // Whether a buffer's audio was captured after `moment`: a buffer that
@@ -392,16 +385,6 @@ void quietInfoLogs()
         QStringLiteral("is.dumari.velldesk.*.info=false\nis.dumari.velldesk.*.debug=false\nqt.*=false"));
 }
 
-bool hasText(const vell::test::FakeRealtimeProvider::Connection& connection, const QByteArray& text)
-{
-    return connection.textFrames().contains(text);
-}
-
-int finalizeCount(const vell::test::FakeRealtimeProvider::Connection& connection)
-{
-    return int(connection.textFrames().count(QByteArrayLiteral(R"({"type":"Finalize"})")));
-}
-
 // The whole wait from the release, or the application's own part of it,
 // into the text-field program or mousepad.
 void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
@@ -418,12 +401,6 @@ void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
     std::vector<double> ours, reference, tails, finishes, owns;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            // The dictation's connection is the one that gets a Finalize it
-            // did not have before: the engine may open the next session's
-            // connection before this one finishes, so the newest is not it.
-            std::vector<int> finalizesBefore;
-            for (std::size_t i = 0; i < provider.connections().size(); ++i)
-                finalizesBefore.push_back(finalizeCount(provider.connection(int(i))));
             keys.key(XK_Super_R, true);
             if (!vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; })) {
                 state.SkipWithError("the dictation did not start listening");
@@ -431,19 +408,10 @@ void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
             }
             vell::test::spinUntilTrue([] { return false; }, 300);
             const QString before = rig.text();
+            vell::bench::ProviderFinish finish(provider);
             const auto released = Clock::now();
             keys.key(XK_Super_R, false);
-            int index = -1;
-            const auto finalize = vell::test::spinUntilTrue([&] {
-                for (std::size_t i = 0; i < provider.connections().size(); ++i) {
-                    const int had = i < finalizesBefore.size() ? finalizesBefore[i] : 0;
-                    if (finalizeCount(provider.connection(int(i))) > had) {
-                        index = int(i);
-                        return true;
-                    }
-                }
-                return false;
-            });
+            const auto finalize = finish.waitForFinalize();
             if (!finalize) {
                 // A dictation that sent no audio closes without a Finalize.
                 const int audio = provider.connections().empty() ? 0 : provider.connections().back().audioFrameCount();
@@ -452,8 +420,7 @@ void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
                 state.SkipWithError(why.c_str());
                 return;
             }
-            const auto closed = vell::test::spinUntilTrue(
-                [&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
+            const auto closed = finish.waitForClose();
             const auto shown = vell::test::spinUntilTrue([&] {
                 const QString now = rig.text();
                 return now.size() > before.size() && now.endsWith(transcript);

@@ -22,6 +22,7 @@
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
+#include "support/GnomeConsent.h"
 #include "support/NativeTextField.h"
 #include "support/PasteRounds.h"
 
@@ -97,9 +98,8 @@ BENCHMARK(PasteIntoANativeWindowThroughTheInserter)->Iterations(1)->Unit(benchma
 
 namespace {
 
-// Keys typed through the compositor (scripts/test-compositor-input), as the
-// tests answer GNOME's consent dialog: Return turns "Allow remote
-// interaction" on, Shift+Tab goes to Share, Return presses it.
+// GNOME's question answered with keys typed through the compositor
+// (scripts/test-compositor-input).
 bool answerConsentDialog()
 {
     QProcess input;
@@ -109,23 +109,14 @@ bool answerConsentDialog()
             = waitUntil([&input] { return input.canReadLine() || input.state() == QProcess::NotRunning; }, 30000);
         return answered ? input.readLine().trimmed() : QByteArray();
     };
-    const auto keys = [&](std::initializer_list<const char*> lines) {
-        for (const char* line : lines) {
-            input.write(QByteArray(line) + '\n');
-            if (answer() != "ok")
-                return false;
-        }
-        return true;
-    };
     if (answer() != "ready")
         return false;
-    // The dialog takes a moment to show.
-    waitUntil([] { return false; }, 2500);
-    bool typed = keys({ "key 36 press", "key 36 release" });
-    waitUntil([] { return false; }, 500);
-    typed = typed
-        && keys(
-            { "key 50 press", "key 23 press", "key 23 release", "key 50 release", "key 36 press", "key 36 release" });
+    const bool typed = vell::bench::allowRemoteInteraction(
+        [&](int keycode, bool press) {
+            input.write(QStringLiteral("key %1 %2\n").arg(keycode).arg(press ? "press" : "release").toUtf8());
+            return answer() == "ok";
+        },
+        [](int milliseconds) { waitUntil([] { return false; }, milliseconds); });
     input.write("quit\n");
     if (!input.waitForFinished(5000))
         input.kill();

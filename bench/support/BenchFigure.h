@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -82,6 +83,18 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value at fraction `p` of a few rounds' values in order (0.5 the
+// middle, 0.9 the tenth from the top): the smallest value that at least that
+// fraction of the rounds reach.
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::ceil(p * double(values.size())));
+    return values[std::min(at == 0 ? 0 : at - 1, values.size() - 1)];
 }
 
 // (largest - smallest) / median of a few rounds: 0.1 means the rounds lie

@@ -28,8 +28,10 @@ DictationCleanupStreamEvent token(const char* text)
     return DictationCleanupStreamEvent::Token { text };
 }
 
+// The records on disk once their writes and removals are done.
 QStringList pendingRecords(const QString& folder)
 {
+    dictationpending::flush();
     return QDir(dictationpending::folder(folder)).entryList(QDir::Files);
 }
 
@@ -110,6 +112,7 @@ TEST_F(DictationEngineTest, KillChildHoldsACleanUp)
     speak(QStringLiteral("words said before the kill"));
     release();
     ASSERT_EQ(manager.state(), State::processing);
+    dictationpending::flush();
     std::printf("holding\n");
     std::fflush(stdout);
     for (;;) {
