@@ -105,7 +105,7 @@ MainWindowComposition::MainWindowComposition(Parts parts)
 
 MainWindowComposition::~MainWindowComposition() = default;
 
-ContentView* MainWindowComposition::makeContentView()
+ContentView* MainWindowComposition::makeContentView(QWidget* parent)
 {
     ContentView::Services services;
     MainView::Services& main = services.main;
@@ -132,7 +132,7 @@ ContentView* MainWindowComposition::makeContentView()
         services.dictation = dictation;
         services.dictationError = [dictation] { return dictation->error(); };
     }
-    auto* view = new ContentView(std::move(services));
+    auto* view = new ContentView(std::move(services), parent);
     if (dictation)
         QObject::connect(view, &ContentView::dictationAlertClosed, dictation, &DictationManager::clearError);
     return view;

@@ -48,8 +48,8 @@ public:
     MainWindowPages& pages() { return m_pages; }
     // The recording area's dialogs, which the recording pages share.
     RecordingDialogPresenter& recordingPresenter() { return *m_recordingPresenter; }
-    // The window's content; the caller takes it.
-    ContentView* makeContentView();
+    // The window's content, made in `parent` (else the caller takes it).
+    ContentView* makeContentView(QWidget* parent = nullptr);
 
 private:
     Parts m_parts;

@@ -327,7 +327,7 @@ void ShellApplication::makeWindow()
         });
         return view;
     });
-    m_window->setContent(m_mainWindowParts->makeContentView());
+    m_window->setContent(m_mainWindowParts->makeContentView(m_window->contentParent()));
     m_presentation->setMainWindow(m_window.get());
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());

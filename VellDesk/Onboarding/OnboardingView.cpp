@@ -52,19 +52,32 @@ public:
     PageStrip(std::size_t count, QWidget* parent)
         : QWidget(parent)
         , m_pages(count, nullptr)
+        , m_scrolls(count, nullptr)
     {
     }
 
     // Each page scrolls on its own where the window is too short for it
     // (the smallest window, longer Russian texts); it never scrolls sideways.
+    // The widget page `index` is made in: a page made elsewhere is styled
+    // again as it moves into its place.
+    QWidget* pageParent(std::size_t index)
+    {
+        if (!m_scrolls[index]) {
+            auto* scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("onboarding-page-scroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->viewport()->setAutoFillBackground(false);
+            m_scrolls[index] = scroll;
+        }
+        return m_scrolls[index]->viewport();
+    }
+
     void setPage(std::size_t index, QWidget* page)
     {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("onboarding-page-scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidgetResizable(true);
-        scroll->viewport()->setAutoFillBackground(false);
+        pageParent(index);
+        QScrollArea* scroll = m_scrolls[index];
         scroll->setWidget(page);
         page->setAutoFillBackground(false);
         m_pages[index] = scroll;
@@ -107,6 +120,7 @@ private:
     }
 
     std::vector<QWidget*> m_pages;
+    std::vector<QScrollArea*> m_scrolls;
     double m_offset = 0;
 };
 
@@ -265,25 +279,25 @@ OnboardingSlide* OnboardingView::ensureSlide(std::size_t index)
 {
     if (!m_slides[index]) {
         // Made inactive and out of view; the flow makes it active when it comes in.
-        OnboardingSlide* made = makePage(m_pages[index]);
+        OnboardingSlide* made = makePage(m_pages[index], m_strip->pageParent(index));
         m_slides[index] = made;
         m_strip->setPage(index, made);
     }
     return m_slides[index];
 }
 
-OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
+OnboardingSlide* OnboardingView::makePage(OnboardingPage page, QWidget* parent)
 {
     LanguageManager& language = *m_services.language;
     AppSettings& appSettings = *m_services.appSettings;
     auto next = [this] { advance(); };
     switch (page) {
     case OnboardingPage::welcome:
-        return new OnboardingWelcomeSlide(language, appSettings, this);
+        return new OnboardingWelcomeSlide(language, appSettings, parent);
     case OnboardingPage::valueProps:
-        return new OnboardingValuePropsSlide(language, appSettings, this);
+        return new OnboardingValuePropsSlide(language, appSettings, parent);
     case OnboardingPage::permission: {
-        auto* slide = new OnboardingPermissionSlide(language, appSettings, this);
+        auto* slide = new OnboardingPermissionSlide(language, appSettings, parent);
         connect(slide, &OnboardingPermissionSlide::microphonePermissionRequested, this,
             [this] { requestMicrophonePermission(); });
         connect(slide, &OnboardingPermissionSlide::accessibilitySettingsRequested, this,
@@ -296,18 +310,19 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
         return slide;
     }
     case OnboardingPage::languages:
-        return new OnboardingLanguagesSlide(language, appSettings, *m_services.languageStore, m_dictation, this);
+        return new OnboardingLanguagesSlide(language, appSettings, *m_services.languageStore, m_dictation, parent);
     case OnboardingPage::hotkey:
-        return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, this);
+        return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, parent);
     case OnboardingPage::sandbox: {
-        auto* slide = new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, this);
+        auto* slide
+            = new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, parent);
         connect(slide, &OnboardingDictationSandboxSlide::continueRequested, this, next);
         return slide;
     }
     case OnboardingPage::voiceSetup: {
         auto* recorder
             = new VoiceEnrollmentRecorder(m_services.microphone, *m_services.clock, m_services.voiceTakeFolder);
-        auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, this);
+        auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, parent);
         connect(slide, &OnboardingVoiceSetupSlide::advanceRequested, this, next);
         connect(slide, &OnboardingVoiceSetupSlide::takeOfferChanged, this, &OnboardingView::retranslate);
         slide->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());

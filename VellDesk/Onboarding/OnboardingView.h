@@ -136,7 +136,7 @@ private:
     // already built.
     OnboardingSlide* ensureSlide(std::size_t index);
     OnboardingSlide* builtSlide(OnboardingPage page) const;
-    OnboardingSlide* makePage(OnboardingPage page);
+    OnboardingSlide* makePage(OnboardingPage page, QWidget* parent);
     void setCurrentPage(int page, bool animated);
     void saveCurrentPage();
     void handleAppear();

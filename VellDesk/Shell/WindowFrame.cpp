@@ -71,9 +71,20 @@ QSize WindowFrame::fittedSize(QSize preferred, QRect available)
     return preferred.boundedTo(available.size() - kFrameAllowance).expandedTo(QSize(1, 1));
 }
 
+QWidget* WindowFrame::contentParent()
+{
+    auto* root = qobject_cast<LanguageManagedRoot*>(centralWidget());
+    if (!root || root->content()) {
+        root = new LanguageManagedRoot(nullptr, &m_language, this);
+        setCentralWidget(root);
+    }
+    return root;
+}
+
 void WindowFrame::setContent(QWidget* content)
 {
-    setCentralWidget(new LanguageManagedRoot(content, &m_language));
+    auto* root = qobject_cast<LanguageManagedRoot*>(contentParent());
+    root->setContent(content);
 }
 
 void WindowFrame::retitle()

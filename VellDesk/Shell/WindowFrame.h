@@ -29,6 +29,9 @@ public:
     // frame is smaller (an invalid area keeps it).
     static QSize fittedSize(QSize preferred, QRect available);
 
+    // The widget to make the content in: content made as its child is styled
+    // once, where one made elsewhere is styled again as it moves in.
+    QWidget* contentParent();
     void setContent(QWidget* content);
 
 Q_SIGNALS:

@@ -9,15 +9,21 @@ namespace vell {
 LanguageManagedRoot::LanguageManagedRoot(QWidget* content, LanguageManager* manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager ? manager : &LanguageManager::shared())
-    , m_content(content)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (content)
-        layout->addWidget(content);
+    setContent(content);
     applyLocale();
     connect(m_manager, &LanguageManager::currentChanged, this, &LanguageManagedRoot::applyLocale);
+}
+
+void LanguageManagedRoot::setContent(QWidget* content)
+{
+    if (!content || m_content)
+        return;
+    m_content = content;
+    layout()->addWidget(content);
 }
 
 void LanguageManagedRoot::applyLocale()

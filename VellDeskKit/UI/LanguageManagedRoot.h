@@ -18,6 +18,9 @@ public:
     explicit LanguageManagedRoot(QWidget* content, LanguageManager* manager = nullptr, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
+    // Puts `content` in, in place of none; made as a child of this root, it
+    // is not moved (and styled again) on the way in.
+    void setContent(QWidget* content);
     LanguageManager& manager() const { return *m_manager; }
 
 private:

@@ -1,5 +1,7 @@
 #include "Foundation/Reporting/Scrubber.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -97,4 +99,49 @@ TEST(Scrubber, UrlQueriesAreDropped)
     EXPECT_EQ(Scrubber::stripUrlQueries(QStringLiteral("GET https://h.example/a/b?token=1 failed; wss://x.io/s#frag")),
         QStringLiteral("GET https://h.example/a/b?[redacted] failed; wss://x.io/s?[redacted]"));
     EXPECT_EQ(Scrubber::stripUrlQueries(QStringLiteral("no url? here")), QStringLiteral("no url? here"));
+}
+
+// Free text's addresses are exactly those one case-blind search over the
+// whole text finds, each redacted by the hash of its lower case, also where
+// an "@" starts no address, where addresses touch, and where the letters
+// before the "@" lie outside ASCII.
+TEST(Scrubber, EmailAddressesAreThoseOfAWholeTextSearch)
+{
+    const QRegularExpression email(
+        QStringLiteral("[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}"), QRegularExpression::CaseInsensitiveOption);
+    const auto wholeTextRedaction = [&email](const QString& text) {
+        QString result;
+        qsizetype last = 0;
+        auto matches = email.globalMatch(text);
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            const QByteArray digest
+                = QCryptographicHash::hash(match.captured().toLower().toUtf8(), QCryptographicHash::Sha256);
+            result += text.mid(last, match.capturedStart() - last) + QStringLiteral("[redacted-email:")
+                + QString::fromLatin1(digest.toHex().left(12)) + QStringLiteral("]");
+            last = match.capturedEnd();
+        }
+        return result + text.mid(last);
+    };
+    const QString texts[] = {
+        QStringLiteral("no address here"),
+        QStringLiteral("@ alone, then a@b.co"),
+        QStringLiteral("a@b and x.y+z@Example.COM."),
+        QStringLiteral("a@b.co@c.de"),
+        QStringLiteral("one@a.bc,two@d.ef three@g.hi"),
+        QStringLiteral("@@@x@y.zz"),
+        QStringLiteral("--__@host.io"),
+        QStringLiteral("mail \u017Fam@example.com or \u212Aim@test.org"),
+        QStringLiteral("Привет, ivan@почта.рф и ivan@mail.ru"),
+        QStringLiteral("👋🏽bob@x.org"),
+        QStringLiteral("trailing @"),
+        QStringLiteral("ALICE@EXAMPLE.COM"),
+    };
+    for (const QString& text : texts) {
+        const QString expected = wholeTextRedaction(text);
+        EXPECT_EQ(Scrubber::redactEmails(text).toStdString(), expected.toStdString()) << text.toStdString();
+        EXPECT_EQ(Scrubber::scrub(text, QStringLiteral("message")).toStdString(), expected.toStdString());
+    }
+    EXPECT_NE(wholeTextRedaction(QStringLiteral("\u212Aim@test.org")), QStringLiteral("\u212Aim@test.org"))
+        << "the case-blind search matches the Kelvin sign as a K";
 }

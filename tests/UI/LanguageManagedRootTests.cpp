@@ -27,6 +27,28 @@ TEST(LanguageManagedRoot, PassesTheLocaleDown)
     EXPECT_EQ(&root.manager(), &manager);
 }
 
+// Content made in an empty root (so that it is styled once, where it will
+// stay) is put in without moving and follows the language; the root holds
+// one content, the first it is given.
+TEST(LanguageManagedRoot, TakesContentMadeInIt)
+{
+    QTemporaryDir dir;
+    vell::Defaults defaults(dir.filePath(QStringLiteral("VellDesk.conf")), QStringList { QStringLiteral("velldesk") });
+    LanguageManager manager(defaults, QStringLiteral("global"));
+    vell::LanguageManagedRoot root(nullptr, &manager);
+    EXPECT_EQ(root.content(), nullptr);
+    auto* content = new QLabel(&root);
+    root.setContent(content);
+    EXPECT_EQ(root.content(), content);
+    EXPECT_EQ(content->parentWidget(), &root);
+    manager.setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(content->locale().language(), QLocale::Russian);
+    auto second = std::make_unique<QLabel>();
+    root.setContent(second.get());
+    EXPECT_EQ(root.content(), content);
+    EXPECT_EQ(second->parentWidget(), nullptr);
+}
+
 // A label that re-reads its text on LanguageChange, as the views do.
 class RetranslatedLabel final : public QLabel {
 public:

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -32,6 +33,11 @@ template <std::size_t N> bool containsAny(QStringView name, const std::array<QSt
     return false;
 }
 
+constexpr char16_t asciiLower(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
 // A field name in lower case, kept on the stack: names are short, and a
 // case-insensitive search per entry costs more than the scrubbing itself.
 class LowerName {
@@ -39,8 +45,10 @@ public:
     explicit LowerName(const QString& name)
     {
         m_units.reserve(name.size());
-        for (const QChar c : name)
-            m_units.append(c.toLower().unicode());
+        for (const QChar c : name) {
+            const char16_t unit = c.unicode();
+            m_units.append(unit < 0x80 ? asciiLower(unit) : c.toLower().unicode());
+        }
     }
     QStringView view() const { return QStringView(m_units.constData(), m_units.size()); }
 
@@ -70,16 +78,61 @@ QString joined(std::initializer_list<QStringView> pieces)
     qsizetype size = 0;
     for (const QStringView piece : pieces)
         size += piece.size();
-    QString result;
-    result.reserve(size);
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
     for (const QStringView piece : pieces)
-        result.append(piece);
+        out = std::copy(piece.begin(), piece.end(), out);
     return result;
 }
 
-QString emailRedaction(const QString& address)
+// The first 12 hex digits of SHA-256 over the UTF-8 of `text`, in lower
+// case when `lowerCase`. "-" for the empty text.
+QString digestPrefix(QStringView text, bool lowerCase)
 {
-    return joined({ u"[redacted-email:", Scrubber::hash(address.toLower()), u"]" });
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    // One hasher per thread, reset for each text, and the 12 digits written
+    // straight into the result: the hashing is most of a redaction's cost.
+    thread_local QCryptographicHash hasher(QCryptographicHash::Sha256);
+    hasher.reset();
+    // Names and addresses are short and mostly ASCII, whose UTF-8 is its
+    // units: converted (and lowered) on the stack, not in a new string.
+    QVarLengthArray<char, 256> ascii(text.size());
+    bool isAscii = true;
+    for (qsizetype i = 0; i < text.size() && isAscii; ++i) {
+        const char16_t unit = text[i].unicode();
+        isAscii = unit < 0x80;
+        ascii[i] = char(lowerCase ? asciiLower(unit) : unit);
+    }
+    if (isAscii)
+        hasher.addData(QByteArrayView(ascii.constData(), ascii.size()));
+    else
+        hasher.addData(lowerCase ? text.toString().toLower().toUtf8() : text.toUtf8());
+    const QByteArrayView digest = hasher.resultView();
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    QString hex(12, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(hex.data());
+    for (int i = 0; i < 6; ++i) {
+        const auto byte = static_cast<unsigned char>(digest[i]);
+        out[2 * i] = kDigits[byte >> 4];
+        out[2 * i + 1] = kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+QString emailRedaction(QStringView address)
+{
+    return joined({ u"[redacted-email:", digestPrefix(address, true), u"]" });
+}
+
+// Whether `unit` may stand in an address's part before the "@": ASCII
+// letters, digits and "._%+-", and, as the case-blind expression may match
+// some of them, every unit outside ASCII.
+constexpr bool mayBeInLocalPart(char16_t unit)
+{
+    return unit >= 0x80 || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')
+        || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'_' || unit == u'%' || unit == u'+'
+        || unit == u'-';
 }
 
 // Every match of `expression` in `text` replaced by what `replacement` makes of it.
@@ -105,23 +158,7 @@ QString replaceMatches(const QString& text, const QRegularExpression& expression
 
 QString Scrubber::hash(const QString& text)
 {
-    if (text.isEmpty())
-        return QStringLiteral("-");
-    // One hasher per thread, reset for each text, and the 12 digits written
-    // straight into the result: the hashing is most of a redaction's cost.
-    thread_local QCryptographicHash hasher(QCryptographicHash::Sha256);
-    hasher.reset();
-    hasher.addData(text.toUtf8());
-    const QByteArrayView digest = hasher.resultView();
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    QString hex(12, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(hex.data());
-    for (int i = 0; i < 6; ++i) {
-        const auto byte = static_cast<unsigned char>(digest[i]);
-        out[2 * i] = kDigits[byte >> 4];
-        out[2 * i + 1] = kDigits[byte & 0xF];
-    }
-    return hex;
+    return digestPrefix(text, false);
 }
 
 qsizetype Scrubber::characterCount(const QString& text)
@@ -163,14 +200,35 @@ QString Scrubber::pathExtension(const QString& path)
 
 QString Scrubber::redactEmails(const QString& text)
 {
-    // Every address the expression matches has an "@": most texts have none.
-    if (!text.contains(u'@'))
+    // Every address the expression matches holds an "@" right after its
+    // local part: most texts have none, and the search for a match starts at
+    // the local part before the next "@", never earlier, and stops once no
+    // "@" is left. The matches are those of a search over the whole text.
+    qsizetype at = text.indexOf(u'@');
+    if (at < 0)
         return text;
     const QRegularExpression& expression = emailExpression();
     if (!expression.isValid())
         return text;
-    return replaceMatches(
-        text, expression, [](const QRegularExpressionMatch& match) { return emailRedaction(match.captured()); });
+    const QStringView view(text);
+    QString result;
+    qsizetype last = 0;
+    while (at >= 0) {
+        qsizetype from = at;
+        while (from > last && mayBeInLocalPart(view[from - 1].unicode()))
+            --from;
+        const QRegularExpressionMatch match = expression.match(text, from);
+        if (!match.hasMatch())
+            break;
+        result += view.mid(last, match.capturedStart() - last);
+        result += emailRedaction(match.capturedView());
+        last = match.capturedEnd();
+        at = text.indexOf(u'@', last);
+    }
+    if (last == 0)
+        return text;
+    result += view.mid(last);
+    return result;
 }
 
 QString Scrubber::stripUrlQueries(const QString& text)
@@ -241,10 +299,11 @@ QVariant Scrubber::scrubValue(const QVariant& value, const QString& key)
 
 QVariantMap Scrubber::scrubExtras(const QVariantMap& extras)
 {
-    QVariantMap result;
-    // The keys come in order: each goes in at the end, with no search.
-    for (auto it = extras.cbegin(); it != extras.cend(); ++it)
-        result.insert(result.cend(), it.key(), scrubValue(it.value(), it.key()));
+    // A copy of the map keeps its keys' tree as it is, with no comparison of
+    // keys; only the values are replaced.
+    QVariantMap result = extras;
+    for (auto it = result.begin(); it != result.end(); ++it)
+        it.value() = scrubValue(it.value(), it.key());
     return result;
 }
 
