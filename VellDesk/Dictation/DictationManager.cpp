@@ -45,14 +45,14 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
 {
     using Key = AppSettings::Key;
-    m_hotkeyChoice = appSettings.dictationHotkey();
-    m_handsFreeHotkeyChoice = appSettings.dictationHandsFreeHotkey();
+    m_hotkeyChoice = appSettings.dictation().hotkey();
+    m_handsFreeHotkeyChoice = appSettings.dictation().handsFreeHotkey();
     if (appSettings.isSet(Key::dictationCleanupLevel) || !appSettings.isStored(Key::dictationAICleanup))
-        m_cleanupLevel = appSettings.dictationCleanupLevel();
+        m_cleanupLevel = appSettings.dictation().cleanupLevel();
     else
-        m_cleanupLevel = appSettings.dictationAICleanup() ? QStringLiteral("light") : QStringLiteral("none");
-    m_contextAwareFormatting = appSettings.dictationContextAwareFormatting();
-    m_isFeatureEnabled = appSettings.dictationEnabled();
+        m_cleanupLevel = appSettings.dictation().aiCleanup() ? QStringLiteral("light") : QStringLiteral("none");
+    m_contextAwareFormatting = appSettings.dictation().contextAwareFormatting();
+    m_isFeatureEnabled = appSettings.dictation().enabled();
     wireHotkeyCallbacks();
 }
 
@@ -111,7 +111,7 @@ void DictationManager::wireHotkeyCallbacks()
 void DictationManager::setHotkeyChoice(const QString& choice)
 {
     if (choice != m_hotkeyChoice)
-        m_appSettings.setDictationHotkey(choice);
+        m_appSettings.dictation().setHotkey(choice);
     m_hotkeyChoice = choice;
     Q_EMIT changed();
 }
@@ -119,7 +119,7 @@ void DictationManager::setHotkeyChoice(const QString& choice)
 void DictationManager::setHandsFreeHotkeyChoice(const QString& choice)
 {
     if (choice != m_handsFreeHotkeyChoice)
-        m_appSettings.setDictationHandsFreeHotkey(choice);
+        m_appSettings.dictation().setHandsFreeHotkey(choice);
     m_handsFreeHotkeyChoice = choice;
     Q_EMIT changed();
 }
@@ -127,7 +127,7 @@ void DictationManager::setHandsFreeHotkeyChoice(const QString& choice)
 void DictationManager::setCleanupLevel(const QString& level)
 {
     if (level != m_cleanupLevel)
-        m_appSettings.setDictationCleanupLevel(level);
+        m_appSettings.dictation().setCleanupLevel(level);
     m_cleanupLevel = level;
     Q_EMIT changed();
 }
@@ -135,7 +135,7 @@ void DictationManager::setCleanupLevel(const QString& level)
 void DictationManager::setContextAwareFormattingEnabled(bool enabled)
 {
     if (enabled != m_contextAwareFormatting)
-        m_appSettings.setDictationContextAwareFormatting(enabled);
+        m_appSettings.dictation().setContextAwareFormatting(enabled);
     m_contextAwareFormatting = enabled;
     Q_EMIT changed();
 }
@@ -145,7 +145,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
     if (enabled == m_isFeatureEnabled)
         return;
     m_isFeatureEnabled = enabled;
-    m_appSettings.setDictationEnabled(enabled);
+    m_appSettings.dictation().setEnabled(enabled);
     refreshHotkeyMonitoring();
     if (enabled) {
         scheduleSessionConfigPrefetch(QStringLiteral("feature_enabled"));
@@ -317,7 +317,7 @@ QString DictationManager::currentDictationLanguage() const
     if (m_stores.language)
         code = DictationLanguageStore::normalizedCode(m_stores.language->singleSelectedLanguage());
     else
-        code = DictationLanguageStore::normalizedCode(m_appSettings.transcriptionLanguage());
+        code = DictationLanguageStore::normalizedCode(m_appSettings.dictation().transcriptionLanguage());
     return code.value_or(QStringLiteral("multi"));
 }
 
