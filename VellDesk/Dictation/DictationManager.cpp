@@ -43,15 +43,8 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_appSettings(appSettings)
     , m_clock(clock)
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
+    , m_preferences(appSettings, [this] { Q_EMIT changed(); })
 {
-    using Key = AppSettings::Key;
-    m_hotkeyChoice = appSettings.dictation().hotkey();
-    m_handsFreeHotkeyChoice = appSettings.dictation().handsFreeHotkey();
-    if (appSettings.isSet(Key::dictationCleanupLevel) || !appSettings.isStored(Key::dictationAICleanup))
-        m_cleanupLevel = appSettings.dictation().cleanupLevel();
-    else
-        m_cleanupLevel = appSettings.dictation().aiCleanup() ? QStringLiteral("light") : QStringLiteral("none");
-    m_contextAwareFormatting = appSettings.dictation().contextAwareFormatting();
     m_isFeatureEnabled = appSettings.dictation().enabled();
     wireHotkeyCallbacks();
 }
@@ -63,8 +56,9 @@ DictationManager::~DictationManager()
         m_timerTask->cancel();
 }
 
-QString DictationManager::stateName(State state)
+QString stateName(DictationEngine::State state)
 {
+    using State = DictationEngine::State;
     switch (state) {
     case State::idle:
         return QStringLiteral("idle");
@@ -80,8 +74,9 @@ QString DictationManager::stateName(State state)
     return {};
 }
 
-QString DictationManager::modeName(Mode mode)
+QString modeName(DictationManager::Mode mode)
 {
+    using Mode = DictationManager::Mode;
     switch (mode) {
     case Mode::dictation:
         return QStringLiteral("dictation");
@@ -108,38 +103,6 @@ void DictationManager::wireHotkeyCallbacks()
 
 // ---- Settings ----
 
-void DictationManager::setHotkeyChoice(const QString& choice)
-{
-    if (choice != m_hotkeyChoice)
-        m_appSettings.dictation().setHotkey(choice);
-    m_hotkeyChoice = choice;
-    Q_EMIT changed();
-}
-
-void DictationManager::setHandsFreeHotkeyChoice(const QString& choice)
-{
-    if (choice != m_handsFreeHotkeyChoice)
-        m_appSettings.dictation().setHandsFreeHotkey(choice);
-    m_handsFreeHotkeyChoice = choice;
-    Q_EMIT changed();
-}
-
-void DictationManager::setCleanupLevel(const QString& level)
-{
-    if (level != m_cleanupLevel)
-        m_appSettings.dictation().setCleanupLevel(level);
-    m_cleanupLevel = level;
-    Q_EMIT changed();
-}
-
-void DictationManager::setContextAwareFormattingEnabled(bool enabled)
-{
-    if (enabled != m_contextAwareFormatting)
-        m_appSettings.dictation().setContextAwareFormatting(enabled);
-    m_contextAwareFormatting = enabled;
-    Q_EMIT changed();
-}
-
 void DictationManager::setFeatureEnabled(bool enabled)
 {
     if (enabled == m_isFeatureEnabled)
@@ -160,7 +123,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
 
 void DictationManager::setHotkey(DictationHotkey hotkey)
 {
-    setHotkeyChoice(hotkey.rawValue());
+    m_preferences.setHotkeyChoice(hotkey.rawValue());
     m_hotkeys.setHotkey(hotkey);
     if (m_hotkeys.isRunning())
         m_hotkeys.installGlobalMonitors();
@@ -170,24 +133,18 @@ void DictationManager::setHotkey(DictationHotkey hotkey)
 
 void DictationManager::setHandsFreeHotkey(std::optional<DictationHotkey> hotkey)
 {
-    setHandsFreeHotkeyChoice(hotkey ? hotkey->rawValue() : QString());
+    m_preferences.setHandsFreeHotkeyChoice(hotkey ? hotkey->rawValue() : QString());
     m_hotkeys.setHandsFreeHotkey(hotkey);
     if (m_hotkeys.isRunning())
         m_hotkeys.installGlobalMonitors();
     refreshHotkeyMonitoring();
 }
 
-std::optional<DictationHotkey> DictationManager::resolvedHandsFreeHotkey() const
-{
-    if (m_handsFreeHotkeyChoice.isEmpty())
-        return std::nullopt;
-    return DictationHotkey::fromRawValue(m_handsFreeHotkeyChoice);
-}
-
 void DictationManager::refreshHotkeyMonitoring()
 {
-    m_hotkeys.setHotkey(DictationHotkey::fromRawValue(m_hotkeyChoice).value_or(DictationHotkey::rightCommand));
-    m_hotkeys.setHandsFreeHotkey(resolvedHandsFreeHotkey());
+    m_hotkeys.setHotkey(
+        DictationHotkey::fromRawValue(m_preferences.hotkeyChoice()).value_or(DictationHotkey::rightCommand));
+    m_hotkeys.setHandsFreeHotkey(m_preferences.resolvedHandsFreeHotkey());
     const bool enabled = m_isConfigured && m_isFeatureEnabled;
     if (enabled != m_isEnabled) {
         m_isEnabled = enabled;
@@ -276,7 +233,7 @@ void DictationManager::ingestSettings(const UserSettings& settings)
         previous = std::pair { m_cachedSettings->dictationLiveSTTProvider, m_cachedSettings->dictationLiveSTTModel };
     m_cachedSettings = settings;
     m_cachedSettingsLoadedAt = m_clock.now();
-    setCleanupLevel(fromStd(settings.dictationCleanupLevel));
+    m_preferences.setCleanupLevel(fromStd(settings.dictationCleanupLevel));
     if (previous
         && (previous->first != settings.dictationLiveSTTProvider || previous->second != settings.dictationLiveSTTModel)
         && m_vault)
