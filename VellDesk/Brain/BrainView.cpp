@@ -2,6 +2,7 @@
 
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainGraphView.h"
+#include "Brain/BrainPageText.h"
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
 #include "Core/ClipboardWriter.h"
@@ -256,11 +257,11 @@ void BrainView::reload()
 
 void BrainView::copyContext()
 {
-    const auto& preview = m_model->contextPreview();
+    const auto& preview = m_model->spaceActions().contextPreview();
     if (!preview)
         return;
     m_clipboard->setText(*preview);
-    m_model->setContextMessage(BrainTr::tr("Context copied."));
+    m_model->spaceActions().setContextMessage(BrainTr::tr("Context copied."));
 }
 
 void BrainView::openSource(const std::string& kind, const std::string& id)
@@ -424,12 +425,15 @@ QWidget* BrainView::contextCard()
     texts->addWidget(sentence);
     header->addLayout(texts, 1);
     //: Brain page: the "Use with Vell" button while the knowledge is being prepared
-    auto* button = new QPushButton(m_model->contextLoading() ? BrainTr::tr("Preparing") : BrainTr::tr("Use with Vell"));
+    auto* button = new QPushButton(
+        m_model->spaceActions().contextLoading() ? BrainTr::tr("Preparing") : BrainTr::tr("Use with Vell"));
     button->setObjectName(QStringLiteral("brain-context-button"));
     button->setMinimumWidth(120);
     button->setDefault(true);
-    button->setEnabled(!m_model->contextLoading() && hasApproved && !m_model->selectedSpaceId().isEmpty());
-    connect(button, &QPushButton::clicked, this, [this] { startDetached(m_model->prepareAssistantContext()); });
+    button->setEnabled(
+        !m_model->spaceActions().contextLoading() && hasApproved && !m_model->selectedSpaceId().isEmpty());
+    connect(button, &QPushButton::clicked, this,
+        [this] { startDetached(m_model->spaceActions().prepareAssistantContext()); });
     header->addWidget(button, 0, Qt::AlignTop);
     vbox(box)->addLayout(header);
     if (m_model->sourceCount() == 0)
@@ -441,12 +445,12 @@ QWidget* BrainView::contextCard()
         none->setObjectName(QStringLiteral("brain-context-no-approved"));
         vbox(box)->addWidget(none);
     }
-    if (const auto& message = m_model->contextMessage()) {
+    if (const auto& message = m_model->spaceActions().contextMessage()) {
         auto* line = brainui::paragraph(*message, caption(), Tone::secondary);
         line->setObjectName(QStringLiteral("brain-context-message"));
         vbox(box)->addWidget(line);
     }
-    if (const auto& preview = m_model->contextPreview()) {
+    if (const auto& preview = m_model->spaceActions().contextPreview()) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(design::space::xs);
         auto* copy = new QPushButton(BrainTr::tr("Copy context"));
@@ -853,12 +857,13 @@ QWidget* BrainView::advancedSection()
         auto* button = new QPushButton(exportLabel(profile));
         button->setObjectName(QStringLiteral("brain-export-") + QString::fromStdString(profile));
         const QString value = QString::fromStdString(profile);
-        connect(button, &QPushButton::clicked, this, [this, value] { startDetached(m_model->exportSpace(value)); });
+        connect(button, &QPushButton::clicked, this,
+            [this, value] { startDetached(m_model->spaceActions().exportSpace(value)); });
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    if (const auto& message = m_model->exportMessage()) {
+    if (const auto& message = m_model->spaceActions().exportMessage()) {
         auto* line = brainui::label(*message, caption(), Tone::secondary);
         line->setObjectName(QStringLiteral("brain-export-message"));
         layout->addWidget(line);
@@ -880,11 +885,11 @@ void BrainView::updateShareCard()
     //: Brain page: role of an invited teammate who may change the brain
     m_shareRole->setItemText(1, BrainTr::tr("Editor"));
     //: Brain page: the invite button while the invitation is sent
-    m_shareButton->setText(m_model->sharing()
+    m_shareButton->setText(m_model->spaceActions().sharing()
             ? BrainTr::tr("Sharing")
             : /*: Brain page: button that sends the invitation (a verb) */ BrainTr::tr("Share"));
-    m_shareButton->setEnabled(!m_model->sharing() && !m_shareEmail->text().trimmed().isEmpty());
-    const auto& message = m_model->shareMessage();
+    m_shareButton->setEnabled(!m_model->spaceActions().sharing() && !m_shareEmail->text().trimmed().isEmpty());
+    const auto& message = m_model->spaceActions().shareMessage();
     m_shareMessage->setText(message.value_or(QString()));
     m_shareMessage->setVisible(message.has_value());
 }
@@ -893,8 +898,8 @@ void BrainView::submitShare()
 {
     QPointer<BrainView> self = this;
     const auto run = [](QPointer<BrainView> view, QString email, QString role) -> QCoro::Task<void> {
-        co_await view->m_model->addMember(email, role);
-        if (view && view->m_model->shareMessage())
+        co_await view->m_model->spaceActions().addMember(email, role);
+        if (view && view->m_model->spaceActions().shareMessage())
             view->m_shareEmail->clear();
     };
     startDetached(run(self, m_shareEmail->text(), m_shareRole->currentData().toString()));
@@ -994,7 +999,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     //: Brain knowledge page: section of the facts known about the subject
     auto* facts = section(QT_TRANSLATE_NOOP("Brain", "Facts"), "facts");
     for (const auto& fact : page.facts)
-        entry(facts, fact.text, BrainViewModel::citationTitles(fact.citationIds, page));
+        entry(facts, fact.text, citationTitles(fact.citationIds, page));
     if (page.facts.empty())
         empty(facts, QT_TRANSLATE_NOOP("Brain", "No extracted facts yet."));
     //: Brain knowledge page: section of dated events
@@ -1002,7 +1007,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     for (const auto& event : page.timeline) {
         entry(timeline, event.title,
             event.description ? std::optional<QString>(QString::fromStdString(*event.description))
-                              : BrainViewModel::citationTitles(event.citationIds, page));
+                              : citationTitles(event.citationIds, page));
     }
     if (page.timeline.empty())
         empty(timeline, QT_TRANSLATE_NOOP("Brain", "No timeline events yet."));
@@ -1048,13 +1053,13 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     //: Brain knowledge page: section of open questions
     auto* questions = section(QT_TRANSLATE_NOOP("Brain", "Questions"), "questions");
     for (const auto& question : page.questions)
-        entry(questions, question.text, BrainViewModel::citationTitles(question.citationIds, page));
+        entry(questions, question.text, citationTitles(question.citationIds, page));
     if (page.questions.empty())
         empty(questions, QT_TRANSLATE_NOOP("Brain", "No open questions found."));
     //: Brain knowledge page: section of action items
     auto* actions = section(QT_TRANSLATE_NOOP("Brain", "Actions"), "actions");
     for (const auto& action : page.actions)
-        entry(actions, action.text, BrainViewModel::actionDetailLine(action, page));
+        entry(actions, action.text, actionDetailLine(action, page));
     if (page.actions.empty())
         empty(actions, QT_TRANSLATE_NOOP("Brain", "No action items found."));
     //: Brain knowledge page: section of the sources quoted

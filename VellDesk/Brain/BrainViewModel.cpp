@@ -5,22 +5,16 @@
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
-#include "Design/RecordWords.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace vell {
 
 namespace {
-constexpr const char* kContextTask = "Use this Brain as the source of truth.";
-
 QString describe(const std::exception_ptr& error)
 {
     return UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
@@ -67,7 +61,11 @@ std::optional<BrainTab> brainTabFromRawValue(const QString& raw)
 BrainViewModel::BrainViewModel(APIClient* client, QObject* parent)
     : QObject(parent)
     , m_client(client)
+    , m_spaceActions(
+          client, [this] { return m_selectedSpaceId; },
+          [this](std::optional<QString> error) { m_spaceError = std::move(error); })
 {
+    connect(&m_spaceActions, &BrainSpaceActions::changed, this, &BrainViewModel::changed);
 }
 
 BrainViewModel::~BrainViewModel() = default;
@@ -92,12 +90,6 @@ void BrainViewModel::selectSpace(const QString& id)
     m_selectedSpaceId = id;
     Q_EMIT changed();
     Q_EMIT selectedSpaceIdChanged();
-}
-
-void BrainViewModel::setContextMessage(std::optional<QString> message)
-{
-    m_contextMessage = std::move(message);
-    Q_EMIT changed();
 }
 
 QCoro::Task<void> BrainViewModel::load()
@@ -315,79 +307,6 @@ QCoro::Task<void> BrainViewModel::decideProposal(QString id, Decision decision)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> BrainViewModel::prepareAssistantContext()
-{
-    auto alive = m_lifetime.alive();
-    if (m_selectedSpaceId.isEmpty() || m_contextLoading)
-        co_return;
-    m_contextLoading = true;
-    m_contextMessage.reset();
-    Q_EMIT changed();
-    BrainSpaceContextRequest request;
-    request.task = kContextTask;
-    request.limit = kContextLimit;
-    auto reply = co_await captured(m_client->getBrainSpaceContext(m_selectedSpaceId, request));
-    if (!alive)
-        co_return;
-    if (reply.failed()) {
-        m_spaceError = describe(reply.error());
-    } else {
-        auto context = std::move(reply).value();
-        m_contextPreview = QString::fromStdString(context.markdown);
-        m_contextMessage = context.claimCount != 0
-            ? QString::number(context.claimCount) + untranslated(" approved items ready for Vell.")
-            : untranslated("No approved knowledge yet. Approve suggestions first, then Vell can use them.");
-        m_spaceError.reset();
-    }
-    m_contextLoading = false;
-    Q_EMIT changed();
-}
-
-QCoro::Task<void> BrainViewModel::addMember(QString email, QString role)
-{
-    auto alive = m_lifetime.alive();
-    const QString trimmed = email.trimmed();
-    if (m_selectedSpaceId.isEmpty() || trimmed.isEmpty() || m_sharing)
-        co_return;
-    m_sharing = true;
-    m_shareMessage.reset();
-    Q_EMIT changed();
-    auto reply = co_await captured(m_client->addBrainSpaceMember(m_selectedSpaceId, trimmed, role));
-    if (!alive)
-        co_return;
-    if (reply.failed()) {
-        m_spaceError = describe(reply.error());
-    } else {
-        // Names the role by its value ("viewer", "editor"), as the rest of the line stays English.
-        m_shareMessage = untranslated("Shared with ") + trimmed + untranslated(" as ") + role + QLatin1Char('.');
-        m_spaceError.reset();
-    }
-    m_sharing = false;
-    Q_EMIT changed();
-}
-
-QCoro::Task<void> BrainViewModel::exportSpace(QString profile)
-{
-    auto alive = m_lifetime.alive();
-    if (m_selectedSpaceId.isEmpty())
-        co_return;
-    m_exportMessage.reset();
-    Q_EMIT changed();
-    auto reply = co_await captured(m_client->exportBrainSpace(m_selectedSpaceId, profile));
-    if (!alive)
-        co_return;
-    if (reply.failed()) {
-        m_spaceError = describe(reply.error());
-        Q_EMIT changed();
-        co_return;
-    }
-    // Only the number of files is shown: the notes themselves stay with the
-    // service, nothing is written here.
-    m_exportMessage = exportResultMessage(std::int64_t(reply.value().files.size()));
-    m_spaceError.reset();
-    Q_EMIT changed();
-}
-
 std::vector<BrainViewModel::EntityGroup> BrainViewModel::entityGroups() const
 {
     std::vector<EntityGroup> groups;
@@ -447,37 +366,6 @@ std::int64_t BrainViewModel::approvedClaimTotal(const std::optional<BrainSpaceHo
             total = saturatingAdd(total, count);
     }
     return total;
-}
-
-std::optional<QString> BrainViewModel::citationTitles(const std::vector<std::string>& ids, const EntityPage& page)
-{
-    std::map<std::string, std::string> titles;
-    for (const auto& citation : page.citations)
-        titles.emplace(citation.id, citation.title);
-    QStringList found;
-    for (const auto& id : ids) {
-        const auto title = titles.find(id);
-        if (title != titles.end() && found.size() < 3)
-            found << QString::fromStdString(title->second);
-    }
-    if (found.isEmpty())
-        return std::nullopt;
-    return found.join(QStringLiteral(", "));
-}
-
-std::optional<QString> BrainViewModel::actionDetailLine(const EntityPageAction& action, const EntityPage& page)
-{
-    QStringList parts;
-    if (action.owner)
-        parts << QString::fromStdString(*action.owner);
-    if (action.status)
-        parts << recordWord(*action.status);
-    if (const auto titles = citationTitles(action.citationIds, page))
-        parts << *titles;
-    const QString line = parts.join(QStringLiteral(" · "));
-    if (line.isEmpty())
-        return std::nullopt;
-    return line;
 }
 
 } // namespace vell

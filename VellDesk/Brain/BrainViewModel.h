@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brain/BrainSpaceActions.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Models/BrainContextResponse.h"
 #include "Models/BrainGraph.h"
@@ -29,7 +30,8 @@ std::optional<BrainTab> brainTabFromRawValue(const QString& raw);
 // The Brain screen's state and every service request it sends. Main thread
 // only; every change of a field emits `changed`. No operation fails to its
 // caller: failures end in `errorMessage`, `spaceError`, `pageError` or
-// `reviewError`.
+// `reviewError`. What is done with the selected space (the assistant's
+// context, sharing, export) is its part `spaceActions()`.
 //
 // Replies are kept only for what they were asked for: a space's home and
 // review packs only while that space is still selected (and only the newest
@@ -52,7 +54,6 @@ public:
 
     static constexpr int kGraphLimit = 200;
     static constexpr int kProposalLimit = 50;
-    static constexpr int kContextLimit = 80;
 
     explicit BrainViewModel(APIClient* client, QObject* parent = nullptr);
     ~BrainViewModel() override;
@@ -79,14 +80,11 @@ public:
     const std::optional<BrainSpaceHome>& spaceHome() const { return m_spaceHome; }
     const std::vector<BrainReviewPack>& spaceReviewPacks() const { return m_spaceReviewPacks; }
     const std::optional<QString>& spaceError() const { return m_spaceError; }
-    bool contextLoading() const { return m_contextLoading; }
-    const std::optional<QString>& contextMessage() const { return m_contextMessage; }
-    void setContextMessage(std::optional<QString> message);
-    const std::optional<QString>& contextPreview() const { return m_contextPreview; }
-    bool sharing() const { return m_sharing; }
-    const std::optional<QString>& shareMessage() const { return m_shareMessage; }
-    const std::optional<QString>& exportMessage() const { return m_exportMessage; }
     const std::set<std::string>& actingSpaceReviewPackIds() const { return m_actingSpaceReviewPackIds; }
+    // The assistant's context, sharing and export of the selected space;
+    // their failures are the space error, their changes this model's.
+    BrainSpaceActions& spaceActions() { return m_spaceActions; }
+    const BrainSpaceActions& spaceActions() const { return m_spaceActions; }
 
     // The whole screen: graph, spaces, the selected space, pending proposals.
     QCoro::Task<void> load();
@@ -104,10 +102,6 @@ public:
     QCoro::Task<void> acceptProposal(QString id);
     QCoro::Task<void> rejectProposal(QString id);
 
-    QCoro::Task<void> prepareAssistantContext();
-    QCoro::Task<void> addMember(QString email, QString role);
-    QCoro::Task<void> exportSpace(QString profile);
-
     // People, topics and projects of the graph, each by degree.
     std::vector<EntityGroup> entityGroups() const;
     // The name of the selected space, "Personal" when none is listed.
@@ -119,10 +113,6 @@ public:
 
     // The sum of a space home's claim counts; 0 without one.
     static std::int64_t approvedClaimTotal(const std::optional<BrainSpaceHome>& home);
-    // The first three titles of the page's citations that `ids` names.
-    static std::optional<QString> citationTitles(const std::vector<std::string>& ids, const EntityPage& page);
-    // Owner, status and cited titles, those present, joined by " · ".
-    static std::optional<QString> actionDetailLine(const EntityPageAction& action, const EntityPage& page);
 
 Q_SIGNALS:
     void changed();
@@ -154,13 +144,8 @@ private:
     std::optional<BrainSpaceHome> m_spaceHome;
     std::vector<BrainReviewPack> m_spaceReviewPacks;
     std::optional<QString> m_spaceError;
-    bool m_contextLoading = false;
-    std::optional<QString> m_contextMessage;
-    std::optional<QString> m_contextPreview;
-    bool m_sharing = false;
-    std::optional<QString> m_shareMessage;
-    std::optional<QString> m_exportMessage;
     std::set<std::string> m_actingSpaceReviewPackIds;
+    BrainSpaceActions m_spaceActions;
 
     // The space whose home and packs are stored, and the newest space load.
     QString m_storedSpaceId;

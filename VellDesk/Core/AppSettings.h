@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Core/AppearanceChoice.h"
+#include "Core/DictationSettings.h"
+#include "Core/OnboardingSettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,6 +26,10 @@ class Defaults;
 // The stored names and formats are those existing settings files hold:
 // booleans and numbers as the settings file writes them, the dictation
 // languages as JSON bytes.
+//
+// The dictation's keys and the onboarding's progress are read and written
+// through their parts, dictation() and onboarding(); the signals of all keys
+// are this object's.
 class AppSettings final : public QObject {
     Q_OBJECT
 public:
@@ -104,48 +110,14 @@ public:
     bool receiveBetaUpdates() const;
     void setReceiveBetaUpdates(bool receive);
 
-    QString dictationHotkey() const;
-    void setDictationHotkey(const QString& choice);
-    QString dictationHandsFreeHotkey() const;
-    void setDictationHandsFreeHotkey(const QString& choice);
-    QString dictationCleanupLevel() const;
-    void setDictationCleanupLevel(const QString& level);
-    // The switch that came before the cleanup level: on is "light", off "none".
-    bool dictationAICleanup() const;
-    bool dictationContextAwareFormatting() const;
-    void setDictationContextAwareFormatting(bool enabled);
-    bool dictationEnabled() const;
-    void setDictationEnabled(bool enabled);
-    // JSON bytes of a sorted array of language codes.
-    QByteArray dictationLanguages() const;
-    void setDictationLanguages(const QByteArray& encoded);
-    // The one language code recordings and dictation were asked in, or "multi".
-    QString transcriptionLanguage() const;
-    void setTranscriptionLanguage(const QString& code);
-    // Empty when none is kept: the interface language decides.
-    QString dictationTranslationTargetLanguage() const;
-    void setDictationTranslationTargetLanguage(const QString& code);
     // Seconds since the epoch; 0 when no sign-in link is awaited.
     std::int64_t pendingMagicLinkRequestedAt() const;
     void setPendingMagicLinkRequestedAt(std::int64_t seconds);
 
-    bool onboardingV5PreAuthCompleted() const;
-    void setOnboardingV5PreAuthCompleted(bool completed);
-    int onboardingV5PreAuthCurrentPage() const;
-    void setOnboardingV5PreAuthCurrentPage(int page);
-    int onboardingV5PostAuthCurrentPage() const;
-    void setOnboardingV5PostAuthCurrentPage(int page);
-    bool onboardingV5PostAuthCompleted(const QString& userId) const;
-    void setOnboardingV5PostAuthCompleted(const QString& userId, bool completed);
-    bool onboardingV4Completed() const;
-    void setOnboardingV4Completed(bool completed);
-    int onboardingV4CurrentPage() const;
-    bool onboardingV3Completed() const;
-    bool onboardingV2Completed() const;
-    bool onboardingMicAcknowledged() const;
-    void setOnboardingMicAcknowledged(bool acknowledged);
-    bool onboardingSystemAudioSetupCompleted() const;
-    void setOnboardingSystemAudioSetupCompleted(bool completed);
+    DictationSettings& dictation() { return m_dictation; }
+    const DictationSettings& dictation() const { return m_dictation; }
+    OnboardingSettings& onboarding() { return m_onboarding; }
+    const OnboardingSettings& onboarding() const { return m_onboarding; }
 
     // The value of a boolean or integer key as such (for the keys the
     // onboarding flags handle alike).
@@ -183,12 +155,17 @@ Q_SIGNALS:
     void onboardingSystemAudioSetupCompletedChanged();
 
 private:
+    friend class DictationSettings;
+    friend class OnboardingSettings;
+
     void write(Key key, const QVariant& value, const QString& userId = {});
     QString text(Key key) const;
 
     Defaults& m_store;
     // What each key (the per-user one aside) read when last read or written here.
     std::vector<QVariant> m_known;
+    DictationSettings m_dictation { *this };
+    OnboardingSettings m_onboarding { *this };
 };
 
 } // namespace vell

@@ -485,15 +485,15 @@ QCoro::Task<void> AppState::loadCurrentUser()
     const QString userId = fromStd(user->id);
     m_currentUser = user;
     setAuthenticated(true);
-    if (m_appSettings.onboardingV4Completed()) {
-        m_appSettings.setOnboardingV5PreAuthCompleted(true);
-        m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
+    if (m_appSettings.onboarding().v4Completed()) {
+        m_appSettings.onboarding().setV5PreAuthCompleted(true);
+        m_appSettings.onboarding().setV5PostAuthCompleted(userId, true);
     }
     if (user->hasEnrolledVoice)
-        m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
+        m_appSettings.onboarding().setV5PostAuthCompleted(userId, true);
     m_onboarding->setPhases(onboarding::storedPreAuthCompleted(m_appSettings),
         m_services.environment.isOn(OnboardingProgress::kSkipSwitch)
-            || m_appSettings.onboardingV5PostAuthCompleted(userId));
+            || m_appSettings.onboarding().v5PostAuthCompleted(userId));
     CrashReporting::setUser(userId);
 
     co_await syncDownloadRegion();

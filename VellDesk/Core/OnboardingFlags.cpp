@@ -4,7 +4,7 @@ namespace vell::onboarding {
 
 bool storedPreAuthCompleted(const AppSettings& settings)
 {
-    return settings.onboardingV5PreAuthCompleted() || settings.onboardingV4Completed();
+    return settings.onboarding().v5PreAuthCompleted() || settings.onboarding().v4Completed();
 }
 
 Snapshot snapshotFlags(const AppSettings& settings, const std::optional<QString>& userId)

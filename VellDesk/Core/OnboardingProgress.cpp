@@ -17,7 +17,7 @@ void OnboardingProgress::applySwitches(const ProcessEnvironment& env)
     bool preAuth = false;
     bool postAuth = false;
     if (env.isOn(kForceSwitch)) {
-        m_settings.setOnboardingV5PreAuthCompleted(false);
+        m_settings.onboarding().setV5PreAuthCompleted(false);
         const bool pagePassed = env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage))
             || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage))
             || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage));
@@ -26,7 +26,7 @@ void OnboardingProgress::applySwitches(const ProcessEnvironment& env)
             m_settings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
         }
     } else if (env.isOn(kSkipSwitch)) {
-        m_settings.setOnboardingV5PreAuthCompleted(true);
+        m_settings.onboarding().setV5PreAuthCompleted(true);
         preAuth = true;
         postAuth = true;
     } else {
@@ -44,7 +44,7 @@ void OnboardingProgress::setPhases(bool preAuth, bool postAuth)
 
 void OnboardingProgress::completePreAuth()
 {
-    m_settings.setOnboardingV5PreAuthCompleted(true);
+    m_settings.onboarding().setV5PreAuthCompleted(true);
     for (AppSettings::Key key :
         { AppSettings::Key::onboardingV5PreAuthCurrentPage, AppSettings::Key::onboardingV4CurrentPage,
             AppSettings::Key::onboardingV2Completed, AppSettings::Key::onboardingV3Completed })
@@ -55,17 +55,17 @@ void OnboardingProgress::completePreAuth()
 void OnboardingProgress::completePostAuth(const std::optional<QString>& userId)
 {
     if (userId)
-        m_settings.setOnboardingV5PostAuthCompleted(*userId, true);
+        m_settings.onboarding().setV5PostAuthCompleted(*userId, true);
     m_settings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
-    m_settings.setOnboardingV4Completed(true);
+    m_settings.onboarding().setV4Completed(true);
     setPhases(m_preAuth, true);
 }
 
 void OnboardingProgress::reset(const std::optional<QString>& userId)
 {
-    m_settings.setOnboardingV4Completed(false);
+    m_settings.onboarding().setV4Completed(false);
     m_settings.reset(AppSettings::Key::onboardingV4CurrentPage);
-    m_settings.setOnboardingV5PreAuthCompleted(false);
+    m_settings.onboarding().setV5PreAuthCompleted(false);
     m_settings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
     m_settings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
     if (userId)

@@ -147,15 +147,9 @@ void RecorderState::setOperations(RecorderOperations* operations)
     Q_EMIT changed();
 }
 
-QString RecorderState::formatDuration(double seconds)
-{
-    const auto whole = static_cast<long long>(std::trunc(std::max(0.0, seconds)));
-    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
-}
-
 QString RecorderState::formattedDuration() const
 {
-    return formatDuration(m_duration);
+    return formatRecordingDuration(m_duration);
 }
 
 int RecorderState::transcriptionChannelCount() const

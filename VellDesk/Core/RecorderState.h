@@ -78,7 +78,7 @@ public:
     void setConnectionState(RecordingConnectionState state);
     void setLiveTranscriptionOffline(bool offline);
 
-    // "%02d:%02d" of the whole seconds; minutes are not capped.
+    // The duration as formatRecordingDuration writes it.
     QString formattedDuration() const;
     bool canPause() const { return m_phase == RecordingPhase::recording && !m_isPaused; }
     bool canResume() const { return m_phase == RecordingPhase::recording && m_isPaused; }
@@ -91,8 +91,6 @@ public:
     bool canRecord() const { return m_operations != nullptr; }
     RecorderOperations* operations() const { return m_operations; }
     void setOperations(RecorderOperations* operations);
-
-    static QString formatDuration(double seconds);
 
 Q_SIGNALS:
     // Any published value changed.

@@ -1,5 +1,8 @@
 #include "Core/RecordingPhase.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vell {
 
 QString phaseName(RecordingPhase phase)
@@ -15,6 +18,12 @@ QString phaseName(RecordingPhase phase)
         return QStringLiteral("finalizing");
     }
     return QStringLiteral("idle");
+}
+
+QString formatRecordingDuration(double seconds)
+{
+    const auto whole = static_cast<long long>(std::trunc(std::max(0.0, seconds)));
+    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
 QString rawValue(RecordingInputSource source)

@@ -11,6 +11,9 @@ enum class RecordingPhase { idle, preparing, recording, finalizing };
 // The case name, as log lines and the dictation gate's reason write it.
 QString phaseName(RecordingPhase phase);
 
+// "%02d:%02d" of the whole seconds of a recording's length; minutes are not capped.
+QString formatRecordingDuration(double seconds);
+
 // The audio a recording captures; raw values "dual", "microphone", "system_audio".
 enum class RecordingInputSource { dual, microphone, systemAudio };
 

@@ -45,7 +45,7 @@ DictationLanguageStore::Codes DictationLanguageStore::normalizedCodes(const Code
 
 DictationLanguageStore::Codes DictationLanguageStore::loadLanguages(const AppSettings& appSettings)
 {
-    const QByteArray stored = appSettings.dictationLanguages();
+    const QByteArray stored = appSettings.dictation().languages();
     if (!stored.isEmpty()) {
         try {
             const auto list = json::decode<std::vector<std::string>>(stored);
@@ -57,7 +57,7 @@ DictationLanguageStore::Codes DictationLanguageStore::loadLanguages(const AppSet
             // Not an array of strings: the legacy key decides.
         }
     }
-    const QString legacy = appSettings.transcriptionLanguage();
+    const QString legacy = appSettings.dictation().transcriptionLanguage();
     if (legacy.isEmpty() || legacy == kMulti)
         return {};
     return normalizedCodes({ legacy });
@@ -69,11 +69,11 @@ void DictationLanguageStore::saveLanguages(const Codes& codes, AppSettings& appS
     for (const QString& code : codes)
         sorted.push_back(code.toStdString());
     try {
-        appSettings.setDictationLanguages(dictationfiles::encodeFile(sorted));
+        appSettings.dictation().setLanguages(dictationfiles::encodeFile(sorted));
     } catch (const std::exception&) {
         // Left as it was.
     }
-    appSettings.setTranscriptionLanguage(codes.size() == 1 ? *codes.begin() : kMulti);
+    appSettings.dictation().setTranscriptionLanguage(codes.size() == 1 ? *codes.begin() : kMulti);
 }
 
 void DictationLanguageStore::setSelectedLanguages(const Codes& codes, AppSettings& appSettings)
@@ -108,7 +108,7 @@ QString DictationLanguageStore::providerLanguage() const
 
 QString DictationLanguageStore::legacyProviderLanguage(const AppSettings& appSettings)
 {
-    return normalizedCode(appSettings.transcriptionLanguage()).value_or(kMulti);
+    return normalizedCode(appSettings.dictation().transcriptionLanguage()).value_or(kMulti);
 }
 
 } // namespace vell

@@ -43,16 +43,9 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_appSettings(appSettings)
     , m_clock(clock)
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
+    , m_preferences(appSettings, [this] { Q_EMIT changed(); })
 {
-    using Key = AppSettings::Key;
-    m_hotkeyChoice = appSettings.dictationHotkey();
-    m_handsFreeHotkeyChoice = appSettings.dictationHandsFreeHotkey();
-    if (appSettings.isSet(Key::dictationCleanupLevel) || !appSettings.isStored(Key::dictationAICleanup))
-        m_cleanupLevel = appSettings.dictationCleanupLevel();
-    else
-        m_cleanupLevel = appSettings.dictationAICleanup() ? QStringLiteral("light") : QStringLiteral("none");
-    m_contextAwareFormatting = appSettings.dictationContextAwareFormatting();
-    m_isFeatureEnabled = appSettings.dictationEnabled();
+    m_isFeatureEnabled = appSettings.dictation().enabled();
     wireHotkeyCallbacks();
 }
 
@@ -63,8 +56,9 @@ DictationManager::~DictationManager()
         m_timerTask->cancel();
 }
 
-QString DictationManager::stateName(State state)
+QString stateName(DictationEngine::State state)
 {
+    using State = DictationEngine::State;
     switch (state) {
     case State::idle:
         return QStringLiteral("idle");
@@ -80,8 +74,9 @@ QString DictationManager::stateName(State state)
     return {};
 }
 
-QString DictationManager::modeName(Mode mode)
+QString modeName(DictationManager::Mode mode)
 {
+    using Mode = DictationManager::Mode;
     switch (mode) {
     case Mode::dictation:
         return QStringLiteral("dictation");
@@ -108,44 +103,12 @@ void DictationManager::wireHotkeyCallbacks()
 
 // ---- Settings ----
 
-void DictationManager::setHotkeyChoice(const QString& choice)
-{
-    if (choice != m_hotkeyChoice)
-        m_appSettings.setDictationHotkey(choice);
-    m_hotkeyChoice = choice;
-    Q_EMIT changed();
-}
-
-void DictationManager::setHandsFreeHotkeyChoice(const QString& choice)
-{
-    if (choice != m_handsFreeHotkeyChoice)
-        m_appSettings.setDictationHandsFreeHotkey(choice);
-    m_handsFreeHotkeyChoice = choice;
-    Q_EMIT changed();
-}
-
-void DictationManager::setCleanupLevel(const QString& level)
-{
-    if (level != m_cleanupLevel)
-        m_appSettings.setDictationCleanupLevel(level);
-    m_cleanupLevel = level;
-    Q_EMIT changed();
-}
-
-void DictationManager::setContextAwareFormattingEnabled(bool enabled)
-{
-    if (enabled != m_contextAwareFormatting)
-        m_appSettings.setDictationContextAwareFormatting(enabled);
-    m_contextAwareFormatting = enabled;
-    Q_EMIT changed();
-}
-
 void DictationManager::setFeatureEnabled(bool enabled)
 {
     if (enabled == m_isFeatureEnabled)
         return;
     m_isFeatureEnabled = enabled;
-    m_appSettings.setDictationEnabled(enabled);
+    m_appSettings.dictation().setEnabled(enabled);
     refreshHotkeyMonitoring();
     if (enabled) {
         scheduleSessionConfigPrefetch(QStringLiteral("feature_enabled"));
@@ -160,7 +123,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
 
 void DictationManager::setHotkey(DictationHotkey hotkey)
 {
-    setHotkeyChoice(hotkey.rawValue());
+    m_preferences.setHotkeyChoice(hotkey.rawValue());
     m_hotkeys.setHotkey(hotkey);
     if (m_hotkeys.isRunning())
         m_hotkeys.installGlobalMonitors();
@@ -170,24 +133,18 @@ void DictationManager::setHotkey(DictationHotkey hotkey)
 
 void DictationManager::setHandsFreeHotkey(std::optional<DictationHotkey> hotkey)
 {
-    setHandsFreeHotkeyChoice(hotkey ? hotkey->rawValue() : QString());
+    m_preferences.setHandsFreeHotkeyChoice(hotkey ? hotkey->rawValue() : QString());
     m_hotkeys.setHandsFreeHotkey(hotkey);
     if (m_hotkeys.isRunning())
         m_hotkeys.installGlobalMonitors();
     refreshHotkeyMonitoring();
 }
 
-std::optional<DictationHotkey> DictationManager::resolvedHandsFreeHotkey() const
-{
-    if (m_handsFreeHotkeyChoice.isEmpty())
-        return std::nullopt;
-    return DictationHotkey::fromRawValue(m_handsFreeHotkeyChoice);
-}
-
 void DictationManager::refreshHotkeyMonitoring()
 {
-    m_hotkeys.setHotkey(DictationHotkey::fromRawValue(m_hotkeyChoice).value_or(DictationHotkey::rightCommand));
-    m_hotkeys.setHandsFreeHotkey(resolvedHandsFreeHotkey());
+    m_hotkeys.setHotkey(
+        DictationHotkey::fromRawValue(m_preferences.hotkeyChoice()).value_or(DictationHotkey::rightCommand));
+    m_hotkeys.setHandsFreeHotkey(m_preferences.resolvedHandsFreeHotkey());
     const bool enabled = m_isConfigured && m_isFeatureEnabled;
     if (enabled != m_isEnabled) {
         m_isEnabled = enabled;
@@ -276,7 +233,7 @@ void DictationManager::ingestSettings(const UserSettings& settings)
         previous = std::pair { m_cachedSettings->dictationLiveSTTProvider, m_cachedSettings->dictationLiveSTTModel };
     m_cachedSettings = settings;
     m_cachedSettingsLoadedAt = m_clock.now();
-    setCleanupLevel(fromStd(settings.dictationCleanupLevel));
+    m_preferences.setCleanupLevel(fromStd(settings.dictationCleanupLevel));
     if (previous
         && (previous->first != settings.dictationLiveSTTProvider || previous->second != settings.dictationLiveSTTModel)
         && m_vault)
@@ -317,7 +274,7 @@ QString DictationManager::currentDictationLanguage() const
     if (m_stores.language)
         code = DictationLanguageStore::normalizedCode(m_stores.language->singleSelectedLanguage());
     else
-        code = DictationLanguageStore::normalizedCode(m_appSettings.transcriptionLanguage());
+        code = DictationLanguageStore::normalizedCode(m_appSettings.dictation().transcriptionLanguage());
     return code.value_or(QStringLiteral("multi"));
 }
 

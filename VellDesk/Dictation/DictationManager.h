@@ -3,6 +3,7 @@
 #include "Core/DictationEngine.h"
 #include "Dictation/DictationHotkey.h"
 #include "Dictation/DictationManagerEnvironment.h"
+#include "Dictation/DictationPreferences.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
@@ -98,7 +99,7 @@ public:
     bool isFeatureEnabled() const override { return m_isFeatureEnabled; }
     void setFeatureEnabled(bool enabled) override;
     bool isEnabled() const override { return m_isEnabled; }
-    QString hotkeyChoice() const override { return m_hotkeyChoice; }
+    QString hotkeyChoice() const override { return m_preferences.hotkeyChoice(); }
     void refreshHotkeyMonitoring() override;
     bool isHotkeyMonitoringRunning() const override;
     void installGlobalMonitors() override;
@@ -112,23 +113,16 @@ public:
     // Quitting: keeps what a running dictation holds, synchronously.
     void preserveForQuit();
 
-    // Settings.
-    const QString& handsFreeHotkeyChoice() const { return m_handsFreeHotkeyChoice; }
-    const QString& cleanupLevel() const { return m_cleanupLevel; }
-    bool contextAwareFormattingEnabled() const { return m_contextAwareFormatting; }
-    void setHotkeyChoice(const QString& choice);
-    void setHandsFreeHotkeyChoice(const QString& choice);
-    void setCleanupLevel(const QString& level);
-    void setContextAwareFormattingEnabled(bool enabled);
+    // Settings: the choices in use (each change of one is `changed`); the
+    // two keys are set here, as they move the watcher.
+    DictationPreferences& preferences() { return m_preferences; }
+    const DictationPreferences& preferences() const { return m_preferences; }
     void setHotkey(DictationHotkey hotkey);
     void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey);
-    std::optional<DictationHotkey> resolvedHandsFreeHotkey() const;
     void ingestSettings(const UserSettings& settings);
     void scheduleSessionConfigPrefetch(const QString& reason);
-    QString currentDictationLanguage() const;
 
     // Published state.
-    Mode activeMode() const { return m_activeMode; }
     const QString& interimTranscript() const { return m_interimTranscript; }
     double dictationDuration() const { return m_dictationDuration; }
     bool isHandsFree() const { return m_isHandsFree; }
@@ -140,28 +134,14 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     // The window's alert of the failed dictation was closed.
     void clearError() { setError(std::nullopt); }
-    bool isConfigured() const { return m_isConfigured; }
-    bool deferredStop() const { return m_deferredStop; }
     DictationAudioSendCounter::Counts audioSent() const { return m_audioSendCounter.read(); }
     bool hasPrefetchRefresh() const { return m_prefetchRefresh.has_value(); }
-    const std::optional<UserSettings>& cachedSettings() const { return m_cachedSettings; }
 
     // Gestures (the watcher's callbacks).
     void hotkeyStart(Mode mode, bool handsFree);
     void hotkeyStop();
     void handsFreeToggle();
     void hotkeyCancelled();
-    void hotkeyInterrupted();
-    bool checkExternalGate();
-    void stopAndInsert();
-
-    QString liveTranscript() const;
-    // In whole milliseconds, 150 to 450.
-    static std::int64_t dictationTailWait(std::int64_t frames, double sampleRate);
-    // Case-insensitive replacement of each word by its replacement, in order.
-    static QString applyReplacements(QString text, const std::vector<std::pair<QString, QString>>& entries);
-    static QString stateName(State state);
-    static QString modeName(Mode mode);
 
 Q_SIGNALS:
     void overlayShown();
@@ -172,6 +152,12 @@ Q_SIGNALS:
 
 private:
     struct StartRun;
+
+    void hotkeyInterrupted();
+    bool checkExternalGate();
+    void stopAndInsert();
+    QString liveTranscript() const;
+    QString currentDictationLanguage() const;
 
     QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
     // The steps of a start, in order.
@@ -243,6 +229,7 @@ private:
     Clock& m_clock;
     Stores m_stores;
     std::unique_ptr<TranslationLanguageStore> m_translationStore;
+    DictationPreferences m_preferences;
 
     State m_state = State::idle;
     Mode m_activeMode = Mode::dictation;
@@ -256,10 +243,6 @@ private:
     QString m_cleanupPreview;
     bool m_isEnabled = false;
     std::optional<QString> m_error;
-    QString m_hotkeyChoice;
-    QString m_handsFreeHotkeyChoice;
-    QString m_cleanupLevel;
-    bool m_contextAwareFormatting = true;
     bool m_isFeatureEnabled = true;
 
     std::shared_ptr<DictationBackend> m_backend;
@@ -312,5 +295,14 @@ private:
     bool m_overlayVisible = false;
     LifetimeGuard m_lifetime;
 };
+
+// The case names, as log lines and reports write them.
+QString stateName(DictationEngine::State state);
+QString modeName(DictationManager::Mode mode);
+// How long a stop waits for the tail of `frames` frames at `sampleRate`, in
+// whole milliseconds, 150 to 450.
+std::int64_t dictationTailWait(std::int64_t frames, double sampleRate);
+// Case-insensitive replacement of each word by its replacement, in order.
+QString applyReplacements(QString text, const std::vector<std::pair<QString, QString>>& entries);
 
 } // namespace vell

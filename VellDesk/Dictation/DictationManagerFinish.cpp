@@ -31,7 +31,7 @@ QString cleanupFailureSentence(const std::exception_ptr& error)
 
 // ---- Stop ----
 
-std::int64_t DictationManager::dictationTailWait(std::int64_t frames, double sampleRate)
+std::int64_t dictationTailWait(std::int64_t frames, double sampleRate)
 {
     if (frames <= 0 || !(sampleRate > 0))
         return 150;
@@ -41,7 +41,7 @@ std::int64_t DictationManager::dictationTailWait(std::int64_t frames, double sam
     return std::max<std::int64_t>(150, static_cast<std::int64_t>(ms));
 }
 
-QString DictationManager::applyReplacements(QString text, const std::vector<std::pair<QString, QString>>& entries)
+QString applyReplacements(QString text, const std::vector<std::pair<QString, QString>>& entries)
 {
     for (const auto& [word, replacement] : entries) {
         if (word.isEmpty() || replacement == word)
@@ -254,7 +254,7 @@ QStringList DictationManager::vocabulary() const
 
 std::optional<DictationCleanupContext> DictationManager::requestContext() const
 {
-    return m_contextAwareFormatting ? m_dictationContext : std::nullopt;
+    return m_preferences.contextAwareFormattingEnabled() ? m_dictationContext : std::nullopt;
 }
 
 void DictationManager::keepDictatedText(const QString& text, std::optional<QString> failure)
@@ -334,7 +334,7 @@ bool DictationManager::applyCleanupEvent(const DictationCleanupStreamEvent& even
 QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
-    if (m_cleanupLevel == QStringLiteral("none")) {
+    if (m_preferences.cleanupLevel() == QStringLiteral("none")) {
         const std::optional<QString> noCleanedText;
         co_await insertFinalText(text, text, noCleanedText, generation);
         co_return;

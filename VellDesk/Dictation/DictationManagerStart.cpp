@@ -311,8 +311,8 @@ QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_
     if (!alive || generation != m_generation)
         co_return;
     m_targetApp = target;
-    const bool textboxWanted
-        = m_contextAwareFormatting && (m_cleanupLevel != QStringLiteral("none") || mode == Mode::translation);
+    const bool textboxWanted = m_preferences.contextAwareFormattingEnabled()
+        && (m_preferences.cleanupLevel() != QStringLiteral("none") || mode == Mode::translation);
     auto context = co_await m_platform.captureContext(target, textboxWanted);
     if (!alive || generation != m_generation)
         co_return;

@@ -52,12 +52,12 @@ TranslationLanguageStore::TranslationLanguageStore(
     AppSettings& appSettings, SupportedLanguage interfaceLanguage, QObject* parent)
     : QObject(parent)
 {
-    const auto known = TranslationLanguageCatalog::entry(appSettings.dictationTranslationTargetLanguage());
+    const auto known = TranslationLanguageCatalog::entry(appSettings.dictation().translationTargetLanguage());
     if (known)
         m_selected = known->code;
     else
         m_selected = interfaceLanguage == SupportedLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en");
-    appSettings.setDictationTranslationTargetLanguage(m_selected);
+    appSettings.dictation().setTranslationTargetLanguage(m_selected);
 }
 
 void TranslationLanguageStore::selectLanguage(const QString& code, AppSettings& appSettings)
@@ -66,7 +66,7 @@ void TranslationLanguageStore::selectLanguage(const QString& code, AppSettings& 
     if (!known)
         return;
     m_selected = known->code;
-    appSettings.setDictationTranslationTargetLanguage(m_selected);
+    appSettings.dictation().setTranslationTargetLanguage(m_selected);
     Q_EMIT selectedLanguageCodeChanged();
 }
 

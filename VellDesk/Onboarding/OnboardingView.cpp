@@ -269,7 +269,7 @@ int OnboardingView::restoredPage(OnboardingPhase phase, const AppSettings& appSe
     if (phase == OnboardingPhase::postAuth)
         return 0;
     if (appSettings.isSet(AppSettings::Key::onboardingV4CurrentPage)) {
-        const int legacy = appSettings.onboardingV4CurrentPage();
+        const int legacy = appSettings.onboarding().v4CurrentPage();
         return legacy >= count ? 0 : std::max(legacy, 0);
     }
     return 0;
@@ -397,7 +397,7 @@ void OnboardingView::completeOnboarding()
         return;
     m_completed = true;
     stopPermissionPolling();
-    m_services.appSettings->setOnboardingMicAcknowledged(m_permissions.hasMicrophonePermission());
+    m_services.appSettings->onboarding().setMicAcknowledged(m_permissions.hasMicrophonePermission());
     Q_EMIT completed(m_phase);
 }
 
@@ -608,7 +608,7 @@ void OnboardingView::requestSystemAudioPermission()
 {
     startPermissionPolling();
     if (!m_systemAudioSupported) {
-        m_services.appSettings->setOnboardingSystemAudioSetupCompleted(false);
+        m_services.appSettings->onboarding().setSystemAudioSetupCompleted(false);
         m_systemAudioPreflightPassed = false;
         m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::Status::unsupported;
         refreshPermissions();
@@ -654,7 +654,7 @@ void OnboardingView::handleSystemAudioPreflightResult(bool receivedBuffers)
     CrashReporting::addBreadcrumb(QStringLiteral("permission"),
         QStringLiteral("system audio preflight received buffers"), CrashReporting::Level::info, timing);
     m_systemAudioPreflightPassed = true;
-    m_services.appSettings->setOnboardingSystemAudioSetupCompleted(true);
+    m_services.appSettings->onboarding().setSystemAudioSetupCompleted(true);
     m_triggeredOpenSystemAudioSettings = false;
     m_permissions.isRequestingSystemAudioPermission = false;
     refreshPermissions();
@@ -663,7 +663,7 @@ void OnboardingView::handleSystemAudioPreflightResult(bool receivedBuffers)
 void OnboardingView::fallBackToSystemAudioSettings()
 {
     m_systemAudioPreflightPassed = false;
-    m_services.appSettings->setOnboardingSystemAudioSetupCompleted(false);
+    m_services.appSettings->onboarding().setSystemAudioSetupCompleted(false);
     m_triggeredOpenSystemAudioSettings = true;
     m_permissions.isRequestingSystemAudioPermission = false;
     refreshPermissions();

@@ -243,7 +243,7 @@ QCoro::Task<bool> Recorder::isSystemAudioSupported()
 
 QString Recorder::recordingLanguage() const
 {
-    return DictationLanguageStore::normalizedCode(m_services.appSettings->transcriptionLanguage())
+    return DictationLanguageStore::normalizedCode(m_services.appSettings->dictation().transcriptionLanguage())
         .value_or(QStringLiteral("multi"));
 }
 

@@ -5,9 +5,11 @@
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/ServiceSectionsModel.h"
+#include "Settings/McpSetupModel.h"
+#include "Settings/ServerDataModel.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsText.h"
+#include "Settings/TelegramLinkModel.h"
 #include "Settings/TelegramQRCode.h"
 
 #include <QAbstractButton>
@@ -73,9 +75,9 @@ ServerDataSectionView::~ServerDataSectionView()
     m_password->clear();
 }
 
-ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidget* parent)
+ServerDataSectionView::ServerDataSectionView(ServerDataModel& model, QWidget* parent)
     : ServiceSectionFrame(QStringLiteral("settings-server-data-header"), parent)
-    , m_serviceSections(model)
+    , m_model(model)
 {
     QVBoxLayout* layout = body();
     m_currentTitle = text(this, design::TextStyle::body);
@@ -154,20 +156,20 @@ ServerDataSectionView::ServerDataSectionView(ServiceSectionsModel& model, QWidge
     m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
     layout->addWidget(m_error);
 
-    connect(m_vps, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataVPSAddress);
-    connect(m_user, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataSSHUser);
-    connect(m_password, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataSSHPassword);
-    connect(m_domainField, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setServerDataPublicDomain);
-    connect(m_key, &QPlainTextEdit::textChanged, this,
-        [this] { m_serviceSections.setServerDataSSHPublicKey(m_key->toPlainText()); });
+    connect(m_vps, &QLineEdit::textEdited, &model, &ServerDataModel::setServerDataVPSAddress);
+    connect(m_user, &QLineEdit::textEdited, &model, &ServerDataModel::setServerDataSSHUser);
+    connect(m_password, &QLineEdit::textEdited, &model, &ServerDataModel::setServerDataSSHPassword);
+    connect(m_domainField, &QLineEdit::textEdited, &model, &ServerDataModel::setServerDataPublicDomain);
+    connect(
+        m_key, &QPlainTextEdit::textChanged, this, [this] { m_model.setServerDataSSHPublicKey(m_key->toPlainText()); });
     connect(m_method, &settingsform::SegmentedPicker::activated, this, [this](const QString& value) {
-        m_serviceSections.setServerDataAuthMethod(
+        m_model.setServerDataAuthMethod(
             value == QLatin1String("ssh_key") ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
     });
     connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &model,
-        &ServiceSectionsModel::setServerDataShowAdvancedDomain);
-    connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.checkServerSetup()); });
-    connect(&model, &ServiceSectionsModel::changed, this, &ServerDataSectionView::refresh);
+        &ServerDataModel::setServerDataShowAdvancedDomain);
+    connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_model.checkServerSetup()); });
+    connect(&model, &ServerDataModel::changed, this, &ServerDataSectionView::refresh);
     refresh();
 }
 
@@ -227,7 +229,7 @@ void ServerDataSectionView::changeEvent(QEvent* event)
 
 void ServerDataSectionView::refresh()
 {
-    const ServiceSectionsModel& w = m_serviceSections;
+    const ServerDataModel& w = m_model;
     header()->setText(ServiceSectionViewsTr::tr("Server & Data"));
     footer()->setText(ServiceSectionViewsTr::tr(
         "Set up and check your server here in the app. Use the web dashboard only when you are already working in the "
@@ -320,9 +322,9 @@ void ServerDataSectionView::refresh()
 
 // MARK: - Telegram
 
-TelegramSectionView::TelegramSectionView(ServiceSectionsModel& model, QWidget* parent)
+TelegramSectionView::TelegramSectionView(TelegramLinkModel& model, QWidget* parent)
     : ServiceSectionFrame(QStringLiteral("settings-telegram-header"), parent)
-    , m_serviceSections(model)
+    , m_model(model)
 {
     QVBoxLayout* layout = body();
 
@@ -400,17 +402,17 @@ TelegramSectionView::TelegramSectionView(ServiceSectionsModel& model, QWidget* p
     m_error = settingsform::errorLine(QStringLiteral("settings-telegram-error"), this);
     layout->addWidget(m_error);
 
-    connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.disconnectTelegram()); });
-    connect(m_connect, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.connectTelegram()); });
-    connect(m_claim, &QPushButton::clicked, this, [this] { startDetached(m_serviceSections.claimTelegramCode()); });
+    connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_model.disconnectTelegram()); });
+    connect(m_connect, &QPushButton::clicked, this, [this] { startDetached(m_model.connectTelegram()); });
+    connect(m_claim, &QPushButton::clicked, this, [this] { startDetached(m_model.claimTelegramCode()); });
     connect(m_open, &QPushButton::clicked, this, [this] {
-        if (const auto& shown = m_serviceSections.telegramPairing())
-            m_serviceSections.openTelegram(*shown);
+        if (const auto& shown = m_model.telegramPairing())
+            m_model.openTelegram(*shown);
     });
-    connect(m_code, &QLineEdit::textEdited, &model, &ServiceSectionsModel::setTelegramLinkCode);
+    connect(m_code, &QLineEdit::textEdited, &model, &TelegramLinkModel::setTelegramLinkCode);
     connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &model,
-        &ServiceSectionsModel::setTelegramShowCodeEntry);
-    connect(&model, &ServiceSectionsModel::changed, this, &TelegramSectionView::refresh);
+        &TelegramLinkModel::setTelegramShowCodeEntry);
+    connect(&model, &TelegramLinkModel::changed, this, &TelegramSectionView::refresh);
     refresh();
 }
 
@@ -423,7 +425,7 @@ void TelegramSectionView::changeEvent(QEvent* event)
 
 void TelegramSectionView::refresh()
 {
-    const ServiceSectionsModel& w = m_serviceSections;
+    const TelegramLinkModel& w = m_model;
     //: Settings: section title of the Telegram link (a brand name)
     header()->setText(SettingsTr::tr("Telegram"));
     footer()->setText(w.telegramFooter());
@@ -480,9 +482,9 @@ void TelegramSectionView::refresh()
 
 // MARK: - MCP setup
 
-McpSetupSectionView::McpSetupSectionView(ServiceSectionsModel& model, QWidget* parent)
+McpSetupSectionView::McpSetupSectionView(McpSetupModel& model, QWidget* parent)
     : ServiceSectionFrame(QStringLiteral("settings-mcp-header"), parent)
-    , m_serviceSections(model)
+    , m_model(model)
 {
     QVBoxLayout* layout = body();
     auto* endpointRow = new QHBoxLayout;
@@ -542,23 +544,23 @@ McpSetupSectionView::McpSetupSectionView(ServiceSectionsModel& model, QWidget* p
     layout->addWidget(m_link);
 
     connect(m_copyEndpoint, &QPushButton::clicked, this,
-        [this] { m_serviceSections.copyToPasteboard(m_serviceSections.mcpEndpoint(), QStringLiteral("endpoint")); });
+        [this] { m_model.copyToPasteboard(m_model.mcpEndpoint(), QStringLiteral("endpoint")); });
     connect(m_copySnippet, &QPushButton::clicked, this, [this] {
-        if (const auto snippet = m_serviceSections.mcpGuide().snippet)
-            m_serviceSections.copyToPasteboard(*snippet, QStringLiteral("snippet"));
+        if (const auto snippet = m_model.mcpGuide().snippet)
+            m_model.copyToPasteboard(*snippet, QStringLiteral("snippet"));
     });
     connect(m_client, &settingsform::SegmentedPicker::activated, this, [this](const QString& key) {
         for (McpClient client : allMcpClients) {
             if (mcpClientKey(client) == key)
-                m_serviceSections.setMcpClient(client);
+                m_model.setMcpClient(client);
         }
     });
     connect(m_link, &QLabel::linkActivated, this, [this] {
-        const auto link = m_serviceSections.mcpGuide().externalLink;
-        if (link && m_serviceSections.context().presenter)
-            m_serviceSections.context().presenter->openUrl(link->url);
+        const auto link = m_model.mcpGuide().externalLink;
+        if (link && m_model.context().presenter)
+            m_model.context().presenter->openUrl(link->url);
     });
-    connect(&model, &ServiceSectionsModel::changed, this, &McpSetupSectionView::refresh);
+    connect(&model, &McpSetupModel::changed, this, &McpSetupSectionView::refresh);
     refresh();
 }
 
@@ -571,7 +573,7 @@ void McpSetupSectionView::changeEvent(QEvent* event)
 
 void McpSetupSectionView::refresh()
 {
-    const ServiceSectionsModel& w = m_serviceSections;
+    const McpSetupModel& w = m_model;
     header()->setText(SettingsTr::tr("Connect AI Assistants (MCP)"));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());

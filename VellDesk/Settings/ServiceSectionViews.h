@@ -16,14 +16,16 @@ class QVBoxLayout;
 
 namespace vell {
 
-class ServiceSectionsModel;
+class McpSetupModel;
+class ServerDataModel;
+class TelegramLinkModel;
 
 // The server-and-data section: where the account's data is served from, its
 // counts, and the form that asks the service to move it to the user's server.
 class ServerDataSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    ServerDataSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
+    ServerDataSectionView(ServerDataModel& model, QWidget* parent = nullptr);
     ~ServerDataSectionView() override;
 
 protected:
@@ -35,7 +37,7 @@ private:
     void buildResult(QVBoxLayout* layout);
     void refresh();
 
-    ServiceSectionsModel& m_serviceSections;
+    ServerDataModel& m_model;
     QLabel* m_currentTitle;
     QLabel* m_current;
     QWidget* m_loadingRow;
@@ -74,7 +76,7 @@ private:
 class TelegramSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    TelegramSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
+    TelegramSectionView(TelegramLinkModel& model, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -82,7 +84,7 @@ protected:
 private:
     void refresh();
 
-    ServiceSectionsModel& m_serviceSections;
+    TelegramLinkModel& m_model;
     QWidget* m_loadingRow;
     QLabel* m_loadingText;
     QWidget* m_linked;
@@ -108,7 +110,7 @@ private:
 class McpSetupSectionView final : public ServiceSectionFrame {
     Q_OBJECT
 public:
-    McpSetupSectionView(ServiceSectionsModel& model, QWidget* parent = nullptr);
+    McpSetupSectionView(McpSetupModel& model, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -116,7 +118,7 @@ protected:
 private:
     void refresh();
 
-    ServiceSectionsModel& m_serviceSections;
+    McpSetupModel& m_model;
     QLabel* m_endpoint;
     QPushButton* m_copyEndpoint;
     QLabel* m_hint;

@@ -25,13 +25,16 @@ public:
     void setHotkey(DictationHotkey hotkey) override { m_manager.setHotkey(hotkey); }
     std::optional<DictationHotkey> resolvedHandsFreeHotkey() const override
     {
-        return m_manager.resolvedHandsFreeHotkey();
+        return m_manager.preferences().resolvedHandsFreeHotkey();
     }
     void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey) override { m_manager.setHandsFreeHotkey(hotkey); }
-    bool contextAwareFormattingEnabled() const override { return m_manager.contextAwareFormattingEnabled(); }
+    bool contextAwareFormattingEnabled() const override
+    {
+        return m_manager.preferences().contextAwareFormattingEnabled();
+    }
     void setContextAwareFormattingEnabled(bool enabled) override
     {
-        m_manager.setContextAwareFormattingEnabled(enabled);
+        m_manager.preferences().setContextAwareFormattingEnabled(enabled);
     }
     QString translationTarget() const override { return m_manager.translationLanguageStore().selectedLanguageCode(); }
     void selectTranslationTarget(const QString& code) override

@@ -543,6 +543,13 @@ void BusyActionButton::setDestructive(bool destructive)
         design::setTextTone(m_button, design::TextTone::primary);
 }
 
+void BusyActionButton::wordAs(const BusyActionButton& other)
+{
+    m_label = other.m_label;
+    m_busyLabel = other.m_busyLabel;
+    refresh();
+}
+
 void BusyActionButton::refresh()
 {
     m_button->setEnabled(!m_busy && !m_blocked);

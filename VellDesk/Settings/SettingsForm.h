@@ -206,6 +206,8 @@ public:
     void setBusyLabel(const QString& label);
     // Marks the action as the dangerous one (red label).
     void setDestructive(bool destructive);
+    // Takes the other button's labels (the same button made in another language).
+    void wordAs(const BusyActionButton& other);
 
 Q_SIGNALS:
     // Pressed while enabled.

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <exception>
 #include <string>
 
 namespace vell {
+
+// The catalogue's context of the service sections' own sentences (their
+// state's, as the parts of ServiceSectionsModel word them).
+struct ServiceSectionsModelTr {
+    Q_DECLARE_TR_FUNCTIONS(ServiceSectionsModel)
+};
 
 // Small text helpers of the settings window's service sections.
 namespace settingstext {

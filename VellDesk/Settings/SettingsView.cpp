@@ -7,6 +7,7 @@
 #include "Core/AppState.h"
 #include "Core/AppVersionInfo.h"
 #include "Core/Detached.h"
+#include "Core/ShellLog.h"
 #include "Core/SignOutText.h"
 #include "Core/TextContexts.h"
 #include "Design/AppLanguagePicker.h"
@@ -25,6 +26,7 @@
 #include "Settings/PermissionStatusViewModel.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsForm.h"
+#include "Settings/SettingsRewording.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -406,14 +408,42 @@ void SettingsView::onRefresh(std::function<void()> refresher)
 void SettingsView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A switch of the interface language words the picker again and makes
-    // the settings' own sections afresh in the new language; the workspace
-    // sections word themselves again on the same event.
+    // A switch of the interface language words the picker and the settings'
+    // own sections again, in place; the workspace sections word themselves
+    // again on the same event.
     if (event->type() == QEvent::LanguageChange) {
         retranslatePicker();
-        for (CategoryPage& built : m_pages)
+        rewordOwnSections();
+    }
+}
+
+void SettingsView::rewordOwnSections()
+{
+    for (SettingsCategory category : { SettingsCategory::voice, SettingsCategory::account }) {
+        CategoryPage& built = page(category);
+        if (built.sections.empty())
+            continue;
+        // The category's sections are made once more, off the page, from the
+        // same state in the new language, and give their words to the kept
+        // ones; then they go.
+        QWidget worded;
+        std::vector<QMetaObject::Connection> refreshers;
+        m_collecting = &refreshers;
+        const std::vector<QWidget*> sections
+            = category == SettingsCategory::voice ? voiceSections(&worded) : accountSections(&worded);
+        m_collecting = nullptr;
+        for (const QMetaObject::Connection& refresher : refreshers)
+            disconnect(refresher);
+        bool inPlace = sections.size() == built.sections.size();
+        for (std::size_t i = 0; inPlace && i < sections.size(); ++i)
+            inPlace = built.sections[i] && settingsform::rewordFrom(*sections[i], *built.sections[i]);
+        // A section that changed shape since it was made (it should not) is made afresh.
+        if (!inPlace) {
+            qCWarning(shelllog::lifecycle()) << "Settings sections made afresh for the new language";
             dropPage(built);
-        showCategory(true);
+            if (m_category == category)
+                showCategory(true);
+        }
     }
 }
 

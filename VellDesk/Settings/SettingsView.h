@@ -135,7 +135,7 @@ private:
     QString key(const char* source) const;
     // The sections of one category that the settings make themselves, and
     // the refreshers that fill them; made the first time the category is
-    // shown and kept until the interface language changes.
+    // shown and kept for as long as the screen lives.
     struct CategoryPage {
         std::vector<QPointer<QWidget>> sections;
         std::vector<QMetaObject::Connection> refreshers;
@@ -153,6 +153,8 @@ private:
     CategoryPage& page(SettingsCategory category);
     const std::vector<QPointer<QWidget>>& ownSections(SettingsCategory category);
     void dropPage(CategoryPage& built);
+    // Words the kept sections in the new interface language, in place.
+    void rewordOwnSections();
     void refreshAll();
     // Runs `refresher` now and on every refreshAll until its page is dropped.
     void onRefresh(std::function<void()> refresher);

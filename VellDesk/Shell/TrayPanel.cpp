@@ -121,7 +121,7 @@ QString TrayPanel::headerStatusText() const
 std::optional<QString> TrayPanel::headerDurationText() const
 {
     if (const auto& context = m_state.completedRecordingContext())
-        return RecorderState::formatDuration(context->duration);
+        return formatRecordingDuration(context->duration);
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.formattedDuration();

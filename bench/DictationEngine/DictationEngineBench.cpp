@@ -224,8 +224,14 @@ struct Rig {
         if (manager)
             manager->disable();
         manager.reset();
-        if (host)
-            vell::test::awaitTask(host->shutdown());
+        if (host) {
+            // A shutdown that fails still ends the rig; the run goes on.
+            try {
+                vell::test::awaitTask(host->shutdown());
+            } catch (...) {
+                qWarning("the audio host did not shut down cleanly");
+            }
+        }
         if (mousepad.state() != QProcess::NotRunning) {
             mousepad.kill();
             mousepad.waitForFinished(3000);
@@ -326,7 +332,7 @@ struct Rig {
         history = std::make_unique<vell::DictationHistoryStore>(*writer, dir.path() + QStringLiteral("/history"));
         manager = std::make_unique<vell::DictationManager>(*timed, *hotkeys, *appSettings, *language);
         manager->attachStores({ history.get(), nullptr, nullptr });
-        manager->setCleanupLevel(QStringLiteral("none"));
+        manager->preferences().setCleanupLevel(QStringLiteral("none"));
         manager->configure(
             *client, [] { return true; }, [] { return QString(); });
         if (!vell::test::spinUntilTrue([&] { return host->isPreWarmed() && keys->isRunning(); }))
@@ -437,8 +443,8 @@ void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
             }
             vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
             // The tail wait the engine sleeps before it finishes, at the input's native rate.
-            const double tail = double(
-                vell::DictationManager::dictationTailWait(vell::DictationManager::kTailFrames, rig.timed->nativeRate));
+            const double tail
+                = double(vell::dictationTailWait(vell::DictationManager::kTailFrames, rig.timed->nativeRate));
             const double total = millisecondsBetween(released, *shown);
             const double providerFinish = millisecondsBetween(*finalize, *closed);
             const double own = std::max(0.0, total - providerFinish - tail);

@@ -1,3 +1,4 @@
+#include "Brain/BrainPageText.h"
 #include "Brain/BrainTestSupport.h"
 #include "Brain/BrainViewModel.h"
 #include "Client/APIClient.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -207,26 +209,55 @@ TEST_F(BrainViewModelTest, ContextShareAndTheirGuards)
     awaitTask(model->load());
     fake.on("POST", "/api/brain/spaces/s1/context")
         .reply(200, QByteArray(R"({"space":)") + spaceJson("s1", "Work") + R"(,"markdown":"# Work","claim_count":3})");
-    awaitTask(model->prepareAssistantContext());
-    EXPECT_EQ(model->contextPreview(), QStringLiteral("# Work"));
-    EXPECT_EQ(model->contextMessage(), QStringLiteral("3 approved items ready for Vell."));
+    awaitTask(model->spaceActions().prepareAssistantContext());
+    EXPECT_EQ(model->spaceActions().contextPreview(), QStringLiteral("# Work"));
+    EXPECT_EQ(model->spaceActions().contextMessage(), QStringLiteral("3 approved items ready for Vell."));
     EXPECT_EQ(fake.requests("POST", "/api/brain/spaces/s1/context")[0].body,
         R"({"task":"Use this Brain as the source of truth.","limit":80})");
     answer(fake, "POST", "/api/brain/spaces/s1/context", 500, R"({"detail":"x"})");
-    awaitTask(model->prepareAssistantContext());
-    EXPECT_EQ(model->contextPreview(), QStringLiteral("# Work"));
-    EXPECT_FALSE(model->contextMessage());
+    awaitTask(model->spaceActions().prepareAssistantContext());
+    EXPECT_EQ(model->spaceActions().contextPreview(), QStringLiteral("# Work"));
+    EXPECT_FALSE(model->spaceActions().contextMessage());
     EXPECT_TRUE(model->spaceError());
 
     answer(fake, "POST", "/api/brain/spaces/s1/members", 200, memberJson());
-    auto share = model->addMember(QStringLiteral("  a@b.c  "), QStringLiteral("editor"));
-    awaitTask(model->addMember(QStringLiteral("x@y.z"), QStringLiteral("viewer"))); // refused while sharing
+    auto share = model->spaceActions().addMember(QStringLiteral("  a@b.c  "), QStringLiteral("editor"));
+    awaitTask(
+        model->spaceActions().addMember(QStringLiteral("x@y.z"), QStringLiteral("viewer"))); // refused while sharing
     awaitTask(std::move(share));
     const auto members = fake.requests("POST", "/api/brain/spaces/s1/members");
     ASSERT_EQ(members.size(), 1);
     EXPECT_EQ(members[0].body, R"({"email":"a@b.c","role":"editor"})");
-    EXPECT_EQ(model->shareMessage(), QStringLiteral("Shared with a@b.c as editor."));
+    EXPECT_EQ(model->spaceActions().shareMessage(), QStringLiteral("Shared with a@b.c as editor."));
     EXPECT_FALSE(model->spaceError());
+}
+
+TEST_F(BrainViewModelTest, SpaceActionsAskForTheSpaceSelectedWhenTheyStart)
+{
+    QString space;
+    std::vector<std::optional<QString>> outcomes;
+    BrainSpaceActions actions(
+        client.get(), [&space] { return space; },
+        [&outcomes](std::optional<QString> error) { outcomes.push_back(error); });
+    awaitTask(actions.exportSpace(QStringLiteral("obsidian")));
+    EXPECT_EQ(fake.requests().size(), 0) << "no space selected, nothing asked";
+    EXPECT_TRUE(outcomes.empty());
+
+    answer(fake, "POST", "/api/brain/spaces/s2/members", 500, R"({"detail":"Not an owner"})");
+    space = QStringLiteral("s2");
+    QSignalSpy changes(&actions, &BrainSpaceActions::changed);
+    awaitTask(actions.addMember(QStringLiteral("a@b.c"), QStringLiteral("viewer")));
+    EXPECT_EQ(fake.requests("POST", "/api/brain/spaces/s2/members").size(), 1);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0], QStringLiteral("Not an owner"));
+    EXPECT_FALSE(actions.shareMessage());
+    EXPECT_FALSE(actions.sharing());
+    EXPECT_EQ(changes.count(), 2) << "once as it starts, once as it ends";
+
+    // The model's own part announces itself as the model's change.
+    QSignalSpy modelChanges(model.get(), &BrainViewModel::changed);
+    model->spaceActions().setContextMessage(QStringLiteral("Context copied."));
+    EXPECT_EQ(modelChanges.count(), 1);
 }
 
 TEST_F(BrainViewModelTest, ExportShowsHowManyFilesAreReadyAndWritesNone)
@@ -252,8 +283,8 @@ TEST_F(BrainViewModelTest, ExportShowsHowManyFilesAreReadyAndWritesNone)
     for (const auto& [files, shown] : cases) {
         SCOPED_TRACE(files);
         answer(fake, "GET", "/api/brain/spaces/s1/export", 200, exportOf(files));
-        awaitTask(model->exportSpace(QStringLiteral("obsidian")));
-        EXPECT_EQ(model->exportMessage(), shown);
+        awaitTask(model->spaceActions().exportSpace(QStringLiteral("obsidian")));
+        EXPECT_EQ(model->spaceActions().exportMessage(), shown);
         EXPECT_FALSE(model->spaceError());
     }
     EXPECT_EQ(fake.requests("GET", "/api/brain/spaces/s1/export").last().target,
@@ -263,8 +294,8 @@ TEST_F(BrainViewModelTest, ExportShowsHowManyFilesAreReadyAndWritesNone)
 
     // A failure keeps the last message away and names itself where the page shows errors.
     answer(fake, "GET", "/api/brain/spaces/s1/export", 500, R"({"detail":"Export is busy"})");
-    awaitTask(model->exportSpace(QStringLiteral("obsidian")));
-    EXPECT_FALSE(model->exportMessage());
+    awaitTask(model->spaceActions().exportSpace(QStringLiteral("obsidian")));
+    EXPECT_FALSE(model->spaceActions().exportMessage());
     EXPECT_EQ(model->spaceError(), QStringLiteral("Export is busy"));
 }
 
@@ -277,14 +308,13 @@ TEST(BrainViewModelTables, GroupsCitationsAndActionLines)
     EntityPage page;
     page.citations = { { "c1", "recording", "1", "One", {}, {} }, { "c2", "item", "2", "Two", {}, {} },
         { "c3", "item", "3", "Three", {}, {} }, { "c4", "item", "4", "Four", {}, {} } };
-    EXPECT_EQ(
-        BrainViewModel::citationTitles({ "c1", "zz", "c2", "c3", "c4" }, page), QStringLiteral("One, Two, Three"));
-    EXPECT_FALSE(BrainViewModel::citationTitles({ "zz" }, page));
+    EXPECT_EQ(citationTitles({ "c1", "zz", "c2", "c3", "c4" }, page), QStringLiteral("One, Two, Three"));
+    EXPECT_FALSE(citationTitles({ "zz" }, page));
     EntityPageAction action { "a", "Do", std::string("Ann"), {}, std::string("open"), {} };
-    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral("Ann · Open"));
+    EXPECT_EQ(actionDetailLine(action, page), QStringLiteral("Ann · Open"));
     action.owner = std::string();
-    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral(" · Open"));
-    EXPECT_FALSE(BrainViewModel::actionDetailLine(EntityPageAction { "a", "Do", {}, {}, {}, {} }, page));
+    EXPECT_EQ(actionDetailLine(action, page), QStringLiteral(" · Open"));
+    EXPECT_FALSE(actionDetailLine(EntityPageAction { "a", "Do", {}, {}, {}, {} }, page));
     EXPECT_EQ(brainTabFromRawValue(QStringLiteral("wiki")), BrainTab::wiki);
     EXPECT_FALSE(brainTabFromRawValue(QStringLiteral("Wiki")));
 }

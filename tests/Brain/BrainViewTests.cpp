@@ -161,7 +161,7 @@ TEST_F(BrainScreenTest, DoubleClicksContextCopyShareAndEntityPages)
     EXPECT_EQ(hits("POST", "/api/brain/spaces/s1/review-packs/k1/accept"), 1);
 
     view->findChild<QPushButton*>(QStringLiteral("brain-context-button"))->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return view->model().contextPreview().has_value(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->model().spaceActions().contextPreview().has_value(); }));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("brain-context-message"))->text(),
         "No approved knowledge yet. Approve suggestions first, then Vell can use them.");
     LanguageManager::shared().setLanguage(SupportedLanguage::russian);

@@ -107,7 +107,7 @@ TEST_F(AppSettingsTest, EveryKeyHasItsStoredNameAndReadsItsDefaultWhenNothingIsS
     }
     EXPECT_EQ(settings->accentChoice(), AccentChoice::amber);
     EXPECT_EQ(settings->appearanceMode(), AppearanceMode::system);
-    EXPECT_TRUE(settings->dictationEnabled());
+    EXPECT_TRUE(settings->dictation().enabled());
     EXPECT_EQ(settings->pendingMagicLinkRequestedAt(), 0);
     EXPECT_TRUE(defaults->storedKeys().isEmpty()) << "reading stores nothing";
 }
@@ -126,40 +126,41 @@ TEST_F(AppSettingsTest, AWrittenValueReadsBackAcrossALaunchAndEmitsItsOneSignalO
         { Key::desktopComputerUseEnabled, [](AppSettings& s) { s.setDesktopComputerUseEnabled(true); }, true },
         { Key::keepInTaskBarWhenClosed, [](AppSettings& s) { s.setKeepInTaskBarWhenClosed(true); }, true },
         { Key::receiveBetaUpdates, [](AppSettings& s) { s.setReceiveBetaUpdates(true); }, true },
-        { Key::dictationHotkey, [](AppSettings& s) { s.setDictationHotkey(QStringLiteral("right_option")); },
+        { Key::dictationHotkey, [](AppSettings& s) { s.dictation().setHotkey(QStringLiteral("right_option")); },
             QStringLiteral("right_option") },
-        { Key::dictationHandsFreeHotkey, [](AppSettings& s) { s.setDictationHandsFreeHotkey(QStringLiteral("f5")); },
+        { Key::dictationHandsFreeHotkey, [](AppSettings& s) { s.dictation().setHandsFreeHotkey(QStringLiteral("f5")); },
             QStringLiteral("f5") },
-        { Key::dictationCleanupLevel, [](AppSettings& s) { s.setDictationCleanupLevel(QStringLiteral("none")); },
+        { Key::dictationCleanupLevel, [](AppSettings& s) { s.dictation().setCleanupLevel(QStringLiteral("none")); },
             QStringLiteral("none") },
         { Key::dictationAICleanup, [](AppSettings& s) { s.setFlag(Key::dictationAICleanup, false); }, false },
-        { Key::dictationContextAwareFormatting, [](AppSettings& s) { s.setDictationContextAwareFormatting(false); },
+        { Key::dictationContextAwareFormatting, [](AppSettings& s) { s.dictation().setContextAwareFormatting(false); },
             false },
-        { Key::dictationEnabled, [](AppSettings& s) { s.setDictationEnabled(false); }, false },
-        { Key::dictationLanguages, [](AppSettings& s) { s.setDictationLanguages(QByteArray(R"(["de"])")); },
+        { Key::dictationEnabled, [](AppSettings& s) { s.dictation().setEnabled(false); }, false },
+        { Key::dictationLanguages, [](AppSettings& s) { s.dictation().setLanguages(QByteArray(R"(["de"])")); },
             QByteArray(R"(["de"])") },
-        { Key::transcriptionLanguage, [](AppSettings& s) { s.setTranscriptionLanguage(QStringLiteral("de")); },
+        { Key::transcriptionLanguage,
+            [](AppSettings& s) { s.dictation().setTranscriptionLanguage(QStringLiteral("de")); },
             QStringLiteral("de") },
         { Key::dictationTranslationTargetLanguage,
-            [](AppSettings& s) { s.setDictationTranslationTargetLanguage(QStringLiteral("sv")); },
+            [](AppSettings& s) { s.dictation().setTranslationTargetLanguage(QStringLiteral("sv")); },
             QStringLiteral("sv") },
         { Key::pendingMagicLinkRequestedAt, [](AppSettings& s) { s.setPendingMagicLinkRequestedAt(1'800'000'000); },
             qlonglong(1'800'000'000) },
-        { Key::onboardingV5PreAuthCompleted, [](AppSettings& s) { s.setOnboardingV5PreAuthCompleted(true); }, true },
-        { Key::onboardingV5PreAuthCurrentPage, [](AppSettings& s) { s.setOnboardingV5PreAuthCurrentPage(3); },
+        { Key::onboardingV5PreAuthCompleted, [](AppSettings& s) { s.onboarding().setV5PreAuthCompleted(true); }, true },
+        { Key::onboardingV5PreAuthCurrentPage, [](AppSettings& s) { s.onboarding().setV5PreAuthCurrentPage(3); },
             qlonglong(3) },
-        { Key::onboardingV5PostAuthCurrentPage, [](AppSettings& s) { s.setOnboardingV5PostAuthCurrentPage(1); },
+        { Key::onboardingV5PostAuthCurrentPage, [](AppSettings& s) { s.onboarding().setV5PostAuthCurrentPage(1); },
             qlonglong(1) },
         { Key::onboardingV5PostAuthCompleted,
-            [](AppSettings& s) { s.setOnboardingV5PostAuthCompleted(QStringLiteral("u1"), true); }, true },
-        { Key::onboardingV4Completed, [](AppSettings& s) { s.setOnboardingV4Completed(true); }, true },
+            [](AppSettings& s) { s.onboarding().setV5PostAuthCompleted(QStringLiteral("u1"), true); }, true },
+        { Key::onboardingV4Completed, [](AppSettings& s) { s.onboarding().setV4Completed(true); }, true },
         { Key::onboardingV4CurrentPage, [](AppSettings& s) { s.setInteger(Key::onboardingV4CurrentPage, 2); },
             qlonglong(2) },
         { Key::onboardingV3Completed, [](AppSettings& s) { s.setFlag(Key::onboardingV3Completed, true); }, true },
         { Key::onboardingV2Completed, [](AppSettings& s) { s.setFlag(Key::onboardingV2Completed, true); }, true },
-        { Key::onboardingMicAcknowledged, [](AppSettings& s) { s.setOnboardingMicAcknowledged(true); }, true },
+        { Key::onboardingMicAcknowledged, [](AppSettings& s) { s.onboarding().setMicAcknowledged(true); }, true },
         { Key::onboardingSystemAudioSetupCompleted,
-            [](AppSettings& s) { s.setOnboardingSystemAudioSetupCompleted(true); }, true },
+            [](AppSettings& s) { s.onboarding().setSystemAudioSetupCompleted(true); }, true },
     };
     ASSERT_EQ(writes.size(), AppSettings::table().size());
     for (const Write& w : writes) {
@@ -212,32 +213,33 @@ TEST_F(AppSettingsTest, AStoredValueOfAnotherTypeReadsAsTheDefault)
 
     // What the settings file and launch arguments hold as text reads as its type.
     defaults->setValue(QStringLiteral("dictationEnabled"), QStringLiteral("NO"));
-    EXPECT_FALSE(settings->dictationEnabled());
+    EXPECT_FALSE(settings->dictation().enabled());
     defaults->setValue(QStringLiteral("desktopComputerUseEnabled"), QStringLiteral(" yes "));
     EXPECT_TRUE(settings->desktopComputerUseEnabled());
     defaults->setValue(QStringLiteral("nativeOnboardingV4CurrentPage"), QStringLiteral("4"));
-    EXPECT_EQ(settings->onboardingV4CurrentPage(), 4);
+    EXPECT_EQ(settings->onboarding().v4CurrentPage(), 4);
     defaults->setValue(QStringLiteral("nativeOnboardingV4CurrentPage"), QStringLiteral("1e12"));
-    EXPECT_EQ(settings->onboardingV4CurrentPage(), 2147483647) << "out of range saturates";
+    EXPECT_EQ(settings->onboarding().v4CurrentPage(), 2147483647) << "out of range saturates";
     defaults->setValue(QStringLiteral("vellAccentChoice"), QStringLiteral("purple"));
     EXPECT_EQ(settings->accentChoice(), AccentChoice::amber) << "an unknown choice is the default one";
 
     arguments << QStringLiteral("-dictationHotkey") << QStringLiteral("left_option")
               << QStringLiteral("-dictationEnabled") << QStringLiteral("0");
     open();
-    EXPECT_EQ(settings->dictationHotkey(), QStringLiteral("left_option"));
-    EXPECT_FALSE(settings->dictationEnabled());
+    EXPECT_EQ(settings->dictation().hotkey(), QStringLiteral("left_option"));
+    EXPECT_FALSE(settings->dictation().enabled());
     QSignalSpy hotkeyChanges(settings.get(), &AppSettings::dictationHotkeyChanged);
-    settings->setDictationHotkey(QStringLiteral("right_option"));
-    EXPECT_EQ(settings->dictationHotkey(), QStringLiteral("left_option")) << "a launch argument wins for this run";
+    settings->dictation().setHotkey(QStringLiteral("right_option"));
+    EXPECT_EQ(settings->dictation().hotkey(), QStringLiteral("left_option")) << "a launch argument wins for this run";
     EXPECT_EQ(hotkeyChanges.count(), 0) << "nothing this run reads changed";
 }
 
 TEST_F(AppSettingsTest, ResetAndRefreshAnnounceOnlyWhatChanged)
 {
     settings->setDesktopComputerUseEnabled(true);
-    settings->setOnboardingV5PostAuthCompleted(QStringLiteral("u1"), true);
-    EXPECT_FALSE(settings->onboardingV5PostAuthCompleted(QStringLiteral("u2"))) << "each user has a key of their own";
+    settings->onboarding().setV5PostAuthCompleted(QStringLiteral("u1"), true);
+    EXPECT_FALSE(settings->onboarding().v5PostAuthCompleted(QStringLiteral("u2")))
+        << "each user has a key of their own";
     EXPECT_FALSE(settings->isSet(Key::onboardingV5PostAuthCompleted)) << "nor is there one without a user";
 
     QSignalSpy computerUse(settings.get(), &AppSettings::desktopComputerUseEnabledChanged);

@@ -590,10 +590,10 @@ TEST(ServiceAddressTest, FallsBackForUnusableValuesAndKeepsAPathPrefix)
 TEST(RecorderStateTest, TextsAndPhaseRules)
 {
     RecorderState recorder;
-    EXPECT_EQ(RecorderState::formatDuration(0), QStringLiteral("00:00"));
-    EXPECT_EQ(RecorderState::formatDuration(59.9), QStringLiteral("00:59"));
-    EXPECT_EQ(RecorderState::formatDuration(3600), QStringLiteral("60:00"));
-    EXPECT_EQ(RecorderState::formatDuration(6000), QStringLiteral("100:00"));
+    EXPECT_EQ(formatRecordingDuration(0), QStringLiteral("00:00"));
+    EXPECT_EQ(formatRecordingDuration(59.9), QStringLiteral("00:59"));
+    EXPECT_EQ(formatRecordingDuration(3600), QStringLiteral("60:00"));
+    EXPECT_EQ(formatRecordingDuration(6000), QStringLiteral("100:00"));
     recorder.setPhase(RecordingPhase::preparing);
     EXPECT_TRUE(recorder.isLoading());
     EXPECT_FALSE(recorder.canPause());

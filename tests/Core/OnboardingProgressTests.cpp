@@ -20,23 +20,23 @@ TEST_F(OnboardingProgressTest, PhasesAreStoredAndResetTogether)
     progress.completePreAuth();
     EXPECT_TRUE(progress.hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(progress.hasCompletedOnboarding());
-    EXPECT_TRUE(appSettings->onboardingV5PreAuthCompleted());
+    EXPECT_TRUE(appSettings->onboarding().v5PreAuthCompleted());
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("nativeOnboardingV5PreAuthCurrentPage")));
 
     progress.completePostAuth(QStringLiteral("user-1"));
     EXPECT_TRUE(progress.hasCompletedOnboarding());
-    EXPECT_TRUE(appSettings->onboardingV5PostAuthCompleted(QStringLiteral("user-1")));
-    EXPECT_FALSE(appSettings->onboardingV5PostAuthCompleted(QStringLiteral("user-2")));
-    EXPECT_TRUE(appSettings->onboardingV4Completed());
+    EXPECT_TRUE(appSettings->onboarding().v5PostAuthCompleted(QStringLiteral("user-1")));
+    EXPECT_FALSE(appSettings->onboarding().v5PostAuthCompleted(QStringLiteral("user-2")));
+    EXPECT_TRUE(appSettings->onboarding().v4Completed());
     EXPECT_GE(changes.count(), 2);
 
     progress.reset(QStringLiteral("user-1"));
     EXPECT_FALSE(progress.hasCompletedPreAuthOnboarding());
     EXPECT_FALSE(progress.hasCompletedPostAuthOnboarding());
     EXPECT_FALSE(progress.hasCompletedOnboarding());
-    EXPECT_FALSE(appSettings->onboardingV5PreAuthCompleted());
-    EXPECT_FALSE(appSettings->onboardingV5PostAuthCompleted(QStringLiteral("user-1")));
-    EXPECT_FALSE(appSettings->onboardingV4Completed());
+    EXPECT_FALSE(appSettings->onboarding().v5PreAuthCompleted());
+    EXPECT_FALSE(appSettings->onboarding().v5PostAuthCompleted(QStringLiteral("user-1")));
+    EXPECT_FALSE(appSettings->onboarding().v4Completed());
 }
 
 // Without a signed-in user the phase after sign-in is done for this run and
@@ -47,6 +47,6 @@ TEST_F(OnboardingProgressTest, APhaseAfterSignInWithoutAUserStoresNoUsersFlag)
     progress.setPhases(true, false);
     progress.completePostAuth(std::nullopt);
     EXPECT_TRUE(progress.hasCompletedOnboarding());
-    EXPECT_TRUE(appSettings->onboardingV4Completed());
-    EXPECT_FALSE(appSettings->onboardingV5PostAuthCompleted(QString()));
+    EXPECT_TRUE(appSettings->onboarding().v4Completed());
+    EXPECT_FALSE(appSettings->onboarding().v5PostAuthCompleted(QString()));
 }

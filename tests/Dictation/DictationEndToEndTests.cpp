@@ -165,7 +165,7 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
         QTest::qWait(300);
         ASSERT_TRUE(display.key("Super_R", true));
         ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::listening; }, 10000))
-            << "state " << DictationManager::stateName(manager.state()).toStdString() << ", error "
+            << "state " << stateName(manager.state()).toStdString() << ", error "
             << manager.error().value_or(QString()).toStdString();
         ASSERT_TRUE(spinUntilTrue([&] { return player.state() == QProcess::NotRunning; }, 15000));
         QTest::qWait(400);
@@ -234,7 +234,7 @@ TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
     DictationManager manager(rig.platform, rig.hotkeys, rig.appSettings, rig.language);
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     manager.configure(
         rig.client, [] { return true; }, [] { return QString(); });
     ASSERT_TRUE(spinUntilTrue([&] { return rig.keys.isRunning(); }, 10000));

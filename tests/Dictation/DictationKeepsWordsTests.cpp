@@ -285,7 +285,7 @@ TEST_F(DictationEngineTest, APasteThatCannotLandKeepsTheWordsAndSaysSo)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     struct Case {
         const char* name;
         TextInsertionErrorKind kind;
@@ -387,7 +387,7 @@ TEST_F(DictationEngineTest, ASendThatFindsTheSocketGoneWhileHeldKeepsCapturing)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     startListening();
     auto lost = platform.provider;
     lost->sendError = std::make_exception_ptr(WebSocketTransportError(
@@ -424,7 +424,7 @@ TEST_F(DictationEngineTest, ALostProviderConnectionWhileHeldKeepsCapturingAndRet
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     startListening();
     for (int i = 0; i < 10; ++i)
         platform.live.yield(tone(0.2f));

@@ -98,7 +98,7 @@ TEST_F(DictationEngineTest, ProviderReceivesEverySampleCapturedAtTheInputRate)
     // 48 kHz capture is converted to 16 kHz; the converter's held-back tail
     // must reach the provider before the session is finished.
     signIn();
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     const auto at48k = [](float level) {
         auto buffer = PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 1), 4800);
         buffer->setFrameLength(4800);
@@ -139,7 +139,7 @@ TEST_F(DictationEngineTest, ReleaseBeforeTheProviderIsReady)
     for (const bool handsFree : { false, true }) {
         SCOPED_TRACE(handsFree ? "hands-free" : "push-to-talk");
         platform.prepareProvider = [](FakeProvider& provider) { provider.connectGate.close(); };
-        manager.setCleanupLevel(QStringLiteral("none"));
+        manager.preferences().setCleanupLevel(QStringLiteral("none"));
         manager.hotkeyStart(Mode::dictation, handsFree);
         manager.hotkeyStop(); // before the start task ran
         settle();
@@ -349,32 +349,32 @@ TEST_F(DictationEngineTest, AudioFailuresAndARejectedSessionKeepTheText)
 
 TEST_F(DictationEngineTest, TailWaitTable)
 {
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 48000), 166);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 44100), 173);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 16000), 336);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 8000), 450);
-    EXPECT_EQ(DictationManager::dictationTailWait(0, 16000), 150);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 0), 150);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 1e-300), 450);
-    EXPECT_EQ(DictationManager::dictationTailWait(2048, 1e9), 150);
+    EXPECT_EQ(dictationTailWait(2048, 48000), 166);
+    EXPECT_EQ(dictationTailWait(2048, 44100), 173);
+    EXPECT_EQ(dictationTailWait(2048, 16000), 336);
+    EXPECT_EQ(dictationTailWait(2048, 8000), 450);
+    EXPECT_EQ(dictationTailWait(0, 16000), 150);
+    EXPECT_EQ(dictationTailWait(2048, 0), 150);
+    EXPECT_EQ(dictationTailWait(2048, 1e-300), 450);
+    EXPECT_EQ(dictationTailWait(2048, 1e9), 150);
 }
 
 TEST_F(DictationEngineTest, FinalTextCandidatesAndDictionaryReplacements)
 {
     using Entries = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(DictationManager::applyReplacements(
+    EXPECT_EQ(applyReplacements(
                   QStringLiteral("use gpt and chatgpt"), Entries { { QStringLiteral("gpt"), QStringLiteral("GPT") } }),
         QStringLiteral("use GPT and chatGPT"));
-    EXPECT_EQ(DictationManager::applyReplacements(
-                  QStringLiteral("Same same"), Entries { { QStringLiteral("same"), QStringLiteral("same") } }),
+    EXPECT_EQ(
+        applyReplacements(QStringLiteral("Same same"), Entries { { QStringLiteral("same"), QStringLiteral("same") } }),
         QStringLiteral("Same same"));
     EXPECT_EQ(
-        DictationManager::applyReplacements(QStringLiteral("a b"),
+        applyReplacements(QStringLiteral("a b"),
             Entries { { QStringLiteral("a"), QStringLiteral("bb") }, { QStringLiteral("bb"), QStringLiteral("c") } }),
         QStringLiteral("c b"));
 
     signIn();
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     struct Case {
         const char* provider;
         const char* live;
@@ -520,7 +520,7 @@ TEST_F(DictationEngineTest, InsertionFailureWritesARecoveryFileAndAHistoryEntry)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.preferences().setCleanupLevel(QStringLiteral("none"));
     platform.insertError = std::make_exception_ptr(TextInsertionError(TextInsertionErrorKind::modifierStuck));
     startListening();
     speak(QStringLiteral("stuck"));
@@ -629,14 +629,14 @@ TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)
 TEST_F(DictationEngineTest, SettingsDefaultsAndPrefetchRefreshes)
 {
     EXPECT_EQ(manager.hotkeyChoice(), QStringLiteral("right_command"));
-    EXPECT_EQ(manager.cleanupLevel(), QStringLiteral("light"));
-    EXPECT_TRUE(manager.contextAwareFormattingEnabled());
+    EXPECT_EQ(manager.preferences().cleanupLevel(), QStringLiteral("light"));
+    EXPECT_TRUE(manager.preferences().contextAwareFormattingEnabled());
     EXPECT_TRUE(manager.isFeatureEnabled());
     EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("dictationCleanupLevel")));
 
     defaults.setValue(QStringLiteral("dictationAICleanup"), false);
     DictationManager legacy { platform, hotkeys, appSettings, language, clock };
-    EXPECT_EQ(legacy.cleanupLevel(), QStringLiteral("none"));
+    EXPECT_EQ(legacy.preferences().cleanupLevel(), QStringLiteral("none"));
 
     signIn();
     EXPECT_TRUE(manager.isEnabled());

@@ -49,29 +49,29 @@ class McpSetupTest : public ServiceSectionsFixture { };
 TEST_F(McpSetupTest, CopyAcknowledgementEndsOneAndAHalfSecondsAfterTheFirstCopyOfARun)
 {
     auto workspace = makeServiceSections();
-    workspace->copyToPasteboard(QStringLiteral("snippet text"), QStringLiteral("snippet"));
+    workspace->mcpSetup().copyToPasteboard(QStringLiteral("snippet text"), QStringLiteral("snippet"));
     EXPECT_EQ(presenter.copied.back(), QStringLiteral("snippet text"));
-    EXPECT_EQ(workspace->mcpCopiedField(), QStringLiteral("snippet"));
+    EXPECT_EQ(workspace->mcpSetup().mcpCopiedField(), QStringLiteral("snippet"));
     advance(1000ms);
-    workspace->copyToPasteboard(QStringLiteral("snippet text"), QStringLiteral("snippet"));
+    workspace->mcpSetup().copyToPasteboard(QStringLiteral("snippet text"), QStringLiteral("snippet"));
     advance(499ms);
-    EXPECT_EQ(workspace->mcpCopiedField(), QStringLiteral("snippet"));
+    EXPECT_EQ(workspace->mcpSetup().mcpCopiedField(), QStringLiteral("snippet"));
     advance(1ms);
-    EXPECT_FALSE(workspace->mcpCopiedField());
+    EXPECT_FALSE(workspace->mcpSetup().mcpCopiedField());
     advance(2s);
-    EXPECT_FALSE(workspace->mcpCopiedField());
+    EXPECT_FALSE(workspace->mcpSetup().mcpCopiedField());
 
     // Copying the other field moves the acknowledgement; the first clearing finds nothing to do.
-    workspace->copyToPasteboard(workspace->mcpEndpoint(), QStringLiteral("endpoint"));
+    workspace->mcpSetup().copyToPasteboard(workspace->mcpSetup().mcpEndpoint(), QStringLiteral("endpoint"));
     advance(1000ms);
-    workspace->copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
+    workspace->mcpSetup().copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
     advance(500ms);
-    EXPECT_EQ(workspace->mcpCopiedField(), QStringLiteral("snippet"));
+    EXPECT_EQ(workspace->mcpSetup().mcpCopiedField(), QStringLiteral("snippet"));
     advance(1000ms);
-    EXPECT_FALSE(workspace->mcpCopiedField());
+    EXPECT_FALSE(workspace->mcpSetup().mcpCopiedField());
 
     // Settings closed while "Copied" still shows: its wait ends with the service sections.
-    workspace->copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
+    workspace->mcpSetup().copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
     EXPECT_EQ(clock.pendingCount(), 1u);
     workspace.reset();
     advance(0ms);

@@ -102,13 +102,13 @@ TEST_F(ServiceSectionsViewTest, TelegramConnectShowsTheQRCodeOpensTelegramAndThe
     EXPECT_FALSE(find<QPushButton>("settings-telegram-claim-code-button")->isEnabled());
 
     find<QPushButton>("settings-telegram-link-button")->click();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return workspace->telegramPairing().has_value(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return workspace->telegram().telegramPairing().has_value(); }));
     settle();
     QLabel* qr = find<QLabel>("settings-telegram-qr");
     ASSERT_TRUE(qr->isVisible());
     EXPECT_EQ(qr->pixmap().size(), QSize(132, 132));
     // The shown image at its own scale (8 px a module) reads back as the web link.
-    const auto shown = telegramQRCodeImage(QString::fromStdString(workspace->telegramPairing()->webLink));
+    const auto shown = telegramQRCodeImage(QString::fromStdString(workspace->telegram().telegramPairing()->webLink));
     EXPECT_EQ(decodeQR(*shown, dir.path()), QStringLiteral("https://t.me/VellDeskBot?start=pair-123"));
     EXPECT_EQ(decodeQR(qr->pixmap().toImage().scaled(264, 264), dir.path()),
         QStringLiteral("https://t.me/VellDeskBot?start=pair-123"));
@@ -148,7 +148,7 @@ TEST_F(ServiceSectionsViewTest, ServerFormEnablesTheCheckSendsItAndEmptiesThePas
     EXPECT_TRUE(find("settings-server-data-check-spinner")->isVisible());
     EXPECT_FALSE(password->isEnabled());
     gate->open();
-    ASSERT_TRUE(FakeService::waitUntil([&] { return !workspace->serverDataSubmitting(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !workspace->serverData().serverDataSubmitting(); }));
     EXPECT_EQ(lastBody("POST", "/api/self-host/provision").value("ssh_password").toString(), QStringLiteral(" pw "));
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_FALSE(check->isEnabled());
@@ -170,8 +170,8 @@ TEST_F(ServiceSectionsViewTest, McpSetupCopiesAndShowsTheChosenGuide)
     QPushButton* copy = find<QPushButton>("settings-mcp-copy-endpoint");
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
     copy->click();
-    EXPECT_EQ(presenter.copied.back(), workspace->mcpEndpoint());
-    EXPECT_TRUE(workspace->mcpEndpoint().endsWith(QStringLiteral("/mcp")));
+    EXPECT_EQ(presenter.copied.back(), workspace->mcpSetup().mcpEndpoint());
+    EXPECT_TRUE(workspace->mcpSetup().mcpEndpoint().endsWith(QStringLiteral("/mcp")));
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
     advance(1500ms);
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -605,9 +606,9 @@ TEST(SignOutTextTest, SaysWhatSigningOutDoesWithPluralsInBothLanguages)
     }
 }
 
-// Choosing Русский in the app-language box rebuilds the page for the new
-// language; the box is deleted only after it has finished emitting.
-TEST_F(SettingsWindowTest, ChoosingTheAppLanguageRebuildsThePageOnlyAfterTheBoxHasFinished)
+// Choosing Русский in the app-language box words the page in the new
+// language; the box stays, inside its own signal and after it.
+TEST_F(SettingsWindowTest, ChoosingTheAppLanguageKeepsTheBoxThroughItsOwnSignal)
 {
     auto view = makeView(false);
     view->show();
@@ -616,6 +617,7 @@ TEST_F(SettingsWindowTest, ChoosingTheAppLanguageRebuildsThePageOnlyAfterTheBoxH
     auto* combo = view->findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->currentIndex(), 0);
+    const QPointer<QComboBox> kept(combo);
     bool emitting = false;
     bool deletedWhileEmitting = false;
     QObject::connect(combo, &QObject::destroyed, [&] { deletedWhileEmitting = deletedWhileEmitting || emitting; });
@@ -628,9 +630,9 @@ TEST_F(SettingsWindowTest, ChoosingTheAppLanguageRebuildsThePageOnlyAfterTheBoxH
     QCoreApplication::processEvents();
     EXPECT_EQ(language->current(), SupportedLanguage::russian);
     EXPECT_EQ(find<QAbstractButton>(*view, "settings-category-picker-voice")->text(), QStringLiteral("Голос и AI"));
-    auto* rebuilt = view->findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
-    ASSERT_NE(rebuilt, nullptr);
-    EXPECT_EQ(rebuilt->currentIndex(), 1);
+    ASSERT_TRUE(kept) << "the box was made again";
+    EXPECT_EQ(view->findChild<QComboBox*>(QStringLiteral("settings-app-language-picker")), combo);
+    EXPECT_EQ(combo->currentIndex(), 1);
 }
 
 // The category buttons show their "&" as it is written; the update rows are
@@ -699,6 +701,67 @@ TEST_F(SettingsWindowTest, ACategoryKeepsItsWidgetsAcrossASwitchAndThePickerAcro
     EXPECT_EQ(voice->text(), QStringLiteral("Голос и AI"));
     EXPECT_TRUE(voice->isChecked());
     EXPECT_EQ(find<QLabel>(*view, "settings-category-caption")->text(), view->categoryCaption(SettingsCategory::voice));
+    language->setLanguage(SupportedLanguage::english);
+}
+
+// A change of the interface language words the settings' own sections again
+// in place, the page shown and the one away alike: the same widgets, in the
+// new language, holding what they held; a change of a setting afterwards
+// updates those same widgets, in that language.
+TEST_F(SettingsWindowTest, ALanguageChangeRewordsTheOwnSectionsInPlace)
+{
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    // The label or button that shows `text`.
+    const auto showing = [&view](const QString& text) -> QWidget* {
+        for (QWidget* widget : view->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            if ((label && label->text() == text) || (button && button->text() == text))
+                return widget;
+        }
+        return nullptr;
+    };
+    choose(*view, "account");
+    QPointer<QPushButton> signOut = find<QPushButton>(*view, "settings-sign-out-button");
+    ASSERT_TRUE(signOut);
+    choose(*view, "voice");
+    QPointer<QLabel> summaries = find<QLabel>(*view, "settings-summary-header");
+    QPointer<QCheckBox> enable = find<QCheckBox>(*view, "settings-dictation-enable-toggle");
+    QPointer<QComboBox> style = find<QComboBox>(*view, "settings-summary-style-picker");
+    QPointer<QLabel> status = find<QLabel>(*view, "settings-dictation-status");
+    QPointer<QWidget> enableText = showing(QStringLiteral("Enable Dictation"));
+    ASSERT_TRUE(summaries && enable && style && status && enableText);
+    EXPECT_EQ(summaries->text(), QStringLiteral("Summaries"));
+    const QString englishStyle = style->currentText();
+    const int styleIndex = style->currentIndex();
+
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+    EXPECT_EQ(find<QLabel>(*view, "settings-summary-header"), summaries.data());
+    EXPECT_EQ(find<QComboBox>(*view, "settings-summary-style-picker"), style.data());
+    EXPECT_EQ(showing(QStringLiteral("Включить диктовку")), enableText.data());
+    EXPECT_EQ(summaries->text(), QStringLiteral("Сводки"));
+    EXPECT_EQ(style->currentIndex(), styleIndex) << "the choice stays";
+    EXPECT_NE(style->currentText(), englishStyle);
+    const auto options = view->summaryStyleOptions();
+    ASSERT_EQ(style->count(), static_cast<int>(options.size()));
+    for (int i = 0; i < style->count(); ++i)
+        EXPECT_EQ(style->itemText(i), options[static_cast<std::size_t>(i)].first);
+    EXPECT_EQ(status->text(), view->dictationStatusText());
+    EXPECT_TRUE(enable->isChecked());
+    ASSERT_TRUE(signOut) << "the page away is kept too";
+    EXPECT_EQ(signOut->text(), QStringLiteral("Выйти"));
+
+    settingsDictation.setFeatureEnabled(false);
+    settle();
+    ASSERT_TRUE(enable && status);
+    EXPECT_EQ(find<QCheckBox>(*view, "settings-dictation-enable-toggle"), enable.data());
+    EXPECT_FALSE(enable->isChecked());
+    EXPECT_EQ(status->text(), view->dictationStatusText()) << "a refresh speaks the new language";
+    choose(*view, "account");
+    EXPECT_EQ(find<QPushButton>(*view, "settings-sign-out-button"), signOut.data());
     language->setLanguage(SupportedLanguage::english);
 }
 

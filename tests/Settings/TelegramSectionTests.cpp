@@ -15,7 +15,7 @@ TEST_F(TelegramSectionTest, VisibleLoadIsSingleAndSilentLoadLeavesFlagAndErrorsA
     fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
     auto workspace = makeServiceSections();
     auto first = workspace->loadTelegramStatus(false);
-    EXPECT_TRUE(workspace->telegramLoading());
+    EXPECT_TRUE(workspace->telegram().telegramLoading());
     run(workspace->loadTelegramStatus(false)); // returns at once: a visible load runs
     auto silent = workspace->loadTelegramStatus(true);
     ASSERT_TRUE(fake.waitForRequests(2));
@@ -23,17 +23,17 @@ TEST_F(TelegramSectionTest, VisibleLoadIsSingleAndSilentLoadLeavesFlagAndErrorsA
     run(std::move(first));
     run(std::move(silent));
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 2);
-    EXPECT_FALSE(workspace->telegramLoading());
-    ASSERT_TRUE(workspace->telegramStatus());
+    EXPECT_FALSE(workspace->telegram().telegramLoading());
+    ASSERT_TRUE(workspace->telegram().telegramStatus());
 
     fake.on("GET", "/api/telegram/link").reply(503, R"({"detail":"down"})");
     run(workspace->loadTelegramStatus(true));
-    EXPECT_FALSE(workspace->telegramError());
-    EXPECT_TRUE(workspace->telegramStatus()) << "a failed load keeps the last status";
+    EXPECT_FALSE(workspace->telegram().telegramError());
+    EXPECT_TRUE(workspace->telegram().telegramStatus()) << "a failed load keeps the last status";
     run(workspace->loadTelegramStatus(false));
-    ASSERT_TRUE(workspace->telegramError());
-    EXPECT_TRUE(workspace->telegramError()->startsWith(QStringLiteral("Couldn't load Telegram status: ")));
-    EXPECT_FALSE(workspace->telegramLoading());
+    ASSERT_TRUE(workspace->telegram().telegramError());
+    EXPECT_TRUE(workspace->telegram().telegramError()->startsWith(QStringLiteral("Couldn't load Telegram status: ")));
+    EXPECT_FALSE(workspace->telegram().telegramLoading());
 }
 
 TEST_F(TelegramSectionTest, PollAsksEveryTwoSecondsUntilExpiryAndKeepsThePairing)
@@ -41,30 +41,30 @@ TEST_F(TelegramSectionTest, PollAsksEveryTwoSecondsUntilExpiryAndKeepsThePairing
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:00:07Z"));
     fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
     auto workspace = makeServiceSections();
-    run(workspace->connectTelegram());
-    ASSERT_TRUE(workspace->telegramPairing());
-    EXPECT_TRUE(workspace->isTelegramLinkPolling());
-    EXPECT_FALSE(workspace->telegramLoading());
+    run(workspace->telegram().connectTelegram());
+    ASSERT_TRUE(workspace->telegram().telegramPairing());
+    EXPECT_TRUE(workspace->telegram().isTelegramLinkPolling());
+    EXPECT_FALSE(workspace->telegram().telegramLoading());
 
     advance(1900ms);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 0) << "the first status request comes 2 s after the start";
     for (int expected = 1; expected <= 4; ++expected) {
         advance(expected == 1 ? 100ms : 2000ms, expected + 1);
         EXPECT_EQ(hits("GET", "/api/telegram/link"), expected);
-        EXPECT_FALSE(workspace->telegramLoading()) << "the poll's loads are silent";
+        EXPECT_FALSE(workspace->telegram().telegramLoading()) << "the poll's loads are silent";
     }
     // The fourth load ran at 8 s, after the 7-s expiry: the loop ends.
     advance(10s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 4);
     EXPECT_EQ(clock.pendingCount(), 0u);
-    EXPECT_TRUE(workspace->telegramPairing()) << "nothing clears the panel when the pairing expires";
+    EXPECT_TRUE(workspace->telegram().telegramPairing()) << "nothing clears the panel when the pairing expires";
 }
 
 TEST_F(TelegramSectionTest, PairingAlreadyExpiredStartsNoRequest)
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T07:59:00Z"));
     auto workspace = makeServiceSections();
-    run(workspace->connectTelegram());
+    run(workspace->telegram().connectTelegram());
     advance(10s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
 }
@@ -76,15 +76,15 @@ TEST_F(TelegramSectionTest, PollStopsAtTheFirstLinkedStatusAndClearsPairingAndCo
         .reply(200, telegramStatusJson(false))
         .reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
     auto workspace = makeServiceSections();
-    workspace->setTelegramLinkCode(QStringLiteral("typed"));
-    run(workspace->connectTelegram());
+    workspace->telegram().setTelegramLinkCode(QStringLiteral("typed"));
+    run(workspace->telegram().connectTelegram());
     advance(2s, 2);
     advance(2s, 3);
-    ASSERT_TRUE(workspace->telegramStatus());
-    EXPECT_TRUE(workspace->telegramStatus()->linked);
-    EXPECT_FALSE(workspace->telegramPairing());
-    EXPECT_TRUE(workspace->telegramLinkCode().isEmpty());
-    EXPECT_FALSE(workspace->isTelegramLinkPolling());
+    ASSERT_TRUE(workspace->telegram().telegramStatus());
+    EXPECT_TRUE(workspace->telegram().telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegram().telegramPairing());
+    EXPECT_TRUE(workspace->telegram().telegramLinkCode().isEmpty());
+    EXPECT_FALSE(workspace->telegram().isTelegramLinkPolling());
     advance(20s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 2);
 }
@@ -94,12 +94,12 @@ TEST_F(TelegramSectionTest, StoppingThePollEndsItAndTheWorkspaceGoingAwayEndsIt)
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
     fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
     auto workspace = makeServiceSections();
-    run(workspace->connectTelegram());
+    run(workspace->telegram().connectTelegram());
     workspace->stopTelegramLinkPolling();
     advance(10s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
 
-    run(workspace->connectTelegram());
+    run(workspace->telegram().connectTelegram());
     workspace.reset();
     advance(10s);
     EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
@@ -109,12 +109,12 @@ TEST_F(TelegramSectionTest, FailedStartKeepsTheEarlierPairingAndStopsThePoll)
 {
     fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson()).reply(500, R"({"detail":"no bot"})");
     auto workspace = makeServiceSections();
-    run(workspace->connectTelegram());
-    run(workspace->connectTelegram());
-    EXPECT_TRUE(workspace->telegramPairing());
-    EXPECT_FALSE(workspace->isTelegramLinkPolling());
-    ASSERT_TRUE(workspace->telegramError());
-    EXPECT_TRUE(workspace->telegramError()->startsWith(QStringLiteral("Couldn't start Telegram pairing: ")));
+    run(workspace->telegram().connectTelegram());
+    run(workspace->telegram().connectTelegram());
+    EXPECT_TRUE(workspace->telegram().telegramPairing());
+    EXPECT_FALSE(workspace->telegram().isTelegramLinkPolling());
+    ASSERT_TRUE(workspace->telegram().telegramError());
+    EXPECT_TRUE(workspace->telegram().telegramError()->startsWith(QStringLiteral("Couldn't start Telegram pairing: ")));
 }
 
 TEST_F(TelegramSectionTest, ClaimSendsTheTrimmedCodeAndKeepsItOnFailure)
@@ -123,23 +123,24 @@ TEST_F(TelegramSectionTest, ClaimSendsTheTrimmedCodeAndKeepsItOnFailure)
         .reply(400, R"({"detail":"Unknown code"})")
         .reply(200, telegramStatusJson(true, R"(,"first_name":"  Ann ","last_name":"Lee")"));
     auto workspace = makeServiceSections();
-    workspace->setTelegramLinkCode(QStringLiteral("   \n"));
-    EXPECT_FALSE(workspace->canClaimTelegramCode());
-    run(workspace->claimTelegramCode());
+    workspace->telegram().setTelegramLinkCode(QStringLiteral("   \n"));
+    EXPECT_FALSE(workspace->telegram().canClaimTelegramCode());
+    run(workspace->telegram().claimTelegramCode());
     EXPECT_EQ(hits("POST", "/api/telegram/link/claim"), 0);
 
-    workspace->setTelegramLinkCode(QStringLiteral("  ABC-123\n"));
-    run(workspace->claimTelegramCode());
+    workspace->telegram().setTelegramLinkCode(QStringLiteral("  ABC-123\n"));
+    run(workspace->telegram().claimTelegramCode());
     EXPECT_EQ(lastBody("POST", "/api/telegram/link/claim").value("code").toString(), QStringLiteral("ABC-123"));
-    EXPECT_EQ(workspace->telegramLinkCode(), QStringLiteral("  ABC-123\n"));
-    ASSERT_TRUE(workspace->telegramError());
-    EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't link Telegram with this code: Unknown code"));
+    EXPECT_EQ(workspace->telegram().telegramLinkCode(), QStringLiteral("  ABC-123\n"));
+    ASSERT_TRUE(workspace->telegram().telegramError());
+    EXPECT_EQ(
+        *workspace->telegram().telegramError(), QStringLiteral("Couldn't link Telegram with this code: Unknown code"));
 
-    run(workspace->claimTelegramCode());
-    EXPECT_TRUE(workspace->telegramStatus()->linked);
-    EXPECT_TRUE(workspace->telegramLinkCode().isEmpty());
-    EXPECT_FALSE(workspace->telegramError());
-    EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Ann Lee"));
+    run(workspace->telegram().claimTelegramCode());
+    EXPECT_TRUE(workspace->telegram().telegramStatus()->linked);
+    EXPECT_TRUE(workspace->telegram().telegramLinkCode().isEmpty());
+    EXPECT_FALSE(workspace->telegram().telegramError());
+    EXPECT_EQ(workspace->telegram().telegramAccountLabel(), QStringLiteral("Ann Lee"));
 }
 
 TEST_F(TelegramSectionTest, AStatusAskedForBeforeAClaimCannotUndoIt)
@@ -149,24 +150,24 @@ TEST_F(TelegramSectionTest, AStatusAskedForBeforeAClaimCannotUndoIt)
     fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
     fake.on("POST", "/api/telegram/link/claim").reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
     auto workspace = makeServiceSections();
-    run(workspace->connectTelegram());
+    run(workspace->telegram().connectTelegram());
     clock.advance(2s);
     ASSERT_TRUE(FakeService::waitUntil([&] { return hits("GET", "/api/telegram/link") == 1; }));
 
-    workspace->setTelegramLinkCode(QStringLiteral("ABC-123"));
-    run(workspace->claimTelegramCode());
-    ASSERT_TRUE(workspace->telegramStatus() && workspace->telegramStatus()->linked);
+    workspace->telegram().setTelegramLinkCode(QStringLiteral("ABC-123"));
+    run(workspace->telegram().claimTelegramCode());
+    ASSERT_TRUE(workspace->telegram().telegramStatus() && workspace->telegram().telegramStatus()->linked);
     gate->open();
     FakeService::waitUntil([] { return false; }, 150);
-    ASSERT_TRUE(workspace->telegramStatus());
-    EXPECT_TRUE(workspace->telegramStatus()->linked) << "the older \"not linked\" answer is dropped";
-    EXPECT_FALSE(workspace->isTelegramLinkPolling());
+    ASSERT_TRUE(workspace->telegram().telegramStatus());
+    EXPECT_TRUE(workspace->telegram().telegramStatus()->linked) << "the older \"not linked\" answer is dropped";
+    EXPECT_FALSE(workspace->telegram().isTelegramLinkPolling());
 
     // A status asked for after the claim is stored as usual.
     fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
     run(workspace->loadTelegramStatus(false));
-    EXPECT_FALSE(workspace->telegramStatus()->linked);
-    EXPECT_FALSE(workspace->telegramLoading());
+    EXPECT_FALSE(workspace->telegram().telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegram().telegramLoading());
 }
 
 TEST_F(TelegramSectionTest, AccountLabel)
@@ -184,12 +185,12 @@ TEST_F(TelegramSectionTest, AccountLabel)
     for (const Case& c : cases) {
         fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(true, c.extra));
         auto workspace = makeServiceSections();
-        EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Connected")) << "no status yet";
+        EXPECT_EQ(workspace->telegram().telegramAccountLabel(), QStringLiteral("Connected")) << "no status yet";
         run(workspace->loadTelegramStatus(false));
-        EXPECT_EQ(workspace->telegramAccountLabel(), QString::fromUtf8(c.label)) << c.extra;
+        EXPECT_EQ(workspace->telegram().telegramAccountLabel(), QString::fromUtf8(c.label)) << c.extra;
     }
     language->setLanguage(SupportedLanguage::russian);
-    EXPECT_EQ(makeServiceSections()->telegramAccountLabel(), QStringLiteral("Подключено"));
+    EXPECT_EQ(makeServiceSections()->telegram().telegramAccountLabel(), QStringLiteral("Подключено"));
 }
 
 TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
@@ -201,17 +202,17 @@ TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
     fake.on("DELETE", "/api/telegram/link").reply(200, R"({"message":"ok"})");
     auto workspace = makeServiceSections();
     run(workspace->loadTelegramStatus(false));
-    auto unlinking = workspace->disconnectTelegram();
-    EXPECT_TRUE(workspace->telegramLoading());
+    auto unlinking = workspace->telegram().disconnectTelegram();
+    EXPECT_TRUE(workspace->telegram().telegramLoading());
     run(std::move(unlinking));
-    EXPECT_TRUE(workspace->telegramStatus()->linked);
-    ASSERT_TRUE(workspace->telegramError());
-    EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't disconnect Telegram: Reload failed"));
-    EXPECT_FALSE(workspace->telegramLoading());
+    EXPECT_TRUE(workspace->telegram().telegramStatus()->linked);
+    ASSERT_TRUE(workspace->telegram().telegramError());
+    EXPECT_EQ(*workspace->telegram().telegramError(), QStringLiteral("Couldn't disconnect Telegram: Reload failed"));
+    EXPECT_FALSE(workspace->telegram().telegramLoading());
 
-    run(workspace->disconnectTelegram());
-    EXPECT_FALSE(workspace->telegramStatus()->linked);
-    EXPECT_FALSE(workspace->telegramError());
+    run(workspace->telegram().disconnectTelegram());
+    EXPECT_FALSE(workspace->telegram().telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegram().telegramError());
     EXPECT_EQ(hits("DELETE", "/api/telegram/link"), 2);
 }
 
@@ -221,17 +222,17 @@ TEST_F(TelegramSectionTest, OnlyTelegramsOwnSchemeIsOpened)
     TelegramPairing pairing;
     for (const char* link : { "https://t.me/VellDeskBot?start=x", "file:///etc/passwd", "not a url at all %%", "" }) {
         pairing.deepLink = link;
-        EXPECT_FALSE(workspace->openTelegram(pairing)) << link;
-        EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't open Telegram."));
+        EXPECT_FALSE(workspace->telegram().openTelegram(pairing)) << link;
+        EXPECT_EQ(*workspace->telegram().telegramError(), QStringLiteral("Couldn't open Telegram."));
     }
     EXPECT_TRUE(presenter.opened.empty());
 
     pairing.deepLink = "tg://resolve?domain=VellDeskBot&start=x";
-    EXPECT_TRUE(workspace->openTelegram(pairing));
+    EXPECT_TRUE(workspace->telegram().openTelegram(pairing));
     ASSERT_EQ(presenter.opened.size(), 1u);
     EXPECT_EQ(presenter.opened[0].scheme(), QStringLiteral("tg"));
     presenter.opens = false;
-    EXPECT_FALSE(workspace->openTelegram(pairing));
+    EXPECT_FALSE(workspace->telegram().openTelegram(pairing));
 }
 
 } // namespace
