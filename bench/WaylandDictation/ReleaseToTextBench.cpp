@@ -177,8 +177,7 @@ public:
         const auto rate = native.match(QString::fromUtf8(m_app.output()));
         if (!rate.hasMatch())
             return fail("the audio engine did not say its input's rate");
-        tailMs = double(vell::DictationManager::dictationTailWait(
-            vell::DictationManager::kTailFrames, rate.captured(1).toDouble()));
+        tailMs = double(vell::dictationTailWait(vell::DictationManager::kTailFrames, rate.captured(1).toDouble()));
         return true;
     }
 
