@@ -747,6 +747,8 @@ void MainView::connectPageEvents()
         startDetached(refreshLibrary());
         render();
     });
+    // An open page's fetch is newer than the library's last refresh.
+    connect(events, &MainWindowPageEvents::recordingFetched, m_library.get(), &LibraryViewModel::followRecording);
 }
 
 void MainView::connectListColumn()
