@@ -9,6 +9,7 @@
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
 #include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
 #include "Design/FolderNameSheet.h"
@@ -178,6 +179,7 @@ protected:
         detailParts.notifier = &notifier;
         detailParts.backups = &backups;
         plugRecordingDetailPage(pages, std::move(detailParts));
+        pages.setPermissionBanner(permissionBannerBuilder(*language, permissions));
         return std::unique_ptr<ContentView>(composition->makeContentView());
     }
 
@@ -334,6 +336,28 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             waitForIdle();
             inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
         }
+        // The banners of a missing permission over the inbox, one after the
+        // other as the first is dismissed; their titles are the longest words.
+        main->setSelectedSection(SidebarSection::of(Kind::inbox));
+        // Refused ("Open Settings") and never asked ("Grant Permission").
+        permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+        permissions.trusted = false;
+        state->permissionNotices().refreshMissingPermissions(true);
+        waitForIdle();
+        for (const char* kind : { "microphone", "accessibility" }) {
+            const QString banner = QStringLiteral("permission-banner-") + QLatin1String(kind);
+            auto* over = window->findChild<QWidget*>(banner);
+            ASSERT_TRUE(over && over->isVisible()) << banner.toStdString() << " did not show";
+            inspect(banner, variant, *window, QSize(1200, 800));
+            auto* dismiss = over->findChild<QAbstractButton*>(banner + QStringLiteral("-dismiss"));
+            ASSERT_NE(dismiss, nullptr);
+            dismiss->click();
+            waitForIdle();
+        }
+        permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
+        permissions.trusted = true;
+        state->permissionNotices().refreshMissingPermissions(true);
+        waitForIdle();
         // A recording with its transcript and summary, opened the way the
         // application opens one (search, the tray's recent recordings, a
         // finished recording): the inbox shows it as its detail. A selection
