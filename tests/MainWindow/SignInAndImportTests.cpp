@@ -212,7 +212,7 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
             const auto expectKept = [&](const Place& now, const char* what, bool passing = false) {
                 EXPECT_EQ(now.logo, login.logo) << what << " at " << where;
                 EXPECT_EQ(now.tabs, login.tabs) << what << " at " << where;
-                EXPECT_NEAR(now.logoCentre, view->width() / 2, 1) << what << " at " << where;
+                EXPECT_NEAR(now.logoCentre, view->width() / 2.0, 1) << what << " at " << where;
                 if (!passing && now.bottom > tallest.bottom)
                     tallest = now;
             };
