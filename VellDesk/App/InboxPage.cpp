@@ -65,9 +65,13 @@ QWidget* makeInboxPage(const SectionPageRequest& request, const RecordingBackups
         QObject::connect(view, &RecordingDetailView::restored, &events, &InboxRecordingPageEvents::restored);
         QObject::connect(view, &RecordingDetailView::movedToFolder, &events, &InboxRecordingPageEvents::movedToFolder);
         QObject::connect(view, &RecordingDetailView::renamed, &events, &InboxRecordingPageEvents::renamed);
-        if (pageEvents)
+        QObject::connect(view, &RecordingDetailView::recordingFetched, &events, &InboxRecordingPageEvents::fetched);
+        if (pageEvents) {
             QObject::connect(
                 view, &RecordingDetailView::actionNotice, pageEvents.data(), &MainWindowPageEvents::actionNotice);
+            QObject::connect(view, &RecordingDetailView::recordingFetched, pageEvents.data(),
+                &MainWindowPageEvents::recordingFetched);
+        }
         return view;
     };
     services.updateRecordingPage = [](QWidget* page, const std::vector<Folder>& folders) {

@@ -70,6 +70,8 @@ void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts pa
                 page, &RecordingDetailView::movedToFolder, events, &MainWindowPageEvents::recordingMovedToFolder);
             QObject::connect(page, &RecordingDetailView::renamed, events, &MainWindowPageEvents::recordingRenamed);
             QObject::connect(page, &RecordingDetailView::actionNotice, events, &MainWindowPageEvents::actionNotice);
+            QObject::connect(
+                page, &RecordingDetailView::recordingFetched, events, &MainWindowPageEvents::recordingFetched);
         }
         offerTitleEdit(page, request);
         return page;

@@ -418,6 +418,10 @@ QColor signalRed()
 {
     return QColor(0xFF, 0x3B, 0x30);
 }
+QColor darkLookRed()
+{
+    return QColor(0xFF, 0x45, 0x3A);
+}
 QColor overlayFill()
 {
     return QColor(0x1C, 0x1C, 0x1E, 0xEB);

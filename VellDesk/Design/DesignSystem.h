@@ -190,6 +190,9 @@ QColor gray();
 QColor blue();
 QColor purple();
 QColor signalRed(); // indicators on dark overlays
+// The red of the dark look, for a warning drawn on a fill that is dark in
+// either look (a permission banner), where signalRed() stays under 4.5:1.
+QColor darkLookRed();
 QColor overlayFill(); // the dark overlays' fill
 QColor shadow(); // the soft shadow under floating banners
 QColor iconShadow(); // the faint shadow under the application's icon (black at 10 %)

@@ -1,6 +1,8 @@
 #include "Design/FocusRing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -8,6 +10,32 @@
 #include <QWidget>
 
 namespace vell::design {
+
+namespace {
+
+class FirstRowOnKeyboardFocus final : public QObject {
+public:
+    explicit FirstRowOnKeyboardFocus(QAbstractItemView& view)
+        : QObject(&view)
+        , m_view(view)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_view && event->type() == QEvent::FocusIn
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && m_view.model()
+            && !m_view.currentIndex().isValid() && m_view.model()->rowCount(m_view.rootIndex()) > 0)
+            m_view.selectionModel()->setCurrentIndex(
+                m_view.model()->index(0, 0, m_view.rootIndex()), QItemSelectionModel::NoUpdate);
+        return false;
+    }
+
+private:
+    QAbstractItemView& m_view;
+};
+
+} // namespace
 
 void paintFocusRing(const QWidget& widget, QPainter& painter)
 {
@@ -27,6 +55,11 @@ void paintItemFocusRing(const QStyleOptionViewItem& option, QPainter& painter)
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     // No widget: the ring goes round the row, not the whole list.
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &painter, nullptr);
+}
+
+void takeFirstRowOnKeyboardFocus(QAbstractItemView& view)
+{
+    view.installEventFilter(new FirstRowOnKeyboardFocus(view));
 }
 
 } // namespace vell::design

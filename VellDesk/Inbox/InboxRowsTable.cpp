@@ -1,12 +1,14 @@
 #include "Inbox/InboxRowsTable.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxText.h"
 #include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -92,6 +94,7 @@ public:
             metadataMetrics.elidedText(
                 fittedMetadata(metadata, metadataMetrics, metadataRect.width()), Qt::ElideRight, metadataRect.width()));
         painter->restore();
+        design::paintItemFocusRing(option, *painter);
     }
 
 private:
@@ -135,7 +138,11 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop: the keyboard reaches the rows, and the arrows pick them.
+    m_table->setFocusPolicy(Qt::StrongFocus);
+    m_table->setTabKeyNavigation(false);
+    design::takeFirstRowOnKeyboardFocus(*m_table);
+    m_table->installEventFilter(this);
     m_table->setAlternatingRowColors(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The rows paint their own selection (the accent, faint): the style's
@@ -227,6 +234,22 @@ void InboxRowsTable::requestLoadMoreIfNeeded()
     const int visibleBottom = m_table->viewport()->height();
     if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance)
         m_model->fetchMore({});
+}
+
+bool InboxRowsTable::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return or Space opens the row the keyboard is on (the arrows open the
+    // one they move to).
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_table->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
+            m_table->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            pick(current.row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InboxRowsTable::changeEvent(QEvent* event)

@@ -60,6 +60,7 @@ Q_SIGNALS:
     void loadMoreRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -100,6 +100,8 @@ InboxView::InboxView(Inputs inputs, Services services, QWidget* parent)
         [this] { startDetached(reloadAndNotify()); });
     connect(
         m_recordingPageEvents, &InboxRecordingPageEvents::renamed, this, [this] { startDetached(reloadAndNotify()); });
+    // What the open page fetched is newer than the list: its row says so at once.
+    connect(m_recordingPageEvents, &InboxRecordingPageEvents::fetched, m_model, &InboxViewModel::followRecording);
     buildWidgets();
     connect(m_model, &InboxViewModel::changed, this, [this] {
         render();

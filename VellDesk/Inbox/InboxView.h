@@ -50,6 +50,8 @@ Q_SIGNALS:
     void restored();
     void movedToFolder();
     void renamed();
+    // The recording as the page has just fetched it.
+    void fetched(const vell::Recording& recording);
 };
 
 // The inbox screen: the list of recordings, materials and assistant threads

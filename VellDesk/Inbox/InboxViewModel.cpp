@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace vell {
 
@@ -316,13 +317,36 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     } else {
         kind = InboxSourceKind::recording;
         id = result.recordingValue()->recordingId;
-        const QString message = InboxTr::tr("Added %1 to Inbox. Transcription has started.").arg(file.filename);
+        const QString message = transcriptionStartedText(file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }
     m_selectedUploadFile.reset();
     Q_EMIT changed();
     co_return co_await finishAdding(kind, id);
+}
+
+void InboxViewModel::followRecording(const Recording& recording)
+{
+    const std::string id = "recording:" + recording.id;
+    const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const InboxRow& each) { return each.id == id; });
+    if (row == m_rows.end())
+        return;
+    // Where the service's processing stands; a row it marked otherwise
+    // (archived, waiting for input) keeps its own word.
+    const InboxStatus status = recording.status == RecordingStatus::ready ? InboxStatus::ready
+        : recording.status == RecordingStatus::failed                     ? InboxStatus::failed
+                                                                          : InboxStatus::processing;
+    const bool follows = row->status == InboxStatus::ready || row->status == InboxStatus::processing
+        || row->status == InboxStatus::failed;
+    const InboxStatus shown = follows ? status : row->status;
+    const std::optional<std::int64_t> duration
+        = recording.durationSeconds ? recording.durationSeconds : row->durationSeconds;
+    if (shown == row->status && duration == row->durationSeconds)
+        return;
+    row->status = shown;
+    row->durationSeconds = duration;
+    Q_EMIT changed();
 }
 
 QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::startChat()

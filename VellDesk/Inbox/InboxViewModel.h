@@ -3,6 +3,7 @@
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Inbox/InboxUploadPhase.h"
 #include "Models/InboxRow.h"
+#include "Models/Recording.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -73,6 +74,10 @@ public:
     QCoro::Task<std::optional<InboxDetailRef>> uploadSelectedFile();
     QCoro::Task<std::optional<InboxDetailRef>> upload(PendingInboxUploadFile file);
     QCoro::Task<std::optional<InboxDetailRef>> startChat();
+
+    // A recording as the service has sent it since the list was loaded (its
+    // page's fetch): its row, when loaded, takes its status and duration.
+    void followRecording(const Recording& recording);
 
 Q_SIGNALS:
     void changed();

@@ -14,6 +14,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace vell {
 
@@ -245,6 +246,24 @@ void LibraryViewModel::reset(std::vector<Recording> recordings)
     m_isRefreshing = false;
     m_error.reset();
     Q_EMIT stateChanged();
+}
+
+void LibraryViewModel::followRecording(const Recording& recording)
+{
+    const auto standing = [](auto& each) {
+        return std::tie(each.status, each.failureCode, each.failureMessage, each.durationSeconds, each.uploadedAt);
+    };
+    bool changed = false;
+    for (std::vector<Recording>* list : { &m_recordings, &m_trashedRecordings }) {
+        for (Recording& listed : *list) {
+            if (listed.id != recording.id || standing(listed) == standing(recording))
+                continue;
+            standing(listed) = standing(recording);
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT stateChanged();
 }
 
 QString LibraryViewModel::bulkResultText(int processed, int sent, int failed)

@@ -69,6 +69,10 @@ public:
     // Reloads the three lists and the local backup marks; never throws.
     QCoro::Task<void> refresh(APIClient* client);
     void reset(std::vector<Recording> recordings);
+    // A recording as the service has sent it since the last refresh (its
+    // page's fetch): its row takes where it stands (status, failure,
+    // duration); a recording not listed changes nothing.
+    void followRecording(const Recording& recording);
 
     // Folders and bulk operations; none throws, failures end in `error`.
     QCoro::Task<std::optional<Folder>> createFolder(QString name, APIClient* client);

@@ -161,6 +161,8 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
 
     connectActions();
     connect(m_viewModel.get(), &RecordingDetailViewModel::stateChanged, this, &RecordingDetailView::render);
+    connect(
+        m_viewModel.get(), &RecordingDetailViewModel::recordingFetched, this, &RecordingDetailView::recordingFetched);
     connect(&m_env.notifier, &PendingRecordingNotifier::pendingRecordingSyncDidFinish, this,
         [this](const QString& syncedId) {
             if (syncedId == m_recordingId)

@@ -4,6 +4,7 @@
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Models/Folder.h"
+#include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
 
 #include <QCoroTask>
@@ -112,6 +113,9 @@ Q_SIGNALS:
     // A finished action the page's own rows do not show: moved to the
     // trash, deleted, restored, exported; the host shows it for a moment.
     void actionNotice(const QString& message);
+    // The recording as the service has just sent it (each load and poll):
+    // the lists beside the page follow its status.
+    void recordingFetched(const vell::Recording& recording);
 
 protected:
     void showEvent(QShowEvent* event) override;

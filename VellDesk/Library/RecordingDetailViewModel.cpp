@@ -213,6 +213,8 @@ QCoro::Task<void> RecordingDetailViewModel::applyLoadedDetail(RecordingDetail de
     LocalRecovery recovery = co_await reading;
     if (!alive || (generation && *generation != m_loadGeneration))
         co_return;
+    Recording fetched;
+    static_cast<RecordingCommonFields&>(fetched) = detail;
     if (!recovery.segments.empty())
         detail.segments = std::move(recovery.segments);
     adoptDetail(std::move(detail));
@@ -220,6 +222,8 @@ QCoro::Task<void> RecordingDetailViewModel::applyLoadedDetail(RecordingDetail de
     if (recovery.failure)
         m_error = failureSentence(recovery.failure, UserFacingErrorContext::library);
     Q_EMIT stateChanged();
+    if (alive)
+        Q_EMIT recordingFetched(fetched);
 }
 
 QCoro::Task<void> RecordingDetailViewModel::loadRecording(

@@ -6,6 +6,7 @@
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Library/DetailTranscriptState.h"
 #include "Models/LiveTranscriptSegment.h"
+#include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
 #include "Platform/SummaryAudioPlaying.h"
 
@@ -87,6 +88,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // A detail the service has just sent, as a library row holds it: the
+    // lists that show the recording take its status from here.
+    void recordingFetched(const vell::Recording& recording);
 
 private:
     // Publishes a fetched detail with its local recovery; with a generation,

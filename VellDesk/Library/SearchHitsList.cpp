@@ -1,6 +1,7 @@
 #include "Library/SearchHitsList.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/FocusRing.h"
 #include "Library/SearchHitsModel.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
@@ -109,6 +110,7 @@ public:
         ui::layWrappedLines(layout, inner.width(), kMaxLines);
         layout.draw(painter, QPointF(inner.left(), y));
         painter->restore();
+        design::paintItemFocusRing(option, *painter);
     }
 
 private:
@@ -133,6 +135,7 @@ SearchHitsList::SearchHitsList(SearchHitsModel& model, QWidget* parent)
     setWordWrap(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setCursor(Qt::PointingHandCursor);
+    design::takeFirstRowOnKeyboardFocus(*this);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { Q_EMIT hitOpened(index.row()); });
 }
 

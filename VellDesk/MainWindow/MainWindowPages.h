@@ -4,6 +4,7 @@
 #include "MainWindow/SidebarSection.h"
 #include "Models/Folder.h"
 #include "Models/InboxRow.h"
+#include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
 
 #include <QCoroTask>
@@ -52,6 +53,8 @@ Q_SIGNALS:
     void recordingRestored();
     void recordingMovedToFolder(const std::optional<QString>& folderId);
     void recordingRenamed();
+    // The recording as its page has just fetched it: the library's row follows it.
+    void recordingFetched(const vell::Recording& recording);
     // A finished action to tell the user of for a moment ("1 recording restored.").
     void actionNotice(const QString& message);
     // The page opened the title editor the main window asked for.

@@ -3,6 +3,7 @@
 #include "Core/PermissionProbe.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
 #include "UI/StyleRole.h"
@@ -11,10 +12,39 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+constexpr int kMarkSize = 22;
+
+// The mark before the title: an exclamation mark in a red ring, drawn as a
+// picture (a symbol, read at 3:1, not a line of text).
+QPixmap alertMark(qreal scale)
+{
+    QPixmap mark(QSize(kMarkSize, kMarkSize) * scale);
+    mark.setDevicePixelRatio(scale);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = design::darkLookRed();
+    ring.setAlphaF(0.6F);
+    painter.setPen(QPen(ring, 1.5));
+    painter.drawEllipse(QRectF(0.75, 0.75, kMarkSize - 1.5, kMarkSize - 1.5));
+    QColor ink = design::darkLookRed();
+    ink.setAlphaF(0.9F);
+    painter.setPen(ink);
+    painter.setFont(design::textStyleFont(design::TextStyle::captionStrong));
+    painter.drawText(QRect(0, 0, kMarkSize, kMarkSize), Qt::AlignCenter, QStringLiteral("!"));
+    return mark;
+}
+
+} // namespace
 
 PermissionBanner::PermissionBanner(Kind kind, PermissionProbe& permissions, QWidget* parent)
     : QFrame(parent)
@@ -28,20 +58,25 @@ PermissionBanner::PermissionBanner(Kind kind, PermissionProbe& permissions, QWid
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
     row->setSpacing(design::space::m);
-    auto* icon = onboardingLabel({}, design::TextStyle::captionStrong, this);
-    icon->setText(QStringLiteral("!"));
-    icon->setFixedSize(22, 22);
-    icon->setAlignment(Qt::AlignCenter);
-    ui::setStyleRole(icon, QStringLiteral("permission-banner-icon"));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(alertMark(devicePixelRatioF()));
+    icon->setFixedSize(kMarkSize, kMarkSize);
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::hairline);
     m_title = onboardingLabel(base + QStringLiteral("-title"), design::TextStyle::headline, this);
+    // Each language's title is longer than the banner's text column leaves
+    // beside the buttons in a small window: it wraps rather than being cut.
+    m_title->setWordWrap(true);
     ui::setStyleRole(m_title, QStringLiteral("permission-banner-title"));
-    m_detail = onboardingLabel(base + QStringLiteral("-detail"), design::TextStyle::caption, this);
-    m_detail->setWordWrap(true);
-    ui::setStyleRole(m_detail, QStringLiteral("permission-banner-detail"));
-    m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing() + 2);
+    // Two lines at most: what a narrow banner cannot hold ends in "…", the
+    // whole sentence in its tooltip.
+    auto* detail = new ElidedLabel(QString(), std::nullopt, this);
+    detail->setObjectName(base + QStringLiteral("-detail"));
+    design::setTextStyle(detail, design::TextStyle::caption);
+    detail->setMaximumLines(2);
+    ui::setStyleRole(detail, QStringLiteral("permission-banner-detail"));
+    m_detail = detail;
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
@@ -80,7 +115,7 @@ void PermissionBanner::refresh()
     const bool microphone = m_kind == Kind::microphone;
     m_title->setText(microphone ? OnboardingTr::tr("Microphone permission required")
                                 : OnboardingTr::tr("Accessibility permission required"));
-    m_detail->setText(microphone
+    m_detail->setFullText(microphone
             ? OnboardingTr::tr("VellDesk needs microphone access to record.")
             : OnboardingTr::tr("VellDesk needs accessibility access for the global hotkey and text insertion."));
     const bool neverAsked = microphone

@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace vell {
 
+class ElidedLabel;
 class PermissionProbe;
 
 // The notice the main window lays over its content for a missing
@@ -38,7 +39,7 @@ private:
     Kind m_kind;
     PermissionProbe& m_permissions;
     QLabel* m_title = nullptr;
-    QLabel* m_detail = nullptr;
+    ElidedLabel* m_detail = nullptr;
     QPushButton* m_action = nullptr;
     QPushButton* m_dismiss = nullptr;
 };

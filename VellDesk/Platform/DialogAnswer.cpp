@@ -1,8 +1,10 @@
 #include "Platform/DialogAnswer.h"
 
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -83,6 +85,14 @@ QCoro::Task<void> openUntilAnswered(QDialog* dialog)
     }
     QPointer<QDialog> guard(dialog);
     dialog->open();
+    // A file dialog completes the typed name in its field, not in a list
+    // below it: Return in that list answers the dialog while the list still
+    // holds the keyboard, and under a window manager the window behind is
+    // then given the focus back during the grab, which Qt does not take for
+    // an activation: the window is left with no keyboard focus at all.
+    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->completer())
+            name->completer()->setCompletionMode(QCompleter::InlineCompletion);
     AnsweredOrGone answer { guard };
     co_await answer;
     if (guard)

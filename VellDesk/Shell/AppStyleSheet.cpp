@@ -67,7 +67,6 @@ QWidget[vellRole="onboarding-step-bar"][current="true"] { background: @accent; }
 QPushButton[vellRole="bare-row"] { border: none; background: transparent; text-align: left; }
 QPushButton[vellRole="menu-entry"] { border: none; background: transparent; text-align: left; padding: 4px 16px; }
 QFrame[vellRole="permission-banner"] { background: @bannerFill; border: 1px solid @bannerEdge; border-radius: 18px; }
-QLabel[vellRole="permission-banner-icon"] { color: @bannerAlert; border: 1.5px solid @bannerAlertEdge; border-radius: 11px; }
 QLabel[vellRole="permission-banner-title"] { color: @onOverlay; }
 QLabel[vellRole="permission-banner-detail"] { color: @bannerDetail; }
 QPushButton[vellRole="permission-banner-action"] { color: @inkFill; background: @bannerAction; border: none; border-radius: 14px; padding: 8px 16px; }
@@ -278,8 +277,6 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("onOverlay85", onOverlay(217));
     put("bannerFill", ink(235));
     put("bannerEdge", onOverlay(15));
-    put("bannerAlert", scaledAlpha(signalRed(), 230.0 / 255.0));
-    put("bannerAlertEdge", scaledAlpha(signalRed(), 153.0 / 255.0));
     put("bannerDetail", onOverlay(140));
     put("bannerAction", onOverlay(242));
     put("bannerDismiss", onOverlay(217));

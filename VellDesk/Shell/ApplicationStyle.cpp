@@ -3,6 +3,8 @@
 #include "Design/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -59,6 +61,30 @@ bool drawStandardButton(const QStyleOption* option, QPainter* painter)
 ApplicationStyle::ApplicationStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool ApplicationStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            auto* focused = static_cast<QWidget*>(watched);
+            // The innermost area first, then each around it, so that the
+            // control ends up in view of the window; the whole control, not
+            // only a field's cursor line (as ensureWidgetVisible() would).
+            for (QWidget* at = focused->parentWidget(); at && !at->isWindow(); at = at->parentWidget()) {
+                auto* area = qobject_cast<QScrollArea*>(at);
+                if (!area || !area->widget() || !area->widget()->isAncestorOf(focused))
+                    continue;
+                const QRect place(focused->mapTo(area->widget(), QPoint()), focused->size());
+                area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + design::space::m,
+                    place.height() / 2 + design::space::m);
+            }
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 QIcon ApplicationStyle::standardIcon(

@@ -12,7 +12,10 @@ namespace vell {
 // in the dark look, a focus ring in the accent, one height for the
 // controls of one type size, and its own standard push button: rounded, with
 // room around a label that, in a button too narrow for it, ends in "…". A
-// scroll area that holds a page is no Tab stop.
+// scroll area that holds a page is no Tab stop; a control that Tab or
+// Shift+Tab gives the focus is scrolled into view in every scroll area that
+// holds it, wherever the key was pressed (Qt scrolls only for a key pressed
+// inside the area).
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -34,6 +37,9 @@ public:
     // height for their text, whatever their kind.
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
         const QWidget* widget = nullptr) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace vell

@@ -85,6 +85,44 @@ TEST_F(InboxViewModelTest, AFailedPageKeepsRowsAndCursorForAnotherTry)
     EXPECT_FALSE(model->isLoadingMore());
 }
 
+// The open recording's page fetched it ready (or failed): its row says so at
+// once, without a reload; a row the service marked otherwise keeps its word,
+// and a recording not on the list changes nothing.
+TEST_F(InboxViewModelTest, ARecordingsRowFollowsWhatItsPageFetched)
+{
+    fake.on("GET", QStringLiteral("/api/inbox"))
+        .reply(200,
+            inboxPageJson({ inboxRowJson("recording", "r1", "Call", "processing"),
+                inboxRowJson("recording", "r2", "Old", "archived"),
+                inboxRowJson("item", "r1", "Same id", "processing") }));
+    awaitTask(model->reload());
+    ASSERT_EQ(model->rows().size(), 3U);
+    int changes = 0;
+    QObject::connect(model.get(), &InboxViewModel::changed, [&] { ++changes; });
+    const auto fetched = [](const char* id, RecordingStatus status, std::optional<std::int64_t> duration) {
+        Recording recording;
+        recording.id = id;
+        recording.status = status;
+        recording.durationSeconds = duration;
+        return recording;
+    };
+    model->followRecording(fetched("r1", RecordingStatus::ready, 95));
+    EXPECT_EQ(model->rows()[0].status, InboxStatus::ready);
+    EXPECT_EQ(model->rows()[0].durationSeconds, 95);
+    EXPECT_EQ(model->rows()[2].status, InboxStatus::processing) << "an item is not the recording";
+    EXPECT_EQ(changes, 1);
+    model->followRecording(fetched("r1", RecordingStatus::ready, std::nullopt));
+    EXPECT_EQ(model->rows()[0].durationSeconds, 95) << "a duration is never taken away";
+    EXPECT_EQ(changes, 1) << "nothing changed";
+    model->followRecording(fetched("r1", RecordingStatus::failed, 95));
+    EXPECT_EQ(model->rows()[0].status, InboxStatus::failed);
+    model->followRecording(fetched("r2", RecordingStatus::processing, std::nullopt));
+    EXPECT_EQ(model->rows()[1].status, InboxStatus::archived);
+    model->followRecording(fetched("elsewhere", RecordingStatus::ready, std::nullopt));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(inboxRequests().size(), 1) << "the list was not loaded again";
+}
+
 TEST_F(InboxViewModelTest, ConfigureWithTheSameFilterDoesNothingWhileSelectingItReloads)
 {
     fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "1") }, "c"));

@@ -211,6 +211,38 @@ TEST_F(LibraryViewModelTest, UnfinishedRecordingChainsRefreshesEveryFourSeconds)
     EXPECT_EQ(library->recordings()[0].status, RecordingStatus::ready);
 }
 
+// A recording's page fetched it ready while the list still says it is
+// processing: the row takes the page's word, in the trash too, and only a
+// change is announced.
+TEST_F(LibraryViewModelTest, ARowFollowsWhatTheRecordingsPageFetched)
+{
+    serve("[" + recordingJson("a", "processing") + "," + recordingJson("b", "processing") + "]",
+        "[" + recordingJson("t", "uploading") + "]");
+    refresh();
+    int changes = 0;
+    QObject::connect(library.get(), &LibraryViewModel::stateChanged, [&] { ++changes; });
+    Recording fetched = library->recordings()[0];
+    fetched.status = RecordingStatus::failed;
+    fetched.failureMessage = "The audio could not be read.";
+    fetched.title = "Renamed meanwhile";
+    library->followRecording(fetched);
+    EXPECT_EQ(library->recordings()[0].status, RecordingStatus::failed);
+    EXPECT_EQ(library->recordings()[0].failureMessage, std::optional<std::string>("The audio could not be read."));
+    EXPECT_NE(library->recordings()[0].title, fetched.title) << "a rename comes with the next refresh";
+    EXPECT_EQ(library->recordings()[1].status, RecordingStatus::processing);
+    EXPECT_EQ(changes, 1);
+    library->followRecording(fetched);
+    EXPECT_EQ(changes, 1);
+    Recording trashed = library->trashedRecordings()[0];
+    trashed.status = RecordingStatus::ready;
+    library->followRecording(trashed);
+    EXPECT_EQ(library->trashedRecordings()[0].status, RecordingStatus::ready);
+    Recording unknown;
+    unknown.id = "nowhere";
+    library->followRecording(unknown);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(LibraryViewModelTest, FoldersAloneCountAsContent)
 {
     serve("[]", "[]", "[" + folderJson("f", "Work") + "]");

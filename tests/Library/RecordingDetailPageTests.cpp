@@ -178,6 +178,12 @@ TEST_F(DetailPageTest, ProcessingIsPolledAndTheRefreshKeyFollowsTheStatus)
         return FakeResponse::json(200, detailJson("r1", gets < 2 ? "processing" : "ready"));
     });
     auto page = makePage();
+    // Each fetch is told to the lists beside the page, as a row holds it.
+    std::vector<RecordingStatus> told;
+    QObject::connect(page.get(), &RecordingDetailView::recordingFetched, [&](const Recording& recording) {
+        EXPECT_EQ(recording.id, "r1");
+        told.push_back(recording.status);
+    });
     page->show();
     ASSERT_TRUE(waitForDetail(*page));
     EXPECT_EQ(page->refreshKey(), "r1-processing-none-none");
@@ -188,6 +194,7 @@ TEST_F(DetailPageTest, ProcessingIsPolledAndTheRefreshKeyFollowsTheStatus)
     clock.advance(10s);
     VirtualClock::drainEvents();
     EXPECT_EQ(gets, 2);
+    EXPECT_EQ(told, (std::vector<RecordingStatus> { RecordingStatus::processing, RecordingStatus::ready }));
 }
 
 TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)

@@ -212,7 +212,7 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
             const auto expectKept = [&](const Place& now, const char* what, bool passing = false) {
                 EXPECT_EQ(now.logo, login.logo) << what << " at " << where;
                 EXPECT_EQ(now.tabs, login.tabs) << what << " at " << where;
-                EXPECT_NEAR(now.logoCentre, view->width() / 2, 1) << what << " at " << where;
+                EXPECT_NEAR(now.logoCentre, view->width() / 2.0, 1) << what << " at " << where;
                 if (!passing && now.bottom > tallest.bottom)
                     tallest = now;
             };
@@ -320,6 +320,12 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     EXPECT_TRUE(waitFor([&] { return service.requests("GET", "/api/recordings").size() > lists; }))
         << "a finished import reloads the library";
     EXPECT_TRUE(view.notices().importBanner()->isHidden());
+    // Wherever it was started (the search page shows no list), a notice says
+    // where the file went; it goes by itself as the others do.
+    EXPECT_EQ(view.notices().recoveryNotice(),
+        std::optional<QString>(QStringLiteral("Added talk.final.mp3 to Inbox. Transcription has started.")));
+    clock.advance(std::chrono::seconds(9));
+    EXPECT_TRUE(waitFor([&] { return !view.notices().recoveryNotice(); }));
 }
 
 TEST_F(ImportTest, FailedUploadDeletesItsRecording)
@@ -337,6 +343,7 @@ TEST_F(ImportTest, FailedUploadDeletesItsRecording)
     ASSERT_EQ(deleted.size(), 1);
     EXPECT_EQ(deleted.first().rawQuery(), "permanent=true");
     settle();
+    EXPECT_FALSE(view.notices().recoveryNotice()) << "the alert says it failed, and nothing else";
     ASSERT_FALSE(dialogs.alerts.empty());
     EXPECT_EQ(dialogs.alerts.back().title, QStringLiteral("Import Error"));
     EXPECT_FALSE(view.importViewModel().showError()) << "OK closes the alert";

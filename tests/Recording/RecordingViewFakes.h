@@ -37,7 +37,11 @@ public:
     int pending() const { return static_cast<int>(m_pending.size()); }
     // Answers the oldest open question.
     void confirm(bool yes) { answer(yes, std::nullopt); }
-    void enterText(std::optional<QString> text) { answer(text.has_value(), std::move(text)); }
+    void enterText(std::optional<QString> text)
+    {
+        const bool given = text.has_value();
+        answer(given, std::move(text));
+    }
 
     QCoro::Task<bool> confirmDiscardRecording(QWidget*) override
     {

@@ -3,13 +3,18 @@
 #include "Screens/ScreenCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
+#include <QLayout>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -92,6 +97,28 @@ bool seen(const QWidget* widget)
     return !widget->visibleRegion().isEmpty();
 }
 
+bool holds(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && holds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// Laid over the page rather than in it (a notice floating at the window's
+// bottom edge): it is read after the page whatever it covers.
+bool inOverlay(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
+        const QWidget* parent = at->parentWidget();
+        if (parent && parent->layout() && !holds(parent->layout(), at))
+            return true;
+    }
+    return false;
+}
+
 // Whether Tab going from `from` to `to` runs back against the reading
 // order: up within a column, or left along a row, or up into a column on
 // the left. A step right into the next column, even to its top, runs on.
@@ -116,7 +143,7 @@ void checkChain(QWidget& window, const std::vector<QWidget*>& stops, QStringList
     // Only what can be seen has a place in the reading order.
     std::vector<QWidget*> placed;
     for (QWidget* stop : stops)
-        if (seen(stop) && !isContainer(stop))
+        if (seen(stop) && !isContainer(stop) && !inOverlay(stop, &window))
             placed.push_back(stop);
     if (placed.size() < 3)
         return;
@@ -245,14 +272,92 @@ const QAbstractButton* checkedSibling(const QAbstractButton* button)
     return nullptr;
 }
 
+// The scroll bars of every scroll area around `widget`, with their values.
+std::vector<std::pair<QPointer<QScrollBar>, int>> scrollBarsAround(const QWidget* widget)
+{
+    std::vector<std::pair<QPointer<QScrollBar>, int>> bars;
+    for (const QWidget* at = widget->parentWidget(); at && !at->isWindow(); at = at->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(at))
+            for (QScrollBar* bar : { area->verticalScrollBar(), area->horizontalScrollBar() })
+                if (bar)
+                    bars.emplace_back(bar, bar->value());
+    return bars;
+}
+
+// A stop scrolled partly or wholly out of its view: Tab giving it the focus
+// (from wherever the key was pressed) brings it into view, as far as the
+// view can show it.
+void checkScrolledIntoView(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
+{
+    QPointer<QWidget> before = QApplication::focusWidget();
+    for (QWidget* stop : stops) {
+        if (isContainer(stop) || !scrolledAway(stop) || stop->visibleRegion().boundingRect() == stop->rect())
+            continue;
+        const auto bars = scrollBarsAround(stop);
+        window.setFocus(Qt::OtherFocusReason);
+        stop->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QRect shown = stop->visibleRegion().boundingRect();
+        // What the nearest view shows at once: a stop it can hold is shown
+        // whole, a larger one fills half the view at the least.
+        QSize view = stop->size();
+        for (const QWidget* at = stop->parentWidget(); at && !at->isWindow(); at = at->parentWidget())
+            if (const auto* area = qobject_cast<const QAbstractScrollArea*>(at)) {
+                view = area->viewport()->size();
+                break;
+            }
+        const auto tooLittle = [](int shownLength, int length, int viewLength) {
+            return length <= viewLength ? shownLength + 2 < length : shownLength * 2 < viewLength;
+        };
+        if (stop->hasFocus()
+            && (tooLittle(shown.width(), stop->width(), view.width())
+                || tooLittle(shown.height(), stop->height(), view.height())))
+            faults << QStringLiteral("%1: Tab gives it the focus out of view (%2x%3 px of %4x%5 shown)")
+                          .arg(nameOf(stop, &window), QString::number(shown.width()), QString::number(shown.height()),
+                              QString::number(stop->width()), QString::number(stop->height()));
+        for (const auto& [bar, value] : bars)
+            if (bar)
+                bar->setValue(value);
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+// A list whose rows can be picked with the mouse but that takes no keyboard
+// focus: a keyboard user cannot reach what it holds.
+void checkListsReached(QWidget& window, QStringList& faults)
+{
+    for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (view->window() != &window || !view->isEnabled() || !seen(view) || !view->model()
+            || view->model()->rowCount(view->rootIndex()) == 0
+            || view->selectionMode() == QAbstractItemView::NoSelection)
+            continue;
+        // Inside a control Qt draws as one (a combo box's list) it is that control's.
+        bool inControl = false;
+        for (const QWidget* at = view->parentWidget(); at && at != &window; at = at->parentWidget())
+            inControl = inControl || qobject_cast<const QComboBox*>(at);
+        if (!inControl && !(view->focusPolicy() & Qt::TabFocus) && !view->focusProxy())
+            faults << QStringLiteral("%1: its rows can be picked, but the keyboard cannot reach them")
+                          .arg(nameOf(view, &window));
+    }
+}
+
 void checkRings(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
 {
     QPointer<QWidget> before = QApplication::focusWidget();
     for (QWidget* stop : stops) {
         if (isContainer(stop) || !seen(stop) || stop->visibleRegion().boundingRect() != stop->rect())
             continue;
-        if (stop->hasFocus())
-            window.setFocus(Qt::OtherFocusReason);
+        // Tab may scroll it a little first (into view with a margin): it is
+        // looked at where Tab leaves it, and the page goes back after.
+        const auto bars = scrollBarsAround(stop);
+        const auto restore = qScopeGuard([&bars] {
+            for (const auto& [bar, value] : bars)
+                if (bar)
+                    bar->setValue(value);
+        });
+        stop->setFocus(Qt::TabFocusReason);
+        window.setFocus(Qt::OtherFocusReason);
         const QImage unfocused = grabAround(window, stop);
         stop->setFocus(Qt::TabFocusReason);
         if (!stop->hasFocus())
@@ -261,8 +366,12 @@ void checkRings(QWidget& window, const std::vector<QWidget*>& stops, QStringList
         window.setAttribute(Qt::WA_KeyboardFocusChange);
         const QImage focused = grabAround(window, stop);
         const FocusChange change = changeBetween(unfocused, focused);
-        // A ring of one pixel around half of it at the least.
-        const int needed = std::max(16, stop->width() + stop->height());
+        // A ring of one pixel around half of it at the least; a list's goes
+        // round the row the keyboard is on.
+        QSize ringed = stop->size();
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(stop); view && view->currentIndex().isValid())
+            ringed = view->visualRect(view->currentIndex()).size().boundedTo(ringed);
+        const int needed = std::max(16, ringed.width() + ringed.height());
         if (change.pixels < needed) {
             faults << QStringLiteral(
                 "%1: takes the keyboard focus with no visible ring (%2 px change by 3:1, %3 needed)")
@@ -295,13 +404,15 @@ QStringList focusFaultsOf(QWidget& window)
     }
     const std::vector<QWidget*> stops = tabStops(window);
     checkChain(window, stops, faults);
+    checkListsReached(window, faults);
     // A panel that never takes the focus from the user's application shows none.
     if (window.testAttribute(Qt::WA_ShowWithoutActivating)
         || window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return faults;
-    if (window.isActiveWindow())
+    if (window.isActiveWindow()) {
         checkRings(window, stops, faults);
-    else
+        checkScrolledIntoView(window, stops, faults);
+    } else
         faults << QStringLiteral("the window cannot be made the active one: its focus rings were not looked at");
     return faults;
 }

@@ -10,9 +10,11 @@ namespace vell::test::screens {
 // a keyboard user would find wrong: a control that takes the focus and shows
 // no ring, a ring that looks like a selected segment's edge, a Tab stop on a
 // widget no one can see (a container, a widget scrolled or clipped away),
-// and a Tab chain that goes back against the reading order more than once
-// (its one turn back is from the last stop to the first). The window must be
-// the active one; the focus is where it was afterwards.
+// a stop scrolled out of its view that Tab leaves out of view, a list whose
+// rows the mouse picks and the keyboard cannot reach, and a Tab chain that
+// goes back against the reading order more than once (its one turn back is
+// from the last stop to the first). The window must be the active one; the
+// focus is where it was afterwards.
 QStringList focusFaultsOf(QWidget& window);
 
 } // namespace vell::test::screens

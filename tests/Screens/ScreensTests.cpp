@@ -9,6 +9,7 @@
 #include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
 #include "Core/OnboardingProgress.h"
+#include "Core/PermissionNotices.h"
 #include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
 #include "Design/FolderNameSheet.h"
@@ -34,12 +35,14 @@
 #include "Onboarding/FakeOnboardingDictation.h"
 #include "Onboarding/OnboardingView.h"
 #include "Recording/LiveRecordingView.h"
+#include "Screens/FocusCheck.h"
 #include "Screens/ScreenCheck.h"
 #include "Screens/ScreenRunner.h"
 #include "Settings/ServiceSectionsModel.h"
 #include "Settings/SettingsTestSupport.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppCommands.h"
+#include "Shell/ApplicationStyle.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFakes.h"
 #include "Shell/ShellFixture.h"
@@ -176,6 +179,7 @@ protected:
         detailParts.notifier = &notifier;
         detailParts.backups = &backups;
         plugRecordingDetailPage(pages, std::move(detailParts));
+        pages.setPermissionBanner(permissionBannerBuilder(*language, permissions));
         return std::unique_ptr<ContentView>(composition->makeContentView());
     }
 
@@ -332,6 +336,28 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             waitForIdle();
             inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
         }
+        // The banners of a missing permission over the inbox, one after the
+        // other as the first is dismissed; their titles are the longest words.
+        main->setSelectedSection(SidebarSection::of(Kind::inbox));
+        // Refused ("Open Settings") and never asked ("Grant Permission").
+        permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+        permissions.trusted = false;
+        state->permissionNotices().refreshMissingPermissions(true);
+        waitForIdle();
+        for (const char* kind : { "microphone", "accessibility" }) {
+            const QString banner = QStringLiteral("permission-banner-") + QLatin1String(kind);
+            auto* over = window->findChild<QWidget*>(banner);
+            ASSERT_TRUE(over && over->isVisible()) << banner.toStdString() << " did not show";
+            inspect(banner, variant, *window, QSize(1200, 800));
+            auto* dismiss = over->findChild<QAbstractButton*>(banner + QStringLiteral("-dismiss"));
+            ASSERT_NE(dismiss, nullptr);
+            dismiss->click();
+            waitForIdle();
+        }
+        permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
+        permissions.trusted = true;
+        state->permissionNotices().refreshMissingPermissions(true);
+        waitForIdle();
         // A recording with its transcript and summary, opened the way the
         // application opens one (search, the tray's recent recordings, a
         // finished recording): the inbox shows it as its detail. A selection
@@ -746,4 +772,58 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("tight", "runs within")) << faults.join('\n').toStdString();
     EXPECT_FALSE(has("plain", "runs within")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("narrow", "its choice needs")) << faults.join('\n').toStdString();
+}
+
+// The keyboard's check: a control below the fold of a page that Tab leaves
+// out of view, and a list the mouse picks from and the keyboard never
+// reaches, are faults; the application's style scrolls the control in.
+TEST(FocusCheck, FindsAStopLeftOutOfViewAndAListTheKeyboardCannotReach)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("w"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* top = new QPushButton(QStringLiteral("Top"), &window);
+    top->setObjectName(QStringLiteral("top"));
+    layout->addWidget(top);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    page->setFixedHeight(120);
+    auto* content = new QWidget(page);
+    auto* column = new QVBoxLayout(content);
+    column->addSpacing(400);
+    auto* below = new QPushButton(QStringLiteral("Below the fold"), content);
+    below->setObjectName(QStringLiteral("below"));
+    column->addWidget(below);
+    page->setWidget(content);
+    layout->addWidget(page);
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("list"));
+    list->addItems({ QStringLiteral("One"), QStringLiteral("Two") });
+    list->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(list);
+    window.resize(300, 360);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    const auto has = [](const QStringList& faults, const char* name, const char* what) {
+        return std::any_of(faults.begin(), faults.end(), [&](const QString& fault) {
+            return fault.startsWith(QLatin1String(name)) && fault.contains(QLatin1String(what));
+        });
+    };
+    // Without the application's style (which an earlier screen may have
+    // installed for the whole process).
+    const QList<ApplicationStyle*> styles = qApp->findChildren<ApplicationStyle*>();
+    for (ApplicationStyle* style : styles)
+        qApp->removeEventFilter(style);
+    const QStringList faults = focusFaultsOf(window);
+    for (ApplicationStyle* style : styles)
+        qApp->installEventFilter(style);
+    EXPECT_TRUE(has(faults, "qt_scrollarea_viewport/below", "out of view")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has(faults, "list", "cannot reach")) << faults.join('\n').toStdString();
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0) << "the check leaves the page where it was";
+    {
+        ApplicationStyle scrolling;
+        const QStringList styled = focusFaultsOf(window);
+        EXPECT_FALSE(has(styled, "qt_scrollarea_viewport/below", "out of view")) << styled.join('\n').toStdString();
+    }
 }
