@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -426,7 +427,8 @@ void LiveRecordingView::refreshButtons()
         //: A button: ends the recording that runs.
         recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle()));
     m_stop->setEnabled(recording);
-    m_stop->setProperty("tint", recording ? design::red() : design::gray());
+    if (const QVariant tint = recording ? design::red() : design::gray(); m_stop->property("tint") != tint)
+        m_stop->setProperty("tint", tint);
     ui::setStyleRole(m_stop, QStringLiteral("stop-button"));
     ui::setStyleState(m_stop, "recording", recording);
 }
