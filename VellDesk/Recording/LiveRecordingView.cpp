@@ -338,11 +338,16 @@ void LiveRecordingView::refreshHeader()
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle());
-    m_time->setText(m_recorder.formattedDuration());
+    const QString duration = m_recorder.formattedDuration();
+    m_time->setText(duration);
     // Held at the size of its text, so that a new second, as wide as the
-    // last in the monospaced digits, lays out nothing else in the window.
-    if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
-        m_time->setFixedSize(fits);
+    // last in the monospaced digits, lays out nothing else in the window;
+    // measured again only when the text grows or shrinks by a digit.
+    if (duration.size() != m_timeFittedLength) {
+        m_timeFittedLength = duration.size();
+        if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
+            m_time->setFixedSize(fits);
+    }
     design::setTextTone(m_time, design::TextTone::secondary);
 }
 
@@ -534,6 +539,11 @@ void LiveRecordingView::stop()
 void LiveRecordingView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // A new font or style may measure the time differently.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && m_time) {
+        m_timeFittedLength = -1;
+        refreshHeader();
+    }
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         refresh();
 }
