@@ -13,11 +13,11 @@
 
 // The event types libpulse leaves to each main-loop implementation.
 struct pa_io_event {
-    pa_mainloop_api* api;
-    int fd;
-    pa_io_event_flags_t events;
-    pa_io_event_cb_t callback;
-    void* userdata;
+    pa_mainloop_api* api = nullptr;
+    int fd = -1;
+    pa_io_event_flags_t events = PA_IO_EVENT_NULL;
+    pa_io_event_cb_t callback = nullptr;
+    void* userdata = nullptr;
     pa_io_event_destroy_cb_t destroy = nullptr;
     bool dead = false;
 };
@@ -108,13 +108,40 @@ struct PulseLoop::State {
         [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
 
+    // A new event on one of the lists, and its end: marked, and freed once
+    // the loop is past it.
+    template <class Event, class Callback>
+    static Event* add(pa_mainloop_api* api, std::vector<Event*> State::*list, Callback callback, void* userdata)
+    {
+        State& self = of(api);
+        auto* event = new Event;
+        event->api = api;
+        event->callback = callback;
+        event->userdata = userdata;
+        (self.*list).push_back(event);
+        self.wake();
+        return event;
+    }
+    template <class Event> static void release(Event* event)
+    {
+        State& self = of(event->api);
+        event->dead = true;
+        if constexpr (requires { event->enabled; })
+            event->enabled = false;
+        self.anyDead = true;
+        self.wake();
+    }
+    template <class Event, class Destroy> static void setDestroy(Event* event, Destroy callback)
+    {
+        event->destroy = callback;
+    }
+
     static pa_io_event* ioNew(
         pa_mainloop_api* api, int fd, pa_io_event_flags_t events, pa_io_event_cb_t callback, void* userdata)
     {
-        State& self = of(api);
-        auto* event = new pa_io_event { api, fd, events, callback, userdata };
-        self.ios.push_back(event);
-        self.wake();
+        pa_io_event* event = add(api, &State::ios, callback, userdata);
+        event->fd = fd;
+        event->events = events;
         return event;
     }
     static void ioEnable(pa_io_event* event, pa_io_event_flags_t events)
@@ -124,23 +151,10 @@ struct PulseLoop::State {
         event->events = events;
         of(event->api).wake();
     }
-    static void ioFree(pa_io_event* event)
-    {
-        State& self = of(event->api);
-        event->dead = true;
-        self.anyDead = true;
-        self.wake();
-    }
-    static void ioSetDestroy(pa_io_event* event, pa_io_event_destroy_cb_t callback) { event->destroy = callback; }
 
     static pa_time_event* timeNew(pa_mainloop_api* api, const timeval* tv, pa_time_event_cb_t callback, void* userdata)
     {
-        State& self = of(api);
-        auto* event = new pa_time_event;
-        event->api = api;
-        event->callback = callback;
-        event->userdata = userdata;
-        self.times.push_back(event);
+        pa_time_event* event = add(api, &State::times, callback, userdata);
         timeRestart(event, tv);
         return event;
     }
@@ -153,26 +167,10 @@ struct PulseLoop::State {
         }
         of(event->api).wake();
     }
-    static void timeFree(pa_time_event* event)
-    {
-        State& self = of(event->api);
-        event->dead = true;
-        event->enabled = false;
-        self.anyDead = true;
-        self.wake();
-    }
-    static void timeSetDestroy(pa_time_event* event, pa_time_event_destroy_cb_t callback) { event->destroy = callback; }
 
     static pa_defer_event* deferNew(pa_mainloop_api* api, pa_defer_event_cb_t callback, void* userdata)
     {
-        State& self = of(api);
-        auto* event = new pa_defer_event;
-        event->api = api;
-        event->callback = callback;
-        event->userdata = userdata;
-        self.defers.push_back(event);
-        self.wake();
-        return event;
+        return add(api, &State::defers, callback, userdata);
     }
     static void deferEnable(pa_defer_event* event, int enabled)
     {
@@ -180,17 +178,6 @@ struct PulseLoop::State {
         event->enabled = enabled != 0;
         if (!was && event->enabled)
             of(event->api).wake();
-    }
-    static void deferFree(pa_defer_event* event)
-    {
-        State& self = of(event->api);
-        event->dead = true;
-        event->enabled = false;
-        self.anyDead = true;
-    }
-    static void deferSetDestroy(pa_defer_event* event, pa_defer_event_destroy_cb_t callback)
-    {
-        event->destroy = callback;
     }
 
     static void quitLoop(pa_mainloop_api* api, int)
@@ -241,11 +228,17 @@ struct PulseLoop::State {
         }
     }
 
+    // Moves the freed events of `events` to `gone`, keeping the order of the rest.
     template <class Event> static void sweep(std::vector<Event*>& events, std::vector<Event*>& gone)
     {
-        const auto dead = std::stable_partition(events.begin(), events.end(), [](Event* e) { return !e->dead; });
-        gone.assign(dead, events.end());
-        events.erase(dead, events.end());
+        std::size_t kept = 0;
+        for (Event* event : events) {
+            if (event->dead)
+                gone.push_back(event);
+            else
+                events[kept++] = event;
+        }
+        events.resize(kept);
     }
     template <class Event> void destroyAll(std::vector<Event*>& gone)
     {
@@ -263,9 +256,6 @@ struct PulseLoop::State {
         if (!anyDead)
             return;
         anyDead = false;
-        std::vector<pa_io_event*> ioGone;
-        std::vector<pa_time_event*> timeGone;
-        std::vector<pa_defer_event*> deferGone;
         sweep(ios, ioGone);
         sweep(times, timeGone);
         sweep(defers, deferGone);
@@ -273,6 +263,10 @@ struct PulseLoop::State {
         destroyAll(timeGone);
         destroyAll(deferGone);
     }
+    // Kept from one collection to the next.
+    std::vector<pa_io_event*> ioGone;
+    std::vector<pa_time_event*> timeGone;
+    std::vector<pa_defer_event*> deferGone;
 };
 
 std::unique_ptr<PulseLoop> PulseLoop::create()
@@ -285,16 +279,16 @@ std::unique_ptr<PulseLoop> PulseLoop::create()
     api.userdata = state.get();
     api.io_new = &State::ioNew;
     api.io_enable = &State::ioEnable;
-    api.io_free = &State::ioFree;
-    api.io_set_destroy = &State::ioSetDestroy;
+    api.io_free = &State::release<pa_io_event>;
+    api.io_set_destroy = &State::setDestroy<pa_io_event, pa_io_event_destroy_cb_t>;
     api.time_new = &State::timeNew;
     api.time_restart = &State::timeRestart;
-    api.time_free = &State::timeFree;
-    api.time_set_destroy = &State::timeSetDestroy;
+    api.time_free = &State::release<pa_time_event>;
+    api.time_set_destroy = &State::setDestroy<pa_time_event, pa_time_event_destroy_cb_t>;
     api.defer_new = &State::deferNew;
     api.defer_enable = &State::deferEnable;
-    api.defer_free = &State::deferFree;
-    api.defer_set_destroy = &State::deferSetDestroy;
+    api.defer_free = &State::release<pa_defer_event>;
+    api.defer_set_destroy = &State::setDestroy<pa_defer_event, pa_defer_event_destroy_cb_t>;
     api.quit = &State::quitLoop;
     return std::unique_ptr<PulseLoop>(new PulseLoop(std::move(state)));
 }
