@@ -11,35 +11,33 @@
 #include <unistd.h>
 #include <vector>
 
-// The event types libpulse leaves to each main-loop implementation.
-struct pa_io_event {
+namespace vell::detail {
+
+// What every event of the loop holds.
+template <class Callback, class Destroy> struct PulseLoopEvent {
     pa_mainloop_api* api = nullptr;
-    int fd = -1;
-    pa_io_event_flags_t events = PA_IO_EVENT_NULL;
-    pa_io_event_cb_t callback = nullptr;
+    Callback callback = nullptr;
     void* userdata = nullptr;
-    pa_io_event_destroy_cb_t destroy = nullptr;
+    Destroy destroy = nullptr;
     bool dead = false;
 };
 
-struct pa_time_event {
-    pa_mainloop_api* api = nullptr;
+} // namespace vell::detail
+
+// The event types libpulse leaves to each main-loop implementation.
+struct pa_io_event : vell::detail::PulseLoopEvent<pa_io_event_cb_t, pa_io_event_destroy_cb_t> {
+    int fd = -1;
+    pa_io_event_flags_t events = PA_IO_EVENT_NULL;
+};
+
+struct pa_time_event : vell::detail::PulseLoopEvent<pa_time_event_cb_t, pa_time_event_destroy_cb_t> {
     bool enabled = false;
     std::uint64_t deadline = 0; // microseconds on the monotonic clock
     timeval asked {}; // as the caller gave it, handed back when it fires
-    pa_time_event_cb_t callback = nullptr;
-    void* userdata = nullptr;
-    pa_time_event_destroy_cb_t destroy = nullptr;
-    bool dead = false;
 };
 
-struct pa_defer_event {
-    pa_mainloop_api* api = nullptr;
+struct pa_defer_event : vell::detail::PulseLoopEvent<pa_defer_event_cb_t, pa_defer_event_destroy_cb_t> {
     bool enabled = true;
-    pa_defer_event_cb_t callback = nullptr;
-    void* userdata = nullptr;
-    pa_defer_event_destroy_cb_t destroy = nullptr;
-    bool dead = false;
 };
 
 namespace vell {
