@@ -265,6 +265,6 @@ TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
         EXPECT_EQ(change < 0, times[i] <= PulseModifier::kHalfPeriodMs);
     }
     // A step brought a few milliseconds early is not followed by another at once.
-    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 3), 50);
-    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 3), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 12), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 12), 50);
 }
