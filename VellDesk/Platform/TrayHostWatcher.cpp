@@ -102,7 +102,7 @@ void TrayHostWatcher::watch()
     // a host that registers with a watcher later is seen on the bus too.
     m_poll = new QTimer(this);
     m_poll->setInterval(kTrayPollMs);
-    connect(m_poll, &QTimer::timeout, this, &TrayHostWatcher::check);
+    connect(m_poll, &QTimer::timeout, this, &TrayHostWatcher::pollXembedTray);
     m_poll->start();
     check();
 }
@@ -114,8 +114,18 @@ void TrayHostWatcher::onHostRegistered()
 
 void TrayHostWatcher::check()
 {
-    if (!m_watching || !isHostPresent())
-        return;
+    if (m_watching && isHostPresent())
+        hostFound();
+}
+
+void TrayHostWatcher::pollXembedTray()
+{
+    if (m_watching && xembedTrayPresent())
+        hostFound();
+}
+
+void TrayHostWatcher::hostFound()
+{
     m_watching = false;
     delete m_serviceWatcher;
     m_serviceWatcher = nullptr;

@@ -38,6 +38,10 @@ private:
     bool statusNotifierHostPresent() const;
     bool xembedTrayPresent();
     void check();
+    // The timer's look: an XEmbed tray only, which announces itself to no
+    // one; a host on the bus is followed by its signals.
+    void pollXembedTray();
+    void hostFound();
 
     struct X11;
     QDBusConnection m_bus;

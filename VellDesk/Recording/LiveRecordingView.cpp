@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -337,11 +338,16 @@ void LiveRecordingView::refreshHeader()
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle());
-    m_time->setText(m_recorder.formattedDuration());
+    const QString duration = m_recorder.formattedDuration();
+    m_time->setText(duration);
     // Held at the size of its text, so that a new second, as wide as the
-    // last in the monospaced digits, lays out nothing else in the window.
-    if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
-        m_time->setFixedSize(fits);
+    // last in the monospaced digits, lays out nothing else in the window;
+    // measured again only when the text grows or shrinks by a digit.
+    if (duration.size() != m_timeFittedLength) {
+        m_timeFittedLength = duration.size();
+        if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
+            m_time->setFixedSize(fits);
+    }
     design::setTextTone(m_time, design::TextTone::secondary);
 }
 
@@ -426,7 +432,8 @@ void LiveRecordingView::refreshButtons()
         //: A button: ends the recording that runs.
         recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle()));
     m_stop->setEnabled(recording);
-    m_stop->setProperty("tint", recording ? design::red() : design::gray());
+    if (const QVariant tint = recording ? design::red() : design::gray(); m_stop->property("tint") != tint)
+        m_stop->setProperty("tint", tint);
     ui::setStyleRole(m_stop, QStringLiteral("stop-button"));
     ui::setStyleState(m_stop, "recording", recording);
 }
@@ -532,6 +539,11 @@ void LiveRecordingView::stop()
 void LiveRecordingView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // A new font or style may measure the time differently.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && m_time) {
+        m_timeFittedLength = -1;
+        refreshHeader();
+    }
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         refresh();
 }

@@ -76,6 +76,7 @@ private:
     Dot m_dot = Dot::spinner;
     QLabel* m_title = nullptr;
     QLabel* m_time = nullptr;
+    qsizetype m_timeFittedLength = -1; // the length of the text the time label was fitted to
     QWidget* m_badge = nullptr;
     QLabel* m_badgeSymbol = nullptr;
     QLabel* m_badgeText = nullptr;

@@ -11,9 +11,11 @@ namespace vell {
 // Fades a widget between full opacity and 0.4 and back, 0.8 s each way with
 // an ease-in-out curve, for as long as the widget lives and is shown. Starts
 // from full opacity when applied. The widget paints itself at `opacity()`
-// (it is asked to repaint at each step); the steps come ten times a second,
-// which a slow fade of a small dot does not need more of, where a widget
-// composed through an effect would cost a render of it at every frame.
+// (it is asked to repaint at each step). A step comes each time the curve
+// has moved on by an equal share of the fade, `kStepsPerHalf` of them each
+// way: the curve's slow turns take no more repaints than its middle, where
+// a fixed cadence would spend as many on changes too small to see, and a
+// widget composed through an effect would cost a render of it at every frame.
 class PulseModifier final : public QObject {
     Q_OBJECT
 public:
@@ -22,16 +24,21 @@ public:
     bool isPulsing() const;
     // The target's opacity now.
     double opacity() const { return m_opacity; }
+    // The opacity of the fade `elapsedMs` after it started.
+    static double opacityAt(qint64 elapsedMs);
+    // How long after `elapsedMs` the fade reaches its next step.
+    static int msToNextStep(qint64 elapsedMs);
 
     static constexpr double kDimmedOpacity = 0.4;
     static constexpr int kHalfPeriodMs = 800;
-    static constexpr int kStepMs = 100;
+    static constexpr int kStepsPerHalf = 5;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void step();
+    void scheduleNext();
 
     QWidget* m_target = nullptr;
     QTimer* m_timer = nullptr;

@@ -60,6 +60,10 @@ QIcon symbolIcon(const QString& symbol)
 
 void setSymbol(QAbstractButton* button, const QString& symbol)
 {
+    // The icon follows the palette as it paints: set again, it would only
+    // repaint and lay out the button anew.
+    if (button->property("symbol") == symbol && !button->icon().isNull())
+        return;
     button->setProperty("symbol", symbol);
     button->setIcon(symbolIcon(symbol));
 }

@@ -1,5 +1,7 @@
 #include "Platform/PulseContext.h"
 
+#include "Platform/PulseLoop.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <pulse/context.h>
@@ -7,7 +9,6 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 
 namespace vell {
 
@@ -89,18 +90,18 @@ struct PulseContext::Notifier {
 };
 
 PulseContext::Lock::Lock(const PulseContext& context)
-    : m_mainloop(context.m_mainloop)
+    : m_loop(context.m_loop.get())
 {
-    pa_threaded_mainloop_lock(m_mainloop);
+    m_loop->lock();
 }
 
 PulseContext::Lock::~Lock()
 {
-    pa_threaded_mainloop_unlock(m_mainloop);
+    m_loop->unlock();
 }
 
-PulseContext::PulseContext(pa_threaded_mainloop* mainloop, pa_context* context, Clock::Duration timeout)
-    : m_mainloop(mainloop)
+PulseContext::PulseContext(std::unique_ptr<PulseLoop> loop, pa_context* context, Clock::Duration timeout)
+    : m_loop(std::move(loop))
     , m_context(context)
     , m_timeout(timeout)
     , m_notifier(std::make_shared<Notifier>())
@@ -116,8 +117,7 @@ PulseContext::~PulseContext()
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
-    pa_threaded_mainloop_stop(m_mainloop);
-    pa_threaded_mainloop_free(m_mainloop);
+    m_loop->stop();
 }
 
 QString PulseContext::lastError() const
@@ -169,20 +169,18 @@ void PulseContext::setChangeHandler(std::function<void()> handler)
 
 QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration timeout, std::string server)
 {
-    pa_threaded_mainloop* mainloop = pa_threaded_mainloop_new();
-    if (!mainloop)
+    std::unique_ptr<PulseLoop> loop = PulseLoop::create();
+    if (!loop)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot create the audio thread"));
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "VellDesk");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "velldesk");
-    pa_context* paContext
-        = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop), "VellDesk", properties);
+    pa_context* paContext = pa_context_new_with_proplist(loop->api(), "VellDesk", properties);
     pa_proplist_free(properties);
-    if (!paContext) {
-        pa_threaded_mainloop_free(mainloop);
+    if (!paContext)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot create a server connection"));
-    }
-    std::shared_ptr<PulseContext> context(new PulseContext(mainloop, paContext, timeout));
+    PulseLoop& running = *loop;
+    std::shared_ptr<PulseContext> context(new PulseContext(std::move(loop), paContext, timeout));
     auto [stream, sink] = makeStream<Reply<bool>>(BufferingPolicy::bufferingOldest(1));
     {
         std::lock_guard lock(context->m_connectMutex);
@@ -192,7 +190,7 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
     pa_context_set_subscribe_callback(paContext, &PulseContext::onEvent, context.get());
     if (pa_context_connect(paContext, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         throw DeviceError(Kind::serverUnavailable, context->lastError());
-    if (pa_threaded_mainloop_start(mainloop) < 0)
+    if (!running.start())
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot start the audio thread"));
 
     // An init-capture: clang 14, which clang-tidy runs on, cannot capture a structured binding.

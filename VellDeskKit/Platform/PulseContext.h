@@ -19,11 +19,13 @@
 #include <vector>
 
 struct pa_context;
-struct pa_threaded_mainloop;
 
 namespace vell {
 
-// One connection to the PulseAudio server on a threaded main loop of its own.
+class PulseLoop;
+
+// One connection to the PulseAudio server on an event loop of its own
+// (PulseLoop), on a thread of its own.
 //
 // Requests are issued from the main thread under the loop's lock and
 // answered by the loop's thread; the main thread never blocks on the server:
@@ -62,7 +64,6 @@ public:
     void setChangeHandler(std::function<void()> handler);
 
     pa_context* context() const { return m_context; }
-    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     Clock::Duration timeout() const { return m_timeout; }
 
     // Holds the loop's lock for a scope (not on the loop's own thread).
@@ -74,7 +75,7 @@ public:
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pa_threaded_mainloop* m_mainloop;
+        PulseLoop* m_loop;
     };
 
     // The tail of every `issue`: once the operation started, its callback owns
@@ -121,7 +122,7 @@ public:
 
 private:
     struct Notifier;
-    PulseContext(pa_threaded_mainloop* mainloop, pa_context* context, Clock::Duration timeout);
+    PulseContext(std::unique_ptr<PulseLoop> loop, pa_context* context, Clock::Duration timeout);
 
     static void onState(pa_context* context, void* userdata);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata);
@@ -134,7 +135,7 @@ private:
     QCoro::Task<ServerDefaults> serverDefaults();
     QCoro::Task<AudioDeviceInfo> sourceInfo(std::string name);
 
-    pa_threaded_mainloop* m_mainloop;
+    std::unique_ptr<PulseLoop> m_loop;
     pa_context* m_context;
     Clock::Duration m_timeout;
     std::atomic<bool> m_ready { false };

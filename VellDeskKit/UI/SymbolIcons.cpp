@@ -274,9 +274,17 @@ void setLabelSymbol(QLabel* label, const QString& name, int size, std::optional<
         label->clear();
         return;
     }
+    const QVariant colorValue = color ? QVariant::fromValue(*color) : QVariant();
+    // The same symbol drawn already stays: the label redraws it itself when
+    // its palette changes, and drawing it again would only repaint it.
+    const QPixmap shown = label->pixmap();
+    if (label->property("vellSymbolName") == name && label->property("vellSymbolSize") == size
+        && label->property("vellSymbolColor") == colorValue && !shown.isNull()
+        && shown.devicePixelRatio() == label->devicePixelRatioF())
+        return;
     label->setProperty("vellSymbolName", name);
     label->setProperty("vellSymbolSize", size);
-    label->setProperty("vellSymbolColor", color ? QVariant::fromValue(*color) : QVariant());
+    label->setProperty("vellSymbolColor", colorValue);
     if (!label->property("vellSymbolWatched").toBool()) {
         label->setProperty("vellSymbolWatched", true);
         label->installEventFilter(&LabelSymbolRefresher::shared());

@@ -243,6 +243,41 @@ TEST_F(LibraryViewModelTest, ARowFollowsWhatTheRecordingsPageFetched)
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(LibraryViewModelTest, RecordingBeingMadeAloneDoesNotChainRefreshes)
+{
+    int listCalls = 0;
+    fake.on("GET", "/api/recordings").handle([&listCalls](const RecordedRequest& request) {
+        if (queryValue(request, "trashed") == "true")
+            return FakeResponse::json(200, "[]");
+        ++listCalls;
+        return FakeResponse::json(200, "[" + recordingJson("live", "uploading") + "]");
+    });
+    fake.on("GET", "/api/folders").reply(200, "[]");
+    library->setRecordingInProgress(QStringLiteral("live"));
+    refresh();
+    EXPECT_FALSE(library->hasPendingProcessingRefresh());
+    clock.advance(10s);
+    VirtualClock::drainEvents();
+    EXPECT_EQ(listCalls, 1);
+
+    // A listed unfinished recording other than the one being made keeps the chain.
+    library->setRecordingInProgress(QStringLiteral("other"));
+    EXPECT_FALSE(library->hasPendingProcessingRefresh());
+    refresh();
+    EXPECT_TRUE(library->hasPendingProcessingRefresh());
+
+    // Once it ends, the chain picks up 4 s later.
+    library->setRecordingInProgress(QStringLiteral("live"));
+    refresh();
+    EXPECT_FALSE(library->hasPendingProcessingRefresh());
+    library->setRecordingInProgress(std::nullopt);
+    EXPECT_TRUE(library->hasPendingProcessingRefresh());
+    const int before = listCalls;
+    clock.advance(4s);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return listCalls == before + 1 && !library->isRefreshing(); }));
+    EXPECT_TRUE(library->hasPendingProcessingRefresh());
+}
+
 TEST_F(LibraryViewModelTest, FoldersAloneCountAsContent)
 {
     serve("[]", "[]", "[" + folderJson("f", "Work") + "]");

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <cmath>
+#include <vector>
 
 using namespace vell;
 using namespace vell::test;
@@ -243,4 +245,26 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
     views.confirm(true);
     QTest::qWait(20);
     EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
+}
+
+TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
+{
+    // One period, step by step as the timer would bring them.
+    std::vector<qint64> times { 0 };
+    while (times.back() < 2 * PulseModifier::kHalfPeriodMs)
+        times.push_back(times.back() + PulseModifier::msToNextStep(times.back()));
+    ASSERT_EQ(times.size(), std::size_t(2 * PulseModifier::kStepsPerHalf + 1));
+    EXPECT_EQ(times.back(), 2 * PulseModifier::kHalfPeriodMs);
+    EXPECT_DOUBLE_EQ(PulseModifier::opacityAt(0), 1.0);
+    EXPECT_NEAR(PulseModifier::opacityAt(PulseModifier::kHalfPeriodMs), PulseModifier::kDimmedOpacity, 1e-9);
+    const double share = (1.0 - PulseModifier::kDimmedOpacity) / PulseModifier::kStepsPerHalf;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        SCOPED_TRACE(times[i]);
+        const double change = PulseModifier::opacityAt(times[i]) - PulseModifier::opacityAt(times[i - 1]);
+        EXPECT_NEAR(std::fabs(change), share, 0.01);
+        EXPECT_EQ(change < 0, times[i] <= PulseModifier::kHalfPeriodMs);
+    }
+    // A step brought a few milliseconds early is not followed by another at once.
+    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 12), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 12), 50);
 }
