@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <utility>
 
 namespace vell::test {
 
@@ -38,8 +39,8 @@ inline QProcessEnvironment waylandSessionLaunch(const QString& home, DevService&
 // ends with the object.
 class TypedXterm final {
 public:
-    explicit TypedXterm(const QString& file)
-        : m_file(file)
+    explicit TypedXterm(QString file)
+        : m_file(std::move(file))
     {
     }
     TypedXterm(const TypedXterm&) = delete;
