@@ -1084,3 +1084,5 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
 }
 
 } // namespace vell
+
+#include "moc_BrainView.cpp"

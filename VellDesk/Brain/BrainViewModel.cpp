@@ -481,3 +481,5 @@ std::optional<QString> BrainViewModel::actionDetailLine(const EntityPageAction& 
 }
 
 } // namespace vell
+
+#include "moc_BrainViewModel.cpp"

@@ -492,3 +492,5 @@ void AppSettings::setOnboardingSystemAudioSetupCompleted(bool completed)
 }
 
 } // namespace vell
+
+#include "moc_AppSettings.cpp"

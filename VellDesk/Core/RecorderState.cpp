@@ -210,3 +210,5 @@ QString RecorderState::statusDetail() const
 }
 
 } // namespace vell
+
+#include "moc_RecorderState.cpp"

@@ -255,3 +255,5 @@ void InboxRowsTable::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_InboxRowsTable.cpp"

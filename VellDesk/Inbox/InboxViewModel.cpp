@@ -345,3 +345,5 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::startChat()
 }
 
 } // namespace vell
+
+#include "moc_InboxViewModel.cpp"

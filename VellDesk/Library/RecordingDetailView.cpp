@@ -616,3 +616,5 @@ QWidget* RecordingDetailView::shareAnchor() const
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailView.cpp"

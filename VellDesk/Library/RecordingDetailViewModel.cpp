@@ -484,3 +484,5 @@ QCoro::Task<bool> RecordingDetailViewModel::renameRecording(QString title, APICl
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailViewModel.cpp"

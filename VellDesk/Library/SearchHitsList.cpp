@@ -147,3 +147,5 @@ void SearchHitsList::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_SearchHitsList.cpp"

@@ -957,3 +957,5 @@ void MainView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_MainView.cpp"

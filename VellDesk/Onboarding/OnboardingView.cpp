@@ -707,3 +707,5 @@ void OnboardingView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_OnboardingView.cpp"

@@ -128,3 +128,5 @@ void TrayHostWatcher::check()
 }
 
 } // namespace vell
+
+#include "moc_TrayHostWatcher.cpp"

@@ -54,3 +54,5 @@ void PulseModifier::step()
 }
 
 } // namespace vell
+
+#include "moc_PulseModifier.cpp"

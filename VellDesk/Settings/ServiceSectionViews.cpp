@@ -608,3 +608,5 @@ void McpSetupSectionView::refresh()
 }
 
 } // namespace vell
+
+#include "moc_ServiceSectionViews.cpp"

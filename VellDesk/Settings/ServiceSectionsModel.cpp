@@ -532,3 +532,5 @@ std::unique_ptr<ServiceSections> makeServiceSections(const SettingsContext& cont
 }
 
 } // namespace vell
+
+#include "moc_ServiceSectionsModel.cpp"

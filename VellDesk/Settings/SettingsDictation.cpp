@@ -60,3 +60,5 @@ std::unique_ptr<SettingsDictation> SettingsDictation::over(DictationManager& man
 }
 
 } // namespace vell
+
+#include "moc_SettingsDictation.cpp"

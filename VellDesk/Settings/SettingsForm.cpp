@@ -617,3 +617,5 @@ void SettingsFormPage::clearSections()
 }
 
 } // namespace vell::settingsform
+
+#include "moc_SettingsForm.cpp"

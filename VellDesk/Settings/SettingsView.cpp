@@ -1399,3 +1399,5 @@ void SettingsView::hideEvent(QHideEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_SettingsView.cpp"

@@ -212,3 +212,5 @@ void ApplicationStyle::drawPrimitive(
 }
 
 } // namespace vell
+
+#include "moc_ApplicationStyle.cpp"

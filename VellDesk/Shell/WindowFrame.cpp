@@ -103,3 +103,5 @@ void WindowFrame::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_WindowFrame.cpp"
