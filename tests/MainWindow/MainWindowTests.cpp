@@ -1,43 +1,8 @@
-#include "Core/AppSettings.h"
-#include "Core/PermissionNotices.h"
-#include "Design/DesignSystem.h"
-#include "Design/FolderNameSheet.h"
-#include "Design/VellComponents.h"
-#include "MainWindow/BulkSelectionDetailView.h"
-#include "MainWindow/CompletedRecordingFlow.h"
-#include "MainWindow/FolderSheetFlow.h"
-#include "MainWindow/ImportViewModel.h"
-#include "MainWindow/MainSidebar.h"
-#include "MainWindow/MainWindowBanners.h"
-#include "MainWindow/MainWindowNotices.h"
-#include "MainWindow/RecordingListColumn.h"
 #include "MainWindowTestSupport.h"
-#include "Shell/ClientShellBackend.h"
-#include "UI/EmptyStateView.h"
-#include "UI/SymbolIcons.h"
-#include "support/LogCapture.h"
 
-#include <QAccessible>
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QTest>
-#include <QToolButton>
-#include <algorithm>
-#include <set>
-
-using namespace std::chrono_literals;
+#include <gtest/gtest.h>
 
 namespace vell::test {
-
-namespace {
-
-using Kind = SidebarSection::Kind;
-using Screen = ContentView::Screen;
-
-} // namespace
 
 class RootTest : public MainWindowFixture { };
 

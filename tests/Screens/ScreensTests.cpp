@@ -3,8 +3,20 @@
 // small screen leaves), looked over by faultsOf().
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
+#include "Client/APIClient.h"
+#include "Design/FolderNameSheet.h"
+#include "Inbox/InboxView.h"
+#include "Inbox/InboxViewModel.h"
+#include "MainWindow/FolderSheetFlow.h"
+#include "MainWindow/MainView.h"
 #include "Screens/ScreensFixture.h"
+#include "Shell/AppCommands.h"
+#include "Shell/TrayPanel.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vell;

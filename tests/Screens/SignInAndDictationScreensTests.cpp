@@ -1,6 +1,26 @@
 // The sign-in, onboarding, live recording and dictation screens (see ScreensTests.cpp).
+#include "Core/OnboardingProgress.h"
+#include "Core/RecorderState.h"
+#include "Core/SignInStatus.h"
+#include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/DictationOverlayPanel.h"
+#include "Dictation/DictationOverlayView.h"
+#include "Dictation/DictationTexts.h"
+#include "MainWindow/AuthView.h"
+#include "MainWindow/MainSidebar.h"
+#include "Onboarding/FakeOnboardingDictation.h"
+#include "Onboarding/OnboardingView.h"
+#include "Recording/LiveRecordingView.h"
 #include "Screens/ScreensFixture.h"
+#include "Shell/ClientShellBackend.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vell;
