@@ -463,3 +463,5 @@ void ShellApplication::terminate()
 }
 
 } // namespace vell
+
+#include "moc_ShellApplication.cpp"

@@ -230,3 +230,5 @@ void BrainGraphCanvas::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_BrainGraphCanvas.cpp"

@@ -470,3 +470,5 @@ void BrainGraphView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_BrainGraphView.cpp"

@@ -21,3 +21,5 @@ void BrainPageView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_BrainPageView.cpp"

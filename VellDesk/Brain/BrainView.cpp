@@ -1089,3 +1089,5 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
 }
 
 } // namespace vell
+
+#include "moc_BrainView.cpp"

@@ -369,3 +369,5 @@ std::int64_t BrainViewModel::approvedClaimTotal(const std::optional<BrainSpaceHo
 }
 
 } // namespace vell
+
+#include "moc_BrainViewModel.cpp"

@@ -166,3 +166,5 @@ void ReviewView::render()
 }
 
 } // namespace vell
+
+#include "moc_ReviewView.cpp"

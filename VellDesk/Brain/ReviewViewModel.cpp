@@ -69,3 +69,5 @@ QCoro::Task<void> ReviewViewModel::decide(QString id, bool accept)
 }
 
 } // namespace vell
+
+#include "moc_ReviewViewModel.cpp"

@@ -322,3 +322,5 @@ void AppSettings::setPendingMagicLinkRequestedAt(std::int64_t seconds)
 }
 
 } // namespace vell
+
+#include "moc_AppSettings.cpp"

@@ -755,3 +755,5 @@ void AppState::dismissCompletedRecording(const QString& recordingId)
 }
 
 } // namespace vell
+
+#include "moc_AppState.cpp"

@@ -75,3 +75,5 @@ void OnboardingProgress::reset(const std::optional<QString>& userId)
 }
 
 } // namespace vell
+
+#include "moc_OnboardingProgress.cpp"

@@ -157,3 +157,5 @@ void PermissionNotices::handleBannerMicrophonePromptResult(bool granted)
 }
 
 } // namespace vell
+
+#include "moc_PermissionNotices.cpp"

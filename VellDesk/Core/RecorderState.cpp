@@ -204,3 +204,5 @@ QString RecorderState::statusDetail() const
 }
 
 } // namespace vell
+
+#include "moc_RecorderState.cpp"

@@ -57,3 +57,5 @@ void SignInStatus::setPasswordResetSent(bool sent)
 }
 
 } // namespace vell
+
+#include "moc_SignInStatus.cpp"

@@ -53,3 +53,5 @@ void UpdatePolicy::recordingActivityChanged()
 }
 
 } // namespace vell
+
+#include "moc_UpdatePolicy.cpp"

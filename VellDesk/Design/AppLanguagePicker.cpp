@@ -72,3 +72,5 @@ void AppLanguagePicker::showChoice()
 }
 
 } // namespace vell
+
+#include "moc_AppLanguagePicker.cpp"

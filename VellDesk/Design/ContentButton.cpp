@@ -35,3 +35,5 @@ int ContentButton::heightForWidth(int width) const
 }
 
 } // namespace vell
+
+#include "moc_ContentButton.cpp"

@@ -140,3 +140,5 @@ void ElidedLabel::showElided()
 }
 
 } // namespace vell
+
+#include "moc_ElidedLabel.cpp"

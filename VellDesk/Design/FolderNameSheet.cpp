@@ -83,3 +83,5 @@ void FolderNameSheet::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_FolderNameSheet.cpp"

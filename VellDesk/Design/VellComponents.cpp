@@ -125,3 +125,5 @@ VellDivider::VellDivider(QWidget* parent, Qt::Orientation orientation)
 }
 
 } // namespace vell
+
+#include "moc_VellComponents.cpp"

@@ -63,3 +63,5 @@ void VellTabBar::restyle()
 }
 
 } // namespace vell
+
+#include "moc_VellTabBar.cpp"

@@ -63,3 +63,5 @@ bool WheelFocusGuard::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_WheelFocusGuard.cpp"

@@ -196,3 +196,5 @@ void AskAnythingAnswerView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_AskAnythingAnswerView.cpp"

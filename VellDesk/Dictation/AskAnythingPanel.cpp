@@ -49,3 +49,5 @@ void AskAnythingPanel::present()
 }
 
 } // namespace vell
+
+#include "moc_AskAnythingPanel.cpp"

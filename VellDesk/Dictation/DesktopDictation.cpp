@@ -180,3 +180,5 @@ void DesktopDictation::handleDictationCommand(const QString& command)
 }
 
 } // namespace vell
+
+#include "moc_DesktopDictation.cpp"

@@ -185,3 +185,5 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
 }
 
 } // namespace vell
+
+#include "moc_DictationDictionaryStore.cpp"

@@ -298,3 +298,5 @@ void DictationDictionaryView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_DictationDictionaryView.cpp"

@@ -286,3 +286,5 @@ bool DictationHistoryList::viewportEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_DictationHistoryList.cpp"

@@ -360,3 +360,5 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
 }
 
 } // namespace vell
+
+#include "moc_DictationHistoryStore.cpp"

@@ -304,3 +304,5 @@ void DictationHistoryView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_DictationHistoryView.cpp"

@@ -112,3 +112,5 @@ QString DictationLanguageStore::legacyProviderLanguage(const AppSettings& appSet
 }
 
 } // namespace vell
+
+#include "moc_DictationLanguageStore.cpp"

@@ -639,3 +639,5 @@ QCoro::Task<void> DictationManager::resetToIdle()
 }
 
 } // namespace vell
+
+#include "moc_DictationManager.cpp"

@@ -34,3 +34,5 @@ QPoint DictationOverlayPanel::positionIn(const QRect& area)
 }
 
 } // namespace vell
+
+#include "moc_DictationOverlayPanel.cpp"

@@ -336,3 +336,5 @@ void DictationOverlayView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_DictationOverlayView.cpp"

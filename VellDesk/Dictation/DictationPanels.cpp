@@ -193,3 +193,5 @@ void DictationPanels::refresh()
 }
 
 } // namespace vell
+
+#include "moc_DictationPanels.cpp"

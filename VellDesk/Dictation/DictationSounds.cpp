@@ -126,3 +126,5 @@ QCoro::Task<void> DictationSounds::open(QString name)
 }
 
 } // namespace vell
+
+#include "moc_DictationSounds.cpp"

@@ -89,3 +89,5 @@ QCoro::Task<std::optional<std::set<Uuid>>> DictationSyncedStore::replayTombstone
 }
 
 } // namespace vell
+
+#include "moc_DictationSyncedStore.cpp"

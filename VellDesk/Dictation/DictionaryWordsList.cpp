@@ -184,3 +184,5 @@ bool DictionaryWordsList::viewportEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_DictionaryWordsList.cpp"

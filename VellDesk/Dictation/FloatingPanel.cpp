@@ -189,3 +189,5 @@ void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_FloatingPanel.cpp"

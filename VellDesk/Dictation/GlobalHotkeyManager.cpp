@@ -367,3 +367,5 @@ void GlobalHotkeyManager::endSpecialMode(SpecialMode mode)
 }
 
 } // namespace vell
+
+#include "moc_GlobalHotkeyManager.cpp"

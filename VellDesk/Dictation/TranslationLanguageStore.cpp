@@ -71,3 +71,5 @@ void TranslationLanguageStore::selectLanguage(const QString& code, AppSettings& 
 }
 
 } // namespace vell
+
+#include "moc_TranslationLanguageStore.cpp"

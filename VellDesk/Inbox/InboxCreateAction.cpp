@@ -112,3 +112,5 @@ void InboxCreateAction::paintEvent(QPaintEvent*)
 }
 
 } // namespace vell
+
+#include "moc_InboxCreateAction.cpp"

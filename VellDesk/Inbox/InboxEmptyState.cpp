@@ -174,3 +174,5 @@ void InboxEmptyState::paintEvent(QPaintEvent*)
 }
 
 } // namespace vell
+
+#include "moc_InboxEmptyState.cpp"

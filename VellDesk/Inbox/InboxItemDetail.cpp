@@ -146,3 +146,5 @@ void InboxItemDetail::render()
 }
 
 } // namespace vell
+
+#include "moc_InboxItemDetail.cpp"

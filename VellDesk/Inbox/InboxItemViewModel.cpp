@@ -257,3 +257,5 @@ void InboxItemViewModel::stopSummaryAudio()
 }
 
 } // namespace vell
+
+#include "moc_InboxItemViewModel.cpp"

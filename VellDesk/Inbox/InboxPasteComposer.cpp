@@ -129,3 +129,5 @@ void InboxPasteComposer::paintEvent(QPaintEvent*)
 }
 
 } // namespace vell
+
+#include "moc_InboxPasteComposer.cpp"

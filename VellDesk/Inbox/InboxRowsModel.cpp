@@ -111,3 +111,5 @@ void InboxRowsModel::fetchMore(const QModelIndex& parent)
 }
 
 } // namespace vell
+
+#include "moc_InboxRowsModel.cpp"

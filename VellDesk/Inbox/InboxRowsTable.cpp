@@ -278,3 +278,5 @@ void InboxRowsTable::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_InboxRowsTable.cpp"

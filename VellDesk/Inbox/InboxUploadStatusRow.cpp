@@ -99,3 +99,5 @@ void InboxUploadStatusRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace vell
+
+#include "moc_InboxUploadStatusRow.cpp"

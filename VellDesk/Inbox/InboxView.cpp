@@ -756,3 +756,5 @@ void InboxView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_InboxView.cpp"

@@ -369,3 +369,5 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::startChat()
 }
 
 } // namespace vell
+
+#include "moc_InboxViewModel.cpp"

@@ -72,3 +72,5 @@ void InlineMessageRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace vell
+
+#include "moc_InlineMessageRow.cpp"

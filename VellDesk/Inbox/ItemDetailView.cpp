@@ -749,3 +749,5 @@ void ItemDetailView::renderSummaryAudio(const Item& item)
 }
 
 } // namespace vell
+
+#include "moc_ItemDetailView.cpp"

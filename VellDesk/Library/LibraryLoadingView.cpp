@@ -39,3 +39,5 @@ QString LibraryLoadingView::text() const
 }
 
 } // namespace vell
+
+#include "moc_LibraryLoadingView.cpp"

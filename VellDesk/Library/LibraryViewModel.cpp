@@ -433,3 +433,5 @@ QCoro::Task<void> LibraryViewModel::deleteRecordingsPermanently(QStringList reco
 }
 
 } // namespace vell
+
+#include "moc_LibraryViewModel.cpp"

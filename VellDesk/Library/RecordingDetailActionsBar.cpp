@@ -140,3 +140,5 @@ void RecordingDetailActionsBar::update(const State& state)
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailActionsBar.cpp"

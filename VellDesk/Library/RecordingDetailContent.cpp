@@ -328,3 +328,5 @@ const std::vector<Segment>* RecordingDetailContent::shownSegments() const
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailContent.cpp"

@@ -69,3 +69,5 @@ void RecordingDetailInlineErrorBanner::restyle()
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailInlineErrorBanner.cpp"

@@ -33,3 +33,5 @@ void RecordingDetailLoadErrorView::setTexts(const QString& title, const QString&
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailLoadErrorView.cpp"

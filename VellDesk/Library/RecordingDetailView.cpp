@@ -618,3 +618,5 @@ QWidget* RecordingDetailView::shareAnchor() const
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailView.cpp"

@@ -488,3 +488,5 @@ QCoro::Task<bool> RecordingDetailViewModel::renameRecording(QString title, APICl
 }
 
 } // namespace vell
+
+#include "moc_RecordingDetailViewModel.cpp"

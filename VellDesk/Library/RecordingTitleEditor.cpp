@@ -123,3 +123,5 @@ void RecordingTitleEditor::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_RecordingTitleEditor.cpp"

@@ -59,3 +59,5 @@ void RecordingTitleLabel::limitToTwoLines()
 }
 
 } // namespace vell
+
+#include "moc_RecordingTitleLabel.cpp"

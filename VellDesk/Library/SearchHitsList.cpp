@@ -150,3 +150,5 @@ void SearchHitsList::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_SearchHitsList.cpp"

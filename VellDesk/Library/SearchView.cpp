@@ -281,3 +281,5 @@ void SearchView::openHit(int row)
 }
 
 } // namespace vell
+
+#include "moc_SearchView.cpp"

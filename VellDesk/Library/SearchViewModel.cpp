@@ -79,3 +79,5 @@ QCoro::Task<void> SearchViewModel::search(APIClient* client)
 }
 
 } // namespace vell
+
+#include "moc_SearchViewModel.cpp"

@@ -595,3 +595,5 @@ void TranscriptSegmentsView::scrollTo(const QModelIndex& index, ScrollHint hint)
 }
 
 } // namespace vell
+
+#include "moc_TranscriptSegmentsView.cpp"

@@ -68,3 +68,5 @@ void WidthAdaptiveContainer::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_WidthAdaptiveContainer.cpp"

@@ -589,3 +589,5 @@ void AuthView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_AuthView.cpp"

@@ -62,3 +62,5 @@ void BulkSelectionDetailView::setSelection(int selectionCount, bool isTrash, boo
 }
 
 } // namespace vell
+
+#include "moc_BulkSelectionDetailView.cpp"

@@ -119,3 +119,5 @@ QCoro::Task<void> CompletedRecordingFlow::finish(CompletedRecordingContext conte
 }
 
 } // namespace vell
+
+#include "moc_CompletedRecordingFlow.cpp"

@@ -152,3 +152,5 @@ void CompletedRecordingTransitionView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_CompletedRecordingTransitionView.cpp"

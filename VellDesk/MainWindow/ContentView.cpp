@@ -270,3 +270,5 @@ QCoro::Task<void> ContentView::showDictationAlert()
 }
 
 } // namespace vell
+
+#include "moc_ContentView.cpp"

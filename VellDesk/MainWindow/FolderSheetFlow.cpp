@@ -192,3 +192,5 @@ QCoro::Task<void> FolderSheetFlow::submitRename()
 }
 
 } // namespace vell
+
+#include "moc_FolderSheetFlow.cpp"

@@ -118,3 +118,5 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
 }
 
 } // namespace vell
+
+#include "moc_ImportViewModel.cpp"

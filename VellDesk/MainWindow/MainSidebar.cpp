@@ -277,3 +277,5 @@ void MainSidebar::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_MainSidebar.cpp"

@@ -965,3 +965,5 @@ void MainView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_MainView.cpp"

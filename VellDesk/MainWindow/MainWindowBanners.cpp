@@ -237,3 +237,5 @@ bool ImportProgressBanner::showsBar() const
 }
 
 } // namespace vell
+
+#include "moc_MainWindowBanners.cpp"

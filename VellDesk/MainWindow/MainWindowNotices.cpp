@@ -136,3 +136,5 @@ void MainWindowNotices::layout()
 }
 
 } // namespace vell
+
+#include "moc_MainWindowNotices.cpp"

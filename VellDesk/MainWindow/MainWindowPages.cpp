@@ -73,3 +73,5 @@ QWidget* MainWindowPages::makePermissionBanner(
 }
 
 } // namespace vell
+
+#include "moc_MainWindowPages.cpp"

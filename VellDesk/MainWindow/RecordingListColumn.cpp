@@ -169,3 +169,5 @@ QString RecordingListColumn::bodyState() const
 }
 
 } // namespace vell
+
+#include "moc_RecordingListColumn.cpp"

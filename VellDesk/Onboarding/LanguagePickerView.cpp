@@ -214,3 +214,5 @@ void LanguagePickerView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_LanguagePickerView.cpp"

@@ -38,3 +38,5 @@ OnboardingDictation* OnboardingDictation::over(DictationManager& manager, QObjec
 }
 
 } // namespace vell
+
+#include "moc_OnboardingDictation.cpp"

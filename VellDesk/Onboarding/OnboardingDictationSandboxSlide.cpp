@@ -297,3 +297,5 @@ bool OnboardingDictationSandboxSlide::eventFilter(QObject* watched, QEvent* even
 }
 
 } // namespace vell
+
+#include "moc_OnboardingDictationSandboxSlide.cpp"

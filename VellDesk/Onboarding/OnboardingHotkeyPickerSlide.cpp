@@ -165,3 +165,5 @@ void OnboardingHotkeyPickerSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingHotkeyPickerSlide.cpp"

@@ -56,3 +56,5 @@ void OnboardingLanguagesSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingLanguagesSlide.cpp"

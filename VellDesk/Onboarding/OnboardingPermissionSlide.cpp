@@ -298,3 +298,5 @@ void OnboardingPermissionSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingPermissionSlide.cpp"

@@ -136,3 +136,5 @@ void OnboardingSlide::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_OnboardingSlide.cpp"

@@ -90,3 +90,5 @@ void OnboardingValuePropsSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingValuePropsSlide.cpp"

@@ -722,3 +722,5 @@ void OnboardingView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_OnboardingView.cpp"

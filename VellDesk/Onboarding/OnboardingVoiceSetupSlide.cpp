@@ -216,3 +216,5 @@ void OnboardingVoiceSetupSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingVoiceSetupSlide.cpp"

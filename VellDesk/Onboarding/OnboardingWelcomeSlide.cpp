@@ -111,3 +111,5 @@ void OnboardingWelcomeSlide::retranslate()
 }
 
 } // namespace vell
+
+#include "moc_OnboardingWelcomeSlide.cpp"

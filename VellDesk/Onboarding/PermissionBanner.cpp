@@ -134,3 +134,5 @@ void PermissionBanner::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_PermissionBanner.cpp"

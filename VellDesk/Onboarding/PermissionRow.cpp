@@ -178,3 +178,5 @@ void PermissionRow::placeTrailing()
 }
 
 } // namespace vell
+
+#include "moc_PermissionRow.cpp"

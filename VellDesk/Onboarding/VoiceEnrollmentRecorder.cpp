@@ -291,3 +291,5 @@ QCoro::Task<void> VoiceEnrollmentRecorder::submitTake(APIClient* client, std::fu
 }
 
 } // namespace vell
+
+#include "moc_VoiceEnrollmentRecorder.cpp"

@@ -209,3 +209,5 @@ void LinuxPermissionProbe::openSettings(const QString& address)
 }
 
 } // namespace vell
+
+#include "moc_LinuxPermissionProbe.cpp"

@@ -61,3 +61,5 @@ void PortalColorScheme::onSettingChanged(const QString& group, const QString& ke
 }
 
 } // namespace vell
+
+#include "moc_PortalColorScheme.cpp"

@@ -21,3 +21,5 @@ bool ProcessRelauncher::relaunch()
 }
 
 } // namespace vell
+
+#include "moc_ProcessRelauncher.cpp"

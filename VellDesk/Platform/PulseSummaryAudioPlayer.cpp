@@ -83,3 +83,5 @@ SummaryAudioPlayerFactory makeDefaultSummaryAudioPlayer()
 }
 
 } // namespace vell
+
+#include "moc_PulseSummaryAudioPlayer.cpp"

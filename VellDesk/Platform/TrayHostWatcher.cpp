@@ -138,3 +138,5 @@ void TrayHostWatcher::hostFound()
 }
 
 } // namespace vell
+
+#include "moc_TrayHostWatcher.cpp"

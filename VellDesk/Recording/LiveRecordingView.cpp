@@ -549,3 +549,5 @@ void LiveRecordingView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_LiveRecordingView.cpp"

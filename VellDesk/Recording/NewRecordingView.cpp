@@ -134,3 +134,5 @@ void NewRecordingView::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_NewRecordingView.cpp"

@@ -208,3 +208,5 @@ void PeoplePopover::hideEvent(QHideEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_PeoplePopover.cpp"

@@ -103,3 +103,5 @@ void PulseModifier::step()
 }
 
 } // namespace vell
+
+#include "moc_PulseModifier.cpp"

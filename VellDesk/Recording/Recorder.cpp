@@ -1348,3 +1348,5 @@ void Recorder::endRecordingActivity(const QString& reason)
 }
 
 } // namespace vell
+
+#include "moc_Recorder.cpp"

@@ -227,3 +227,5 @@ QCoro::Task<void> RecordingAudioPipeline::watchWorker(AsyncStream<WorkerNotice> 
 }
 
 } // namespace vell
+
+#include "moc_RecordingAudioPipeline.cpp"

@@ -506,3 +506,5 @@ void RecordingListView::askPermanentDelete(QStringList ids)
 }
 
 } // namespace vell
+
+#include "moc_RecordingListView.cpp"

@@ -117,3 +117,5 @@ void RecordingOptionRow::leaveEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_RecordingOptionRow.cpp"

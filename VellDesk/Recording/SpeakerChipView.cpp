@@ -306,3 +306,5 @@ QCoro::Task<void> SpeakerChipView::confirmDelete(Person person)
 }
 
 } // namespace vell
+
+#include "moc_SpeakerChipView.cpp"

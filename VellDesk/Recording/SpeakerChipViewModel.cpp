@@ -167,3 +167,5 @@ QCoro::Task<void> SpeakerChipViewModel::deletePerson(QString personId)
 }
 
 } // namespace vell
+
+#include "moc_SpeakerChipViewModel.cpp"

@@ -186,3 +186,5 @@ void AccountSettingsSync::setError(std::optional<QString> error)
 }
 
 } // namespace vell
+
+#include "moc_AccountSettingsSync.cpp"

@@ -216,3 +216,5 @@ QCoro::Task<void> IdentityAndVoiceModel::switchFlipped(bool on)
 }
 
 } // namespace vell
+
+#include "moc_IdentityAndVoiceModel.cpp"

@@ -117,3 +117,5 @@ void IdentityAndVoiceSection::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_IdentityAndVoiceSection.cpp"

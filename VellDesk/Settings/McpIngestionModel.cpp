@@ -171,3 +171,5 @@ QCoro::Task<void> McpIngestionModel::deleteConnection(QString connectionId)
 }
 
 } // namespace vell
+
+#include "moc_McpIngestionModel.cpp"

@@ -221,3 +221,5 @@ void McpIngestionSection::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_McpIngestionSection.cpp"

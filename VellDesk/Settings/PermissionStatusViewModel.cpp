@@ -211,3 +211,5 @@ bool PermissionStatusViewModel::resetAllPermissions()
 }
 
 } // namespace vell
+
+#include "moc_PermissionStatusViewModel.cpp"

@@ -77,3 +77,5 @@ ServiceSectionFrame::ServiceSectionFrame(const QString& headerObjectName, QWidge
 }
 
 } // namespace vell
+
+#include "moc_ServiceSectionForm.cpp"

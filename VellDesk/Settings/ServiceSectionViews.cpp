@@ -610,3 +610,5 @@ void McpSetupSectionView::refresh()
 }
 
 } // namespace vell
+
+#include "moc_ServiceSectionViews.cpp"

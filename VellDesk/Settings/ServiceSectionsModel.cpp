@@ -54,3 +54,5 @@ std::unique_ptr<ServiceSections> makeServiceSections(const SettingsContext& cont
 }
 
 } // namespace vell
+
+#include "moc_ServiceSectionsModel.cpp"

@@ -63,3 +63,5 @@ std::unique_ptr<SettingsDictation> SettingsDictation::over(DictationManager& man
 }
 
 } // namespace vell
+
+#include "moc_SettingsDictation.cpp"

@@ -624,3 +624,5 @@ void SettingsFormPage::clearSections()
 }
 
 } // namespace vell::settingsform
+
+#include "moc_SettingsForm.cpp"

@@ -1429,3 +1429,5 @@ void SettingsView::hideEvent(QHideEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_SettingsView.cpp"

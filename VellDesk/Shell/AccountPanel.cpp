@@ -153,3 +153,5 @@ void AccountPanel::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_AccountPanel.cpp"

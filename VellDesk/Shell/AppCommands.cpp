@@ -294,3 +294,5 @@ void AppCommands::refresh()
 }
 
 } // namespace vell
+
+#include "moc_AppCommands.cpp"

@@ -102,3 +102,5 @@ void AppearanceController::apply()
 }
 
 } // namespace vell
+
+#include "moc_AppearanceController.cpp"

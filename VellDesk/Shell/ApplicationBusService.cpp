@@ -98,3 +98,5 @@ void ApplicationBusService::ActivateAction(const QString&, const QVariantList&, 
 }
 
 } // namespace vell
+
+#include "moc_ApplicationBusService.cpp"

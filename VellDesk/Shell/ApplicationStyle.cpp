@@ -238,3 +238,5 @@ void ApplicationStyle::drawPrimitive(
 }
 
 } // namespace vell
+
+#include "moc_ApplicationStyle.cpp"

@@ -193,3 +193,5 @@ bool PresentationCoordinator::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_PresentationCoordinator.cpp"

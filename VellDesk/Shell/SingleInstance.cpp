@@ -451,3 +451,5 @@ void SingleInstance::handleMessage(const QByteArray& message)
 }
 
 } // namespace vell
+
+#include "moc_SingleInstance.cpp"

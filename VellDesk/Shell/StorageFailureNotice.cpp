@@ -99,3 +99,5 @@ void StorageFailureNotice::show(const QString& title, const QString& body)
 }
 
 } // namespace vell
+
+#include "moc_StorageFailureNotice.cpp"

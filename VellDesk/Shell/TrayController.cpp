@@ -173,3 +173,5 @@ void TrayController::showPanel()
 }
 
 } // namespace vell
+
+#include "moc_TrayController.cpp"

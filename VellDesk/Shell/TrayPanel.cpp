@@ -525,3 +525,5 @@ void TrayPanel::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_TrayPanel.cpp"

@@ -114,3 +114,5 @@ void WindowFrame::changeEvent(QEvent* event)
 }
 
 } // namespace vell
+
+#include "moc_WindowFrame.cpp"
