@@ -200,10 +200,9 @@ QCoro::Task<void> InboxItemViewModel::playOrStopSummaryAudio()
     auto made = co_await captured(m_services.makePlayer(std::move(bytes).value()));
     if (!alive)
         co_return;
-    std::unique_ptr<SummaryAudioPlaying> player = made.failed() ? nullptr : std::move(made).value();
     if (made.failed()) {
         setFailure(made.error());
-    } else if (!player) {
+    } else if (std::unique_ptr<SummaryAudioPlaying> player = std::move(made).value(); !player) {
         m_errorMessage = SummaryAudioPlaybackError().localizedDescription();
     } else {
         player->prepareToPlay();

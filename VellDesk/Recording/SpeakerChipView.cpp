@@ -273,9 +273,10 @@ QCoro::Task<void> SpeakerChipView::commitRename(Person person)
         co_return;
     for (const Person& other : m_model->people()) {
         if (other.id != person.id && sameIgnoringCase(QString::fromStdString(other.displayName), newName)) {
-            // The name is taken: offer to merge instead of renaming.
-            const Person into = other;
-            co_await merge(std::move(person), into);
+            // The name is taken: offer to merge instead of renaming. The
+            // merge takes its own copy of the person, since the list may
+            // change while it waits.
+            co_await merge(std::move(person), other);
             co_return;
         }
     }
