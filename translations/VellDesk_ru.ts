@@ -3271,7 +3271,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>VellDesk needs microphone access to record.</source>
-        <translation>VellDesk нужен микрофон для диктовки и записей.</translation>
+        <translation>Микрофон нужен для записи.</translation>
     </message>
     <message>
         <source>Voice</source>
