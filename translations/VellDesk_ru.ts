@@ -3271,7 +3271,7 @@ Onboarding: accessible description of the chosen interface language</extracommen
     </message>
     <message>
         <source>VellDesk needs microphone access to record.</source>
-        <translation>VellDesk нужен микрофон для диктовки и записей.</translation>
+        <translation>Микрофон нужен для записи.</translation>
     </message>
     <message>
         <source>Voice</source>
@@ -3408,6 +3408,22 @@ Onboarding: accessible description of the chosen interface language</extracommen
     <message>
         <source>Search or create…</source>
         <translation>Найти или создать…</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>Папка</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Диск</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестный</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace vell {
 
@@ -160,9 +161,12 @@ void ContentView::update()
         case Screen::postAuthOnboarding:
             m_screenWidget = pages.makeOnboardingPage(OnboardingPagePhase::postAuth, this);
             break;
-        case Screen::main:
-            m_screenWidget = new MainView(m_services.main, this);
+        case Screen::main: {
+            auto* main = new MainView(m_services.main, this);
+            connect(main, &MainView::detailContentChanged, this, &ContentView::keepBannerLast);
+            m_screenWidget = main;
             break;
+        }
         }
         // The place a screen gives the focus as it is made (onboarding's
         // Continue) is lost when the stack hides it on the way in: given
@@ -215,6 +219,35 @@ void ContentView::updateBanner()
     m_banner->show();
     m_banner->raise();
     mainwindowmotion::slideIn(m_banner, bannerGeometry(), height(), mainwindowmotion::kBannerMs);
+    keepBannerLast();
+}
+
+// The banner floats at the foot of the pages and is read after them: its
+// controls stay the last of the window's Tab chain, after those of a page
+// made once it showed (the search page, a recording's).
+void ContentView::keepBannerLast()
+{
+    if (!m_banner)
+        return;
+    QWidget* top = window();
+    std::vector<QWidget*> own;
+    QWidget* last = nullptr;
+    for (QWidget* at = top->nextInFocusChain(); at && at != top; at = at->nextInFocusChain()) {
+        // Qt orders only what takes the focus, within one window (not a
+        // field's completion list).
+        if (at->focusPolicy() == Qt::NoFocus || at->window() != top)
+            continue;
+        if (m_banner->isAncestorOf(at))
+            own.push_back(at);
+        else
+            last = at;
+    }
+    if (!last)
+        return;
+    for (QWidget* stop : own) {
+        QWidget::setTabOrder(last, stop);
+        last = stop;
+    }
 }
 
 QRect ContentView::bannerGeometry() const

@@ -61,6 +61,7 @@ private:
     void keepMinimumSize();
     void updateBanner();
     void layoutBanner();
+    void keepBannerLast();
     QRect bannerGeometry() const;
     QCoro::Task<void> showDictationAlert();
     // Only over our own active window: a dictation's error never takes the

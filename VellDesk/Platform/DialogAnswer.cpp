@@ -1,11 +1,16 @@
 #include "Platform/DialogAnswer.h"
 
+#include "Design/FocusRing.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <array>
@@ -16,6 +21,34 @@
 namespace vell {
 
 namespace {
+
+// Paints the keyboard's ring over a list after the list has painted itself.
+class RingOverPlaces final : public QObject {
+public:
+    explicit RingOverPlaces(QAbstractItemView& list)
+        : QObject(&list)
+        , m_list(list)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_painting || watched != m_list.viewport())
+            return false;
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        if (m_list.hasFocus() && !m_list.currentIndex().isValid()) {
+            QPainter painter(m_list.viewport());
+            design::paintFocusRing(m_list, painter);
+        }
+        return true;
+    }
+
+private:
+    QAbstractItemView& m_list;
+    bool m_painting = false;
+};
 
 // Resumes the waiting coroutine from the event loop once the dialog is
 // answered or destroyed, whichever comes first. The connections' context is
@@ -85,14 +118,26 @@ QCoro::Task<void> openUntilAnswered(QDialog* dialog)
     }
     QPointer<QDialog> guard(dialog);
     dialog->open();
-    // A file dialog completes the typed name in its field, not in a list
-    // below it: Return in that list answers the dialog while the list still
+    // Qt makes a file dialog's widgets as it opens them. It completes the
+    // typed name in its field, not in a list below it: Return in that list
+    // answers the dialog while the list still
     // holds the keyboard, and under a window manager the window behind is
     // then given the focus back during the grab, which Qt does not take for
     // an activation: the window is left with no keyboard focus at all.
-    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
         if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->completer())
             name->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        // The kind of file asked for shows whole, in the longer Russian too:
+        // the dialog is made as wide as its choice.
+        if (auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            types->setMinimumWidth(types->sizeHint().width());
+        }
+        // Its places draw no ring of their own when none of them is the
+        // folder shown (a row made current there would open that place).
+        if (auto* places = files->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+            places->viewport()->installEventFilter(new RingOverPlaces(*places));
+    }
     AnsweredOrGone answer { guard };
     co_await answer;
     if (guard)

@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace vell::test {
 
@@ -227,6 +230,43 @@ TEST_F(PluggedBannerTest, ShowsWhileAPermissionIsMissingAndHidesOnceGranted)
     EXPECT_EQ(root->permissionBanner(), nullptr);
     EXPECT_TRUE(root->findChildren<QWidget*>(QStringLiteral("permission-banner-accessibility")).isEmpty()
         || !root->findChild<QWidget*>(QStringLiteral("permission-banner-accessibility"))->isVisible());
+}
+
+// The banner is read after the pages, also after a page made once it
+// showed: Tab from the sidebar reaches that page first.
+TEST_F(PluggedBannerTest, ComesLastInTheTabChainAfterAPageMadeLater)
+{
+    pages.setPermissionBanner(permissionBannerBuilder(*language, permissions));
+    // The search page as the application makes it: a field of its own.
+    pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest&, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        auto* layout = new QVBoxLayout(page);
+        auto* field = new QLineEdit(page);
+        field->setObjectName(QStringLiteral("search-field"));
+        layout->addWidget(field);
+        return page;
+    });
+    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+    MainView& view = mainView();
+    state->permissionNotices().refreshMissingPermissions(true);
+    settle();
+    QWidget* banner = root->permissionBanner();
+    ASSERT_TRUE(banner);
+    for (const SidebarSection::Kind kind : { SidebarSection::Kind::search, SidebarSection::Kind::trash }) {
+        view.setSelectedSection(SidebarSection::of(kind));
+        settle();
+        QWidget* top = root->window();
+        std::vector<QWidget*> stops;
+        for (QWidget* at = top->nextInFocusChain(); at != top; at = at->nextInFocusChain())
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(top) && at->window() == top)
+                stops.push_back(at);
+        const auto bannerStops = std::count_if(
+            stops.cbegin(), stops.cend(), [banner](const QWidget* stop) { return banner->isAncestorOf(stop); });
+        ASSERT_GE(bannerStops, 1);
+        ASSERT_GT(stops.size(), std::size_t(bannerStops));
+        for (auto it = stops.cend() - bannerStops; it != stops.cend(); ++it)
+            EXPECT_TRUE(banner->isAncestorOf(*it)) << (*it)->objectName().toStdString();
+    }
 }
 
 } // namespace vell::test

@@ -18,12 +18,18 @@
 #include "Settings/SettingsDialogPresenter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -195,5 +201,89 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         history.setParentWindow(&window);
         look<bool>(runner, QStringLiteral("history-clear-confirmation"), window,
             [&] { return history.confirmClearHistory(12); });
+    }
+}
+
+namespace {
+
+// The texts Qt's file dialog shows of its own: its labels and buttons, its
+// choices, its columns' names and the type of each entry it lists.
+QStringList ownTextsOf(const QFileDialog& dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty())
+            texts << button->text();
+    if (const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i)
+            texts << types->itemText(i).section(QStringLiteral(" ("), 0, 0);
+    const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list || !list->model())
+        return texts;
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < model->columnCount(list->rootIndex()); ++column)
+        if (!list->isColumnHidden(column))
+            texts << model->headerData(column, Qt::Horizontal).toString();
+    constexpr int kTypeColumn = 2;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+        if (!list->isColumnHidden(kTypeColumn))
+            texts << model->index(row, kTypeColumn, list->rootIndex()).data().toString();
+    return texts;
+}
+
+} // namespace
+
+// The import's file dialog is Qt's own: in Russian all of it is Russian
+// (the types of the files it lists too), and nothing in it is cut.
+TEST_F(DialogScreens, TheImportsFileDialogSpeaksTheLanguage)
+{
+    // A short path, so the dialog's "look in" shows it whole.
+    QTemporaryDir folder(QStringLiteral("/tmp/vd-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("meetings")));
+    for (const char* name : { "memo.mp3", "call.wav" }) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ScreenRunner runner(*appSettings, *language);
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest || variant.smallScreen)
+            continue;
+        runner.apply(variant);
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        spin(40);
+        MainWindowDialogPresenter main;
+        auto done = std::make_shared<bool>(false);
+        startDetached(answered<std::optional<QString>>(
+            main.chooseAudioFile(&window, mainWindowText("Import Audio File"), { "m4a", "wav", "mp3" }), done));
+        spin(60);
+        auto* dialog = qobject_cast<QFileDialog*>(openDialog(&window));
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(folder.path());
+        const auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 100 && list->model()->rowCount(list->rootIndex()) < 3; ++i)
+            spin(20);
+        dialog->setViewMode(QFileDialog::Detail);
+        spin(200); // the types come from a thread of the model's own
+        runner.inspect(QStringLiteral("import-file-dialog"), *dialog, dialog->size(), false);
+        if (language->isRussian()) {
+            // A word in Latin letters ("Folder", "plain text document");
+            // a format's capitals ("WAV") are the same in both languages.
+            static const QRegularExpression latin(QStringLiteral("[A-Za-z]?[a-z]{2,}"));
+            for (const QString& text : ownTextsOf(*dialog))
+                EXPECT_FALSE(latin.match(text).hasMatch())
+                    << "English in the Russian file dialog: \"" << text.toStdString() << "\"";
+        }
+        dialog->reject();
+        for (int i = 0; i < 50 && !*done; ++i)
+            spin(10);
+        EXPECT_TRUE(*done);
     }
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLayout>
 #include <QPixmap>
@@ -330,8 +331,8 @@ void checkListsReached(QWidget& window, QStringList& faults)
     for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
         if (view->window() != &window || !view->isEnabled() || !seen(view) || !view->model()
             || view->model()->rowCount(view->rootIndex()) == 0
-            || view->selectionMode() == QAbstractItemView::NoSelection)
-            continue;
+            || view->selectionMode() == QAbstractItemView::NoSelection || qobject_cast<const QHeaderView*>(view))
+            continue; // a list's header names its columns; the rows are the list's
         // Inside a control Qt draws as one (a combo box's list) it is that control's.
         bool inControl = false;
         for (const QWidget* at = view->parentWidget(); at && at != &window; at = at->parentWidget())

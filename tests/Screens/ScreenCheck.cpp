@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -357,7 +358,12 @@ void checkButton(const QAbstractButton* button, const QWidget* window, const QIm
         faults << QStringLiteral("%1: its label needs %2 px of width, has %3: \"%4\"")
                       .arg(where, QString::number(needed), QString::number(button->width()), shown);
     checkGlyphs(shown, button->font(), where, faults);
-    checkRaw(button->text(), true, where, faults);
+    // A dialog's standard answer (a file dialog's "&Open") has Qt's own
+    // text, whose "&" marks the key Alt goes with.
+    const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
+    const bool standard
+        = box && box->standardButton(const_cast<QAbstractButton*>(button)) != QDialogButtonBox::NoButton;
+    checkRaw(button->text(), !standard, where, faults);
     checkContrast(button, window, image, where, faults);
 }
 

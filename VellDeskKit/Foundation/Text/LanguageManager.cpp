@@ -104,6 +104,9 @@ void LanguageManager::installTranslator()
     // an English start loads none.
     for (QTranslator* translator : m_installed)
         QCoreApplication::removeTranslator(translator);
+    // Qt's own readers of the locale follow the chosen language too: the
+    // file types a file dialog names come from the MIME database in it.
+    QLocale::setDefault(locale());
     m_installed = Translations::translators(current());
     for (QTranslator* translator : m_installed)
         QCoreApplication::installTranslator(translator);

@@ -63,6 +63,21 @@ constexpr Translations::Catalogue kCatalogues[] = {
         "VellDesk's own resources" },
 };
 
+// Texts Qt's widgets ask for under a context the catalogue of Qt 6.4 does
+// not hold: the file dialog's type column names a folder, a drive or an
+// unknown entry through the icon provider's context, where Qt's catalogue
+// only has them under the dialog's. Ours answers them; the update of our
+// catalogue reads them from here.
+struct QtText {
+    const char* source;
+    const char* disambiguation;
+};
+[[maybe_unused]] constexpr QtText kQtTextsOursAnswers[] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
 QString pathOf(const Translations::Catalogue& catalogue, const QString& qtFolder)
 {
     if (catalogue.origin == Translations::Catalogue::Origin::resources)
