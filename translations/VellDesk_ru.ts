@@ -3415,14 +3415,17 @@ Onboarding: accessible description of the chosen interface language</extracommen
     <message>
         <source>Folder</source>
         <comment>All other platforms</comment>
+        <extracomment>The file dialog&apos;s type column, for a folder.</extracomment>
         <translation>Папка</translation>
     </message>
     <message>
         <source>Drive</source>
+        <extracomment>The file dialog&apos;s type column, for a drive.</extracomment>
         <translation>Диск</translation>
     </message>
     <message>
         <source>Unknown</source>
+        <extracomment>The file dialog&apos;s type column, for an entry of no known kind.</extracomment>
         <translation>Неизвестный</translation>
     </message>
 </context>

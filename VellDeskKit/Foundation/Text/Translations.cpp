@@ -73,8 +73,11 @@ struct QtText {
     const char* disambiguation;
 };
 [[maybe_unused]] constexpr QtText kQtTextsOursAnswers[] = {
+    //: The file dialog's type column, for a folder.
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    //: The file dialog's type column, for a drive.
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    //: The file dialog's type column, for an entry of no known kind.
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
 };
 
