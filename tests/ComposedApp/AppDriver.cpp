@@ -4,14 +4,41 @@
 #include "support/AtspiTree.h"
 #include "support/FakeService.h"
 
+#include <QDir>
 #include <atspi/atspi.h>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
+#include <sys/resource.h>
 
 namespace vell::test {
+
+namespace {
+// gdb's backtrace of every thread of the process or core `target` names.
+std::string allThreadsBacktrace(const QStringList& target)
+{
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    // No symbol downloads: the tests reach no other address.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DEBUGINFOD_URLS"));
+    gdb.setProcessEnvironment(env);
+    gdb.start(QStringLiteral("gdb"),
+        QStringList { QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-ex"),
+            QStringLiteral("thread apply all bt 40") }
+            + target);
+    if (!gdb.waitForStarted(5000))
+        return "(gdb did not start)";
+    if (!gdb.waitForFinished(60000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    return gdb.readAll().toStdString();
+}
+} // namespace
 
 bool AppDriver::servicesAvailable()
 {
@@ -52,6 +79,17 @@ AppDriver::~AppDriver()
 bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments)
 {
     m_process.setProcessEnvironment(env);
+    // A crash leaves a core to read the backtrace from, where the system
+    // writes cores beside the process.
+    if (m_coreFolder.isValid())
+        m_process.setWorkingDirectory(m_coreFolder.path());
+    m_process.setChildProcessModifier([] {
+        rlimit limit {};
+        if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &limit);
+        }
+    });
     m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
@@ -61,24 +99,25 @@ bool AppDriver::start(const QProcessEnvironment& env, const QStringList& argumen
 
 std::string AppDriver::threads() const
 {
-    if (m_process.state() != QProcess::Running)
-        return "(the application is not running)";
-    QProcess gdb;
-    gdb.setProcessChannelMode(QProcess::MergedChannels);
-    // No symbol downloads: the tests reach no other address.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DEBUGINFOD_URLS"));
-    gdb.setProcessEnvironment(env);
-    gdb.start(QStringLiteral("gdb"),
-        { QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
-            QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40") });
-    if (!gdb.waitForStarted(5000))
-        return "(gdb did not start)";
-    if (!gdb.waitForFinished(60000)) {
-        gdb.kill();
-        gdb.waitForFinished(5000);
+    if (m_process.state() != QProcess::Running) {
+        if (m_process.state() == QProcess::Starting || m_pid == 0)
+            return "(the application is not running)";
+        // A crash leaves the signal where an exit leaves its status.
+        if (m_process.exitStatus() == QProcess::CrashExit)
+            return "(the application ended by signal " + std::to_string(m_process.exitCode()) + ")\n"
+                + crashBacktrace();
+        return "(the application ended with status " + std::to_string(m_process.exitCode()) + ")";
     }
-    return gdb.readAll().toStdString();
+    return allThreadsBacktrace({ QStringLiteral("-p"), QString::number(m_pid) });
+}
+
+std::string AppDriver::crashBacktrace() const
+{
+    const QStringList cores = QDir(m_coreFolder.path()).entryList({ QStringLiteral("core*") }, QDir::Files);
+    if (!m_coreFolder.isValid() || cores.isEmpty())
+        return "(no core was left)";
+    return allThreadsBacktrace(
+        { QStringLiteral(VELLDESK_EXECUTABLE), QDir(m_coreFolder.path()).filePath(cores.first()) });
 }
 
 void AppDriver::kill()

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,15 @@ public:
     // Everything the application wrote to its standard output and error so far.
     const QByteArray& output() const { return m_output; }
     // Where each of its threads is, as gdb finds them: for the message of a
-    // test that waited in vain, to tell a hung start from a slow one.
+    // test that waited in vain, to tell a hung start from a slow one. Of an
+    // application that has ended: how, and where it crashed, from its core.
     std::string threads() const;
 
 private:
+    // Where a crash of the application leaves its core: its working folder.
+    std::string crashBacktrace() const;
+
+    QTemporaryDir m_coreFolder;
     QProcess m_process;
     qint64 m_pid = 0;
     QByteArray m_output;

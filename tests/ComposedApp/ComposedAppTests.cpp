@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -223,6 +224,24 @@ TEST_F(ComposedAppTest, AKilledRecordingIsRecoveredAndUploadedAtTheNextStartWhil
         << again.nameOf("recording-recovery-banner-text") << '"';
     EXPECT_TRUE(FakeService::waitUntil([&] { return backedUp().isEmpty(); }, 10000)) << "the uploaded backup was kept";
     EXPECT_TRUE(again.isRunning());
+}
+
+// An application that crashed says so in the message of the test that
+// waited for it, with the signal and where each thread was.
+TEST_F(ComposedAppTest, ACrashIsToldWithItsSignalAndBacktrace)
+{
+    AppDriver app;
+    ASSERT_TRUE(app.start(environment(true)));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << app.output().constData() << app.threads();
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.pid()), SIGSEGV), 0);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !app.isRunning(); }, 30000));
+    const std::string told = app.threads();
+    EXPECT_NE(told.find("ended by signal 11"), std::string::npos) << told;
+    // Only where the system leaves cores beside the process.
+    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    if (pattern.open(QIODevice::ReadOnly) && pattern.readAll().trimmed() == "core") {
+        EXPECT_NE(told.find("QCoreApplication::exec"), std::string::npos) << "no backtrace from the core:\n" << told;
+    }
 }
 
 // Stopped while the service refuses uploads, the recording stays on this

@@ -136,8 +136,9 @@ protected:
         // A guard, not the time a start takes: beside a build, mutter's
         // software rendering and XWayland start the window in tens of
         // seconds.
-        ASSERT_TRUE(app.waitFor("sidebar-history", 90000)) << "the main window never showed:\n"
-                                                           << app.output().constData() << app.threads();
+        ASSERT_TRUE(app.waitFor("sidebar-history", 90000))
+            << "the main window never showed:\n"
+            << app.output().constData() << app.threads() << compositorLogTail();
     }
 
     // The field comes to hold `expected` and keeps it: nothing lands twice.

@@ -11,12 +11,26 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vell::test {
 
 // What both Wayland session suites use: the application's launch, and an
 // X application to dictate into.
+
+// The compositor's last words, for the message of a test whose window never
+// came.
+inline std::string compositorLogTail(qsizetype lines = 40)
+{
+    QFile file(qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR_LOG"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "(the compositor's log is not there)";
+    const QList<QByteArray> all = file.readAll().split('\n');
+    return "the compositor's log ends:\n"
+        + all.mid(std::max<qsizetype>(0, all.size() - lines)).join('\n').toStdString();
+}
 
 // The launch as a Wayland session's desktop starts it: no platform named, the
 // session's WAYLAND_DISPLAY (and XWayland's DISPLAY) as they are, private

@@ -263,7 +263,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     AppDriver app;
     ASSERT_TRUE(app.start(environment()));
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                << app.output().constData() << app.threads();
+                                                << app.output().constData() << app.threads() << compositorLogTail();
     const std::string session = std::string("Session: ") + desktopName() + ", dictation input " + reachName();
     EXPECT_NE(app.output().indexOf(session.c_str()), -1) << "the input check did not answer \"" << session << '"';
 
