@@ -98,12 +98,16 @@ int main(int argc, char** argv)
     // once, without a display or a window of its own.
     if (commandLine.action() == vell::LaunchCommandLine::Action::dictation)
         return handDictationCommand(argc, argv, commandLine.dictationCommand(), instanceFolder);
-    // Read while the toolkit starts; the shell waits for it before its first text.
-    vell::FontConfigurationWarmup fontConfiguration;
     vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
     // Qt's own event loop on the main thread: GLib's default main context is
     // the accessibility worker's (AtspiWorker.h).
     vell::QtOwnEventLoop ownEventLoop([](bool aware) { QGuiApplication::setDesktopSettingsAware(aware); });
+    // Read while the toolkit starts; the shell waits for it before its first
+    // text. Only once the variables above are in: a variable added to the
+    // environment can move its array, which a thread reading a variable
+    // (fontconfig reads many) may still be walking. Putting them back later
+    // only replaces or removes entries in place.
+    vell::FontConfigurationWarmup fontConfiguration;
     QApplication app(argc, argv);
     ownEventLoop.restore();
     // Read by the toolkit's start: the programs opened later get the session's own.

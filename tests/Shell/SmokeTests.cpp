@@ -272,6 +272,57 @@ TEST(MainWindowPlacementTest, TheWholeFrameStartsInsideASmallScreen)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// Started as a Wayland desktop starts it (the windows go to XWayland, Qt's
+// own event loop, a GNOME theme: three variables put in for the toolkit's
+// start), the application adds no variable to its environment while a thread
+// of its own already runs, which would be reading one: the preloaded guard
+// ends it if it does.
+TEST(LaunchEnvironmentTest, AWaylandSessionsStartAddsNoVariableBesideAnotherThread)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime must come first among the preloaded libraries";
+#else
+    XvfbDisplay display("1024x700x24");
+    if (!display.isRunning())
+        GTEST_SKIP() << "needs Xvfb";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    DevService service;
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    env.remove(QStringLiteral("QT_NO_GLIB"));
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    // No compositor answers there: the X display is the one taken.
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), home.filePath(QStringLiteral("no-compositor")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELLDESK_ENVIRONMENT_GUARD));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const bool shown = FakeService::waitUntil(
+        [&] {
+            output += app.readAll();
+            return app.state() != QProcess::Running || !viewableMainWindow(app.processId(), env).isEmpty();
+        },
+        30000);
+    output += app.readAll();
+    EXPECT_EQ(output.indexOf("environment guard"), -1) << output.constData();
+    ASSERT_TRUE(shown && app.state() == QProcess::Running) << "the main window never showed:\n" << output.constData();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(finished(app, 15000));
+    EXPECT_EQ(app.exitCode(), 0);
+#endif
+}
+
 // A tray host that starts after the application: the watcher sees it come,
 // on the bus and only once.
 TEST(TrayHostWatcherTest, SeesAStatusNotifierHostThatStartsLater)
