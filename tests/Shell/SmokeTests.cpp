@@ -22,8 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <csignal>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 using namespace vell;
 using namespace vell::test;

@@ -21,9 +21,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 using namespace vell;
 using namespace vell::test;
