@@ -228,25 +228,41 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_FALSE(QFileInfo::exists(socket));
 }
 
+// The real executable's launch on a 1024x700 display of its own, with a
+// private bus, private folders and the development service.
+struct SmallScreenLaunch {
+    XvfbDisplay display { "1024x700x24" };
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    DevService service;
+
+    void checkServices() const
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+        return env;
+    }
+};
+
 // On a 1024x700 screen under a window manager the first window is placed
 // with its whole frame, title bar included, inside the screen: it can be
 // moved and closed with the mouse.
 TEST(MainWindowPlacementTest, TheWholeFrameStartsInsideASmallScreen)
 {
-    XvfbDisplay display("1024x700x24");
-    if (!display.isRunning() || !display.startWindowManager())
+    SmallScreenLaunch launch;
+    if (!launch.display.isRunning() || !launch.display.startWindowManager())
         GTEST_SKIP() << "needs Xvfb and openbox";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    DevService service;
-    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    ASSERT_NO_FATAL_FAILURE(launch.checkServices());
+    QProcessEnvironment env = launch.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -282,25 +298,18 @@ TEST(LaunchEnvironmentTest, AWaylandSessionsStartAddsNoVariableBesideAnotherThre
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's runtime must come first among the preloaded libraries";
 #else
-    XvfbDisplay display("1024x700x24");
-    if (!display.isRunning())
+    SmallScreenLaunch launch;
+    if (!launch.display.isRunning())
         GTEST_SKIP() << "needs Xvfb";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    DevService service;
-    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    ASSERT_NO_FATAL_FAILURE(launch.checkServices());
+    QProcessEnvironment env = launch.environment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     env.remove(QStringLiteral("QT_NO_GLIB"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     // No compositor answers there: the X display is the one taken.
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), home.filePath(QStringLiteral("no-compositor")));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), launch.home.filePath(QStringLiteral("no-compositor")));
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELLDESK_ENVIRONMENT_GUARD));
     QProcess app;
     app.setProcessEnvironment(env);
