@@ -105,13 +105,22 @@ private:
 // that this header stays free of QCoreApplication).
 void postToMainLoop(std::function<void()> fn);
 
+// Apart by this much, two fields never share a cache line, nor the pair of
+// lines that x86 processors fetch together.
+inline constexpr std::size_t kSeparateCacheLines = 128;
+
 template <class T> struct StreamState {
     HandOffLock mutex;
     RingQueue<T> buffer;
     // The consumer's own: elements of an unbounded stream it took from the
-    // buffer all at once, handed out without the lock.
-    RingQueue<T> taken;
-    BufferingPolicy policy;
+    // buffer all at once, handed out without the lock. It sits on lines of
+    // its own: the consumer writes it on every element it hands out, and on
+    // a line shared with the lock and the buffer each of those writes would
+    // take the line from the producer's core, and the producer's next yield
+    // take it back (a transfer that costs more or less with where the two
+    // threads run).
+    alignas(kSeparateCacheLines) RingQueue<T> taken;
+    alignas(kSeparateCacheLines) BufferingPolicy policy;
     bool finished = false;
     bool terminated = false;
     bool wakePosted = false;
