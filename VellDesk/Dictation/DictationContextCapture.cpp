@@ -28,6 +28,56 @@ std::vector<qsizetype> graphemeBoundaries(const QString& text)
     return boundaries;
 }
 
+// Where the first `maximum` characters of `text` end; none when it has no
+// more. Whether a character ends at a position depends on what comes before
+// it and on the one code point after it, so the boundaries a prefix has
+// before its end are the whole text's: a prefix is looked at, twice as long
+// each time, until it holds them (the field's window may be eight times
+// longer than what is kept).
+std::optional<qsizetype> endOfFirst(const QString& text, int maximum)
+{
+    const qsizetype size = text.size();
+    for (qsizetype length = std::min<qsizetype>(size, 2 * qsizetype(maximum));; length = std::min(size, 2 * length)) {
+        // A prefix never ends between the halves of a surrogate pair.
+        if (length < size && text.at(length - 1).isHighSurrogate())
+            ++length;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text).left(length));
+        int found = 0;
+        for (qsizetype at = finder.toNextBoundary(); at != -1 && (at < length || length == size);
+             at = finder.toNextBoundary()) {
+            if (++found == maximum)
+                return at < size ? std::optional(at) : std::nullopt;
+        }
+        if (length == size)
+            return std::nullopt;
+    }
+}
+
+// Where the last `maximum` characters of `text` start; none when it has no
+// more. A line feed ends a character whatever came before it, so the
+// boundaries after one are the whole text's: the text is looked at from a
+// line feed far enough back, and from its start when there is none.
+std::optional<qsizetype> startOfLast(const QString& text, int maximum)
+{
+    const qsizetype size = text.size();
+    qsizetype wanted = maximum;
+    for (;;) {
+        const qsizetype lineFeed = size - 1 - wanted >= 0 ? text.lastIndexOf(u'\n', size - 1 - wanted) : -1;
+        const qsizetype from = lineFeed + 1;
+        std::vector<qsizetype> boundaries { from };
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text).mid(from));
+        for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary())
+            boundaries.push_back(from + at);
+        const qsizetype count = static_cast<qsizetype>(boundaries.size()) - 1;
+        // With text before `from`, the text has more characters than these.
+        if (count > maximum || (count == maximum && from > 0))
+            return boundaries[static_cast<std::size_t>(count - maximum)];
+        if (from == 0)
+            return std::nullopt;
+        wanted = 2 * (size - from);
+    }
+}
+
 std::optional<std::string> utf8(const std::optional<QString>& text)
 {
     if (!text)
@@ -67,13 +117,15 @@ std::optional<QString> DictationContextCapture::limitedText(
     const QString trimmed = text->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const std::vector<qsizetype> boundaries = graphemeBoundaries(trimmed);
-    const qsizetype count = static_cast<qsizetype>(boundaries.size()) - 1;
-    if (count <= maximum)
+    if (maximum <= 0)
+        return QString();
+    // No more characters than UTF-16 units.
+    if (trimmed.size() <= maximum)
         return trimmed;
-    if (keepEnd)
-        return trimmed.mid(boundaries[static_cast<std::size_t>(count - maximum)]);
-    return trimmed.left(boundaries[static_cast<std::size_t>(maximum)]);
+    const std::optional<qsizetype> cut = keepEnd ? startOfLast(trimmed, maximum) : endOfFirst(trimmed, maximum);
+    if (!cut)
+        return trimmed;
+    return keepEnd ? trimmed.mid(*cut) : trimmed.left(*cut);
 }
 
 QString DictationContextCapture::appCategory(const std::optional<QString>& bundleID, const std::optional<QString>& name)

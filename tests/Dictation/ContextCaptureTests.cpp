@@ -5,7 +5,9 @@
 #include "support/AwaitTask.h"
 #include "support/InterfaceLanguage.h"
 
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vell;
 using vell::test::InterfaceLanguage;
@@ -71,6 +73,44 @@ TEST(ContextCapture, LimitedTextTrimsAndCountsCharacters)
     const QString flags = QStringLiteral("🇷🇺🇬🇧🇫🇷");
     EXPECT_EQ(characterCount(flags), 3);
     EXPECT_EQ(Capture::limitedText(flags, 2, true), QStringLiteral("🇬🇧🇫🇷"));
+
+    // Only the part of a long text near what is kept is looked at: the cut
+    // falls where counting over the whole text puts it, whatever characters
+    // of several units lie at the edges of that part (flags, whose pairs
+    // count from the start of their run, joined emoji, combining accents,
+    // surrogate pairs, CR LF).
+    const auto wholeTextCut = [](const QString& text, int maximum, bool keepEnd) -> std::optional<QString> {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        std::vector<qsizetype> boundaries { 0 };
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+        for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary())
+            boundaries.push_back(at);
+        const qsizetype count = static_cast<qsizetype>(boundaries.size()) - 1;
+        if (count <= maximum)
+            return trimmed;
+        return keepEnd ? trimmed.mid(boundaries[static_cast<std::size_t>(count - maximum)])
+                       : trimmed.left(boundaries[static_cast<std::size_t>(maximum)]);
+    };
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    const QString texts[] = {
+        QStringLiteral("\U0001F1F7") + flags + flags + QStringLiteral("\n") + flags + QStringLiteral("\U0001F1F7"),
+        family + family + QStringLiteral("x\n") + family + QStringLiteral("\n\n") + family + family,
+        QStringLiteral("e\u0301e\u0301\u0302\ne\u0301 a\u0300\u0300\u0300b"),
+        QStringLiteral("ab😀😀😀\n😀c😀"),
+        QStringLiteral("a\r\nb\r\n\r\nc\rd"),
+        QStringLiteral("one\ntwo\nthree\n") + QString(40, QLatin1Char('z')) + QStringLiteral("\nend"),
+    };
+    for (const QString& text : texts) {
+        for (int maximum = 1; maximum <= 12; ++maximum) {
+            for (const bool keepEnd : { false, true }) {
+                SCOPED_TRACE(
+                    testing::Message() << text.toStdString() << " maximum " << maximum << " keepEnd " << keepEnd);
+                EXPECT_EQ(Capture::limitedText(text, maximum, keepEnd), wholeTextCut(text, maximum, keepEnd));
+            }
+        }
+    }
 }
 
 TEST(ContextCapture, SplitAroundSelection)
