@@ -1,5 +1,5 @@
 #include "Backup/PendingRecordingNotifier.h"
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryTestSupport.h"
