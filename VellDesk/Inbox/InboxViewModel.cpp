@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <algorithm>
 
 namespace vell {

@@ -11,7 +11,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <algorithm>
 #include <memory>
 #include <tuple>

@@ -35,7 +35,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace vell {
 

@@ -9,7 +9,7 @@
 #include "Platform/SummaryAudioPlaybackError.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <cmath>
 
 namespace vell {

@@ -8,7 +8,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace vell {
 

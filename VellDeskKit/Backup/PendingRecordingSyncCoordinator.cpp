@@ -6,7 +6,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/RecordingBackupError.h"
 #include "Backup/RecordingBackupStore.h"
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/AsyncStream.h"

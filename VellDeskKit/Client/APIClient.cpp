@@ -1,5 +1,6 @@
 #include "Client/APIClient.h"
 
+#include "Client/APIClientCalls.h"
 #include "Client/ClientFailures.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/RetryAfterHints.h"

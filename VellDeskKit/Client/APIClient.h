@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Client/APIRequest.h"
-#include "Client/AnyEncodable.h"
 #include "Client/ClientRequest.h"
 #include "Client/DictationCleanupStreamEvent.h"
 #include "Client/EdgeTransport.h"
@@ -12,7 +10,6 @@
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
-#include "Foundation/Json/JsonCodec.h"
 #include "Models/ActionItem.h"
 #include "Models/AgentAction.h"
 #include "Models/AgentCapabilitiesResponse.h"
@@ -85,8 +82,9 @@
 class QNetworkAccessManager;
 
 namespace vell {
+class APIRequest;
 class OpenReply;
-}
+} // namespace vell
 
 namespace vell {
 
@@ -150,7 +148,9 @@ public:
     BuiltRequest makeRequest(HTTPMethod method, QString path) const;
 
     // The three call operations. `T` is a record or a list of records. Each
-    // sends through performRequest with the request's report extras.
+    // sends through performRequest with the request's report extras. The
+    // bodies of the templates are in Client/APIClientCalls.h, with the
+    // request and the JSON codec they need, for the endpoints that call them.
     template <class T> QCoro::Task<T> request(APIRequest spec);
     QCoro::Task<void> requestVoid(APIRequest spec);
     QCoro::Task<QByteArray> requestData(APIRequest spec);
@@ -176,7 +176,8 @@ public:
     // The text of an httpError for a failed reply; never empty.
     static QString serverErrorMessage(const QByteArray& body, int statusCode);
 
-    // Decodes a reply as T; a failure becomes APIError::decodingError.
+    // Decodes a reply as T; a failure becomes APIError::decodingError
+    // (Client/APIClientCalls.h).
     template <class T> static T decodeReply(const QByteArray& body);
 
     // Sets "Authorization" to "Bearer " + token (or removes it).
@@ -481,28 +482,5 @@ private:
     bool m_isRefreshing = false;
     std::vector<std::shared_ptr<RefreshWaiter>> m_refreshWaiters;
 };
-
-template <class T> T APIClient::decodeReply(const QByteArray& body)
-{
-    try {
-        return json::decode<T>(body);
-    } catch (const APIError&) {
-        throw;
-    } catch (...) {
-        throw APIError::decodingError(std::current_exception());
-    }
-}
-
-template <class T> QCoro::Task<T> APIClient::request(APIRequest spec)
-{
-    const QByteArray body = co_await requestData(std::move(spec));
-    co_return decodeReply<T>(body);
-}
-
-template <class T> QCoro::Task<T> APIClient::request(HTTPMethod method, QString path)
-{
-    APIRequest spec(method, std::move(path));
-    co_return co_await request<T>(std::move(spec));
-}
 
 } // namespace vell

@@ -1,6 +1,6 @@
 // The event-stream operations of APIClient: the assistant's answer and the
 // streamed dictation clean-up.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/ClientFailures.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"

@@ -1,7 +1,7 @@
 // The multipart uploads of APIClient: voice enrollment, inbox items and
 // recording audio. Bodies are staged on a worker thread and streamed from
 // the staging file, which is removed on every road.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/MultipartWriter.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
@@ -11,7 +11,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace vell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <string>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/MessageResponse.h"
 #include "Client/PathSegment.h"
 #include "ClientTestSupport.h"

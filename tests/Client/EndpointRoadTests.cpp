@@ -1,7 +1,7 @@
 // What every operation shares with the others on its road, tested once per
 // road: the typed request, the request that ignores its reply, the request
 // for bytes, the multipart upload, the event stream, and the export.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonEncodeError.h"

@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"
 #include "Client/EventStreamReader.h"

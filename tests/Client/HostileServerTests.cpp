@@ -1,7 +1,7 @@
 // The client against a server that misbehaves: replies without end, redirects
 // that would carry a body elsewhere, late refusals of a replaced token,
 // transfers past their deadline; and what each failure reports.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/MessageResponse.h"
 #include "Client/NetworkTransfer.h"
 #include "ClientTestSupport.h"

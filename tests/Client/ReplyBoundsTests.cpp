@@ -2,7 +2,7 @@
 // deadline, and one larger than its limit is refused while it arrives,
 // without the client ever holding much more than the limit; and the replies
 // in flight together hold no more than their shared budget.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/NetworkTransfer.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Async/VirtualClock.h"

@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/MultipartWriter.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"

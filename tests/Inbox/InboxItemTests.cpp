@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Foundation/Async/VirtualClock.h"

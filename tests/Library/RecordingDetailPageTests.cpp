@@ -1,6 +1,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryTestSupport.h"
 #include "Library/RecordingDetailContent.h"

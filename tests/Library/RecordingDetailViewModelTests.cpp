@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Library/LibraryTestSupport.h"

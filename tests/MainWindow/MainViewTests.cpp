@@ -1,3 +1,4 @@
+#include "Agent/DesktopAgentRunner.h"
 #include "MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,12 @@
 // MainViewNoticeAndFolderTests.cpp) share: the replies they script, the main
 // view's fixture and what their cases use.
 #include "Core/AppSettings.h"
+#include "Core/Detached.h"
 #include "Core/PermissionNotices.h"
 #include "Design/DesignSystem.h"
 #include "Design/FolderNameSheet.h"
 #include "Design/VellComponents.h"
+#include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingFlow.h"
 #include "MainWindow/FolderSheetFlow.h"

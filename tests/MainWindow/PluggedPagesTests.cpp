@@ -1,6 +1,7 @@
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
 #include "Core/PermissionNotices.h"
+#include "Library/LibraryViewModel.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingTitleEditor.h"

@@ -1,3 +1,4 @@
+#include "Core/Detached.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/MainWindowNotices.h"

@@ -1,7 +1,7 @@
 // Sign-in and the account: registration, password and e-mailed-link sign-in,
 // password reset and change, the current user, sign-out and deletion. The
 // tokens the service answers with are stored by the caller, not here.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Models/AuthRequests.h"
 #include "Models/LegalDocumentVersions.h"

@@ -1,6 +1,6 @@
 // Agents: capabilities, definitions, runs with their steps, and the actions
 // runs propose for approval. (Desktop results go with the desktop agent.)
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

@@ -1,6 +1,6 @@
 // The Brain: the knowledge graph's projection, its graph and entity pages;
 // knowledge spaces with members, pages, review packs, context and export.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Models/JSONValue.h"

@@ -1,7 +1,7 @@
 // Assistant chats: create, list page by page, open with a page of messages,
 // change and delete. Sending a message streams its answer and lives with
 // the other event streams.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

@@ -1,6 +1,6 @@
 // The desktop agent's road to the service: heartbeat, queued desktop actions
 // and their results, for a chat or for an agent run.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/PathSegment.h"
 
 namespace vell {

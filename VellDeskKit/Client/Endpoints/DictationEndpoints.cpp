@@ -1,6 +1,6 @@
 // Dictation: the one-shot clean-up and translation (the streamed clean-up
 // lives with the other event streams).
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
 

@@ -1,7 +1,7 @@
 // The dictation history and personal dictionary mirrored on the service.
 // A path carries the UUID in lower case; an upload body carries the record's
 // own (upper-case) form.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 
 namespace vell {
 

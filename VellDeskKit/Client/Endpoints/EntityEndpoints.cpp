@@ -1,5 +1,5 @@
 // Knowledge entities: people, organisations, projects and topics.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 

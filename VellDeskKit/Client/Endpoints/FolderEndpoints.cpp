@@ -1,6 +1,6 @@
 // Folders of recordings: list, create, rename, delete. Names are sent as
 // given; trimming is the caller's.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
 

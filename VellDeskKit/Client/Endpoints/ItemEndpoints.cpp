@@ -1,6 +1,6 @@
 // The unified inbox and items: links, notes, documents and media, with an
 // item's spoken summary. (The item upload lives with the other uploads.)
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

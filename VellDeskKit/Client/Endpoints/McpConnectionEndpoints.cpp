@@ -1,5 +1,5 @@
 // Outside MCP servers the service pulls content from.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

@@ -1,5 +1,5 @@
 // Memory proposals awaiting the user's approval.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 

@@ -1,5 +1,5 @@
 // People known by voice, and tying a recording's speaker labels to them.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

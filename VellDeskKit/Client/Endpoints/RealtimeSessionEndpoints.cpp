@@ -1,6 +1,6 @@
 // Realtime sessions: minting a live transcription session and a realtime
 // voice session.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 
 namespace vell {

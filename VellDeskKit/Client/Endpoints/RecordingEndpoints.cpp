@@ -1,7 +1,7 @@
 // Recordings: create, list (library, trash, starred), read, rename, move,
 // trash or delete, restore, bulk operations, share links, the transcript
 // alone, and stars. The operations send what they are given.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"

@@ -1,5 +1,5 @@
 // Reminders: list by status, create for a due time, cancel.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 

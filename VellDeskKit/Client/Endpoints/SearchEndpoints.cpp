@@ -1,6 +1,6 @@
 // Search over transcripts (keyword, semantic, full text) and over
 // everything. The query goes out exactly as given.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 
 #include <charconv>

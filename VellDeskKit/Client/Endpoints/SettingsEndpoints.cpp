@@ -1,6 +1,6 @@
 // The service's settings of the signed-in user, the models to choose from,
 // the user's identity and the voice-sharing switch.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/RequestBodies.h"
 

@@ -1,6 +1,6 @@
 // A recording's summary, summary-generation job, spoken summary with its
 // audio file, and the export as a text document.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/ClientFailures.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/NetworkTransfer.h"

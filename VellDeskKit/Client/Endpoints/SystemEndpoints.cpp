@@ -1,6 +1,6 @@
 // The service's deployment: system information, the data map, and moving the
 // user's data to a self-hosted server.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 
 namespace vell {
 

@@ -1,5 +1,5 @@
 // Linking the account to the service's Telegram bot.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/RequestBodies.h"
 
 namespace vell {

@@ -1,5 +1,5 @@
 // Recording transcripts: saving the transcript gathered live.
-#include "Client/APIClient.h"
+#include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/RequestBodies.h"
 
