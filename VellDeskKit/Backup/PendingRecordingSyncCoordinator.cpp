@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
+#include <cstdio>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -52,7 +52,7 @@ QCoro::Task<void> itemUpload(APIClient* client)
 qint64 bytesInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return static_cast<qint64>(info.uordblks) + static_cast<qint64>(info.hblkhd);
 }
 
 // The highest bytesInUse() above where it started, sampled on a thread of
