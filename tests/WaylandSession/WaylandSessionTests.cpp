@@ -308,7 +308,8 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     // The release is seen: the text lands, once.
     const QString expected = QStringLiteral("Remind me to call anna.");
     const bool landed = FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000);
-    EXPECT_TRUE(landed) << "xterm received \"" << xterm.text().toStdString() << '"';
+    EXPECT_TRUE(landed) << "xterm received \"" << xterm.text().toStdString() << "\"\n"
+                        << (landed ? std::string() : app.threads() + compositorLogTail());
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the release: the release was not seen";
     pause(1500);
