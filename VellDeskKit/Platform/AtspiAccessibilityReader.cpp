@@ -41,22 +41,32 @@ bool contains(const std::vector<std::uint32_t>& states, AtspiStateType state)
 struct Element {
     AtspiBusObject object;
     std::vector<std::uint32_t> states;
+    // Its children, when they were asked with the state set.
+    std::vector<AtspiBusObject> children;
 };
 
-// The state sets of `objects`, asked together, in their order; an element
-// that does not answer has none. False when the application answered none
-// of them in time (stopped or hung: one call's timeout, not one per element).
-bool statesOf(DBusConnection* bus, std::vector<AtspiBusObject> objects, std::vector<Element>& into)
+// The state sets of `objects`, asked together, in their order (and their
+// children with them when `withChildren`); an element that does not answer
+// has none. False when the application answered none of them in time
+// (stopped or hung: one call's timeout, not one per element).
+bool statesOf(DBusConnection* bus, std::vector<AtspiBusObject> objects, bool withChildren, std::vector<Element>& into)
 {
     std::vector<AtspiBusCall> calls;
-    calls.reserve(objects.size());
-    for (const AtspiBusObject& object : objects)
+    calls.reserve(objects.size() * (withChildren ? 2 : 1));
+    for (const AtspiBusObject& object : objects) {
         calls.emplace_back(bus, object, kAccessibleInterface, "GetState", kTimeout);
+        if (withChildren)
+            calls.emplace_back(bus, object, kAccessibleInterface, "GetChildren", kTimeout);
+    }
     AtspiBusCall::flush(bus);
     bool answered = objects.empty();
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        answered = answered || !calls[i].unanswered();
-        into.push_back({ std::move(objects[i]), calls[i].uint32s() });
+    const std::size_t step = withChildren ? 2 : 1;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        AtspiBusCall& states = calls[i * step];
+        answered = answered || !states.unanswered();
+        into.push_back({ std::move(objects[i]), states.uint32s(), {} });
+        if (withChildren)
+            into.back().children = calls[i * step + 1].objects();
     }
     return answered;
 }
@@ -83,7 +93,7 @@ std::vector<AtspiBusObject> childrenOf(DBusConnection* bus, const std::vector<co
 // its focused address bar). The tree is read a level at a time: each
 // level's state sets are asked together, and then the children of those
 // that may hold the focus, so that a level costs two round trips whatever
-// its width. Once a level holds a focused element, only the elements
+// its width (a window's children come with its state set). Once a level holds a focused element, only the elements
 // before it on that level can still lead to one that comes first. A
 // toolkit may keep its focus state in a window that lost activation: the
 // keyboard's focus is then elsewhere. Lists and tables that manage their
@@ -105,7 +115,9 @@ std::optional<Element> focusedIn(DBusConnection* bus, const AtspiBusObject& appl
             const auto end = next.begin() + static_cast<std::ptrdiff_t>(std::min(next.size(), from + kSearchInFlight));
             std::vector<AtspiBusObject> batch(std::make_move_iterator(begin), std::make_move_iterator(end));
             const std::size_t firstNew = level.size();
-            if (!statesOf(bus, std::move(batch), level))
+            // A window's children are asked with its state set: windows do
+            // not manage theirs, and they are few.
+            if (!statesOf(bus, std::move(batch), depth == 1, level))
                 return found;
             for (std::size_t i = firstNew; i < level.size() && !focusedAt; ++i) {
                 ++search.visited;
@@ -129,6 +141,11 @@ std::optional<Element> focusedIn(DBusConnection* bus, const AtspiBusObject& appl
                 parents.push_back(&element);
         }
         next.clear();
+        if (depth == 1) {
+            for (const Element* window : parents)
+                next.insert(next.end(), window->children.begin(), window->children.end());
+            continue;
+        }
         for (std::size_t from = 0; from < parents.size() && !search.exhausted(); from += kSearchInFlight) {
             const std::vector<const Element*> batch(parents.begin() + static_cast<std::ptrdiff_t>(from),
                 parents.begin() + static_cast<std::ptrdiff_t>(std::min(parents.size(), from + kSearchInFlight)));
