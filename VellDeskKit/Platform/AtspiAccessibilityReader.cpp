@@ -93,12 +93,12 @@ std::vector<AtspiBusObject> childrenOf(DBusConnection* bus, const std::vector<co
 // its focused address bar). The tree is read a level at a time: each
 // level's state sets are asked together, and then the children of those
 // that may hold the focus, so that a level costs two round trips whatever
-// its width (a window's children come with its state set). Once a level holds a focused element, only the elements
-// before it on that level can still lead to one that comes first. A
-// toolkit may keep its focus state in a window that lost activation: the
-// keyboard's focus is then elsewhere. Lists and tables that manage their
-// children (thousands of them, made on demand) are not entered, and their
-// children are never asked for.
+// its width (a window's children come with its state set). Once a level
+// holds a focused element, only the elements before it on that level can
+// still lead to one that comes first. A toolkit may keep its focus state in
+// a window that lost activation: the keyboard's focus is then elsewhere.
+// Lists and tables that manage their children (thousands of them, made on
+// demand) are not entered, and their children are never asked for.
 std::optional<Element> focusedIn(DBusConnection* bus, const AtspiBusObject& application, Search& search)
 {
     AtspiBusCall windows(bus, application, kAccessibleInterface, "GetChildren", kTimeout);
