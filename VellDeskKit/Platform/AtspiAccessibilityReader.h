@@ -8,10 +8,12 @@ namespace vell {
 
 class AtspiWorker;
 
-// AccessibilityReader over AT-SPI2, on the shared accessibility worker. The
-// focused element is found by walking the active windows of the application
-// (bounded in depth, in elements and in time); offsets on the bus are code
-// points, and only the requested window of text is read.
+// AccessibilityReader over AT-SPI2, on the shared accessibility worker,
+// asking the accessibility bus itself, the calls that do not wait on each
+// other sent together. The focused element is found afresh each time by
+// walking the active windows of the application a level at a time (bounded
+// in depth, in elements and in time); offsets on the bus are code points,
+// and only the requested window of text is read.
 class AtspiAccessibilityReader final : public AccessibilityReader {
 public:
     // The most elements one search visits, and the time it may take.

@@ -182,6 +182,21 @@ std::optional<std::int64_t> AtspiBusCall::integer()
     }
 }
 
+std::vector<std::int64_t> AtspiBusCall::integers()
+{
+    std::vector<std::int64_t> result;
+    DBusMessageIter top;
+    if (failed() || !VELL_DBUS(dbus_message_iter_init)(m_reply, &top))
+        return result;
+    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&top) == busType::kInt32) {
+        dbus_int32_t value = 0;
+        VELL_DBUS(dbus_message_iter_get_basic)(&top, &value);
+        result.push_back(value);
+        VELL_DBUS(dbus_message_iter_next)(&top);
+    }
+    return result;
+}
+
 std::optional<double> AtspiBusCall::number()
 {
     DBusMessageIter top;

@@ -15,6 +15,10 @@ struct DBusPendingCall;
 
 namespace vell {
 
+// The accessibility bus's interfaces that more than one reader asks.
+inline constexpr const char* kAccessibleInterface = "org.a11y.atspi.Accessible";
+inline constexpr const char* kTextInterface = "org.a11y.atspi.Text";
+
 // An accessible object as the accessibility bus names it: the bus name of
 // its application and its object path.
 struct AtspiBusObject {
@@ -62,6 +66,8 @@ public:
     // value itself. None when it failed or holds another type.
     std::optional<std::uint32_t> uint32();
     std::optional<std::int64_t> integer();
+    // The reply's leading 32-bit integers (a range's two ends), none when it failed.
+    std::vector<std::int64_t> integers();
     std::optional<double> number();
     std::optional<bool> boolean();
     std::optional<std::string> string();

@@ -121,9 +121,7 @@ QString takeString(gchar* text)
     return result;
 }
 
-constexpr const char* kAccessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* kActionInterface = "org.a11y.atspi.Action";
-constexpr const char* kTextInterface = "org.a11y.atspi.Text";
 constexpr const char* kValueInterface = "org.a11y.atspi.Value";
 // How many elements have their calls on the way at once.
 constexpr std::size_t kElementsInFlight = 32;

@@ -40,6 +40,7 @@ VELL_LAZY_FORWARD_OR(vell::atspilibraries::atspi, vell::atspilibraries::kNoBus, 
 VELL_ATSPI_FORWARD(atspi, void, atspi_set_main_context, (GMainContext * cnx), (cnx))
 VELL_ATSPI_FORWARD(atspi, void, atspi_set_timeout, (gint val, gint startup_time), (val, startup_time))
 VELL_ATSPI_FORWARD(atspi, AtspiAccessible*, atspi_get_desktop, (gint i), (i))
+VELL_ATSPI_FORWARD(atspi, DBusConnection*, atspi_get_a11y_bus, (void), ())
 VELL_ATSPI_FORWARD(atspi, gchar*, atspi_role_get_name, (AtspiRole role), (role))
 VELL_ATSPI_FORWARD(atspi, void, atspi_accessible_clear_cache, (AtspiAccessible * obj), (obj))
 VELL_ATSPI_FORWARD(
