@@ -74,8 +74,7 @@ private:
     void quitNow();
     // The parts the first frame does not need: the audio server's
     // connection, the settings file written, the connectivity monitor's
-    // source, the tray icon (its panel waits for
-    // the first click).
+    // source, the tray icon (its panel waits for the first click).
     void startAfterFirstFrame();
     void makeTray();
 
