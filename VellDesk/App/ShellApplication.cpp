@@ -405,11 +405,14 @@ void ShellApplication::startAfterFirstFrame()
 
 void ShellApplication::makeTray()
 {
-    m_panel = new TrayPanel(*m_commands, *m_state, LanguageManager::shared(), &m_dictation->manager(),
-        m_dictationHistory.get(), *m_presenter, Clock::system());
-    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
-        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
-    m_tray = new TrayController(*m_state, m_panel, new TrayHostWatcher(), this);
+    auto makePanel = [this] {
+        auto* panel = new TrayPanel(*m_commands, *m_state, LanguageManager::shared(), &m_dictation->manager(),
+            m_dictationHistory.get(), *m_presenter, Clock::system());
+        connect(panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+            [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+        return panel;
+    };
+    m_tray = new TrayController(*m_state, makePanel, new TrayHostWatcher(), this);
     m_tray->setDesktopSchemes(m_appearance->systemScheme(), m_desktopPaletteScheme);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_tray,
         [this](std::optional<ColorScheme> scheme) { m_tray->setDesktopSchemes(scheme, m_desktopPaletteScheme); });

@@ -32,7 +32,6 @@ class WindowFrame;
 class SoftwareUpdater;
 class UpdatePolicy;
 class MainWindowComposition;
-class TrayPanel;
 class NetworkMonitor;
 class PortalColorScheme;
 class ProcessActivity;
@@ -75,7 +74,7 @@ private:
     void quitNow();
     // The parts the first frame does not need: the audio server's
     // connection, the settings file written, the connectivity monitor's
-    // source, the tray icon and its panel.
+    // source, the tray icon (its panel waits for the first click).
     void startAfterFirstFrame();
     void makeTray();
 
@@ -115,8 +114,7 @@ private:
     // The menus' and the tray panel's commands.
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<WindowFrame> m_window;
-    // Made on the turn after the first frame.
-    TrayPanel* m_panel = nullptr;
+    // Made on the turn after the first frame; its panel on the first click.
     TrayController* m_tray = nullptr;
     ColorScheme m_desktopPaletteScheme = ColorScheme::light;
     bool m_quitting = false;

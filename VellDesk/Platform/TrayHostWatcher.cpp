@@ -24,20 +24,6 @@ constexpr int kBusTimeoutMs = 1000;
 
 } // namespace
 
-// An X connection of our own, opened on the first look (and on each look
-// after one the display refused, as a server at its limit of clients does):
-// the selection is read with one round trip and needs nothing of Qt's
-// connection.
-struct TrayHostWatcher::X11 {
-    Display* display = nullptr;
-    Atom selection = 0;
-    ~X11()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-};
-
 TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
@@ -63,22 +49,19 @@ bool TrayHostWatcher::statusNotifierHostPresent() const
 
 bool TrayHostWatcher::xembedTrayPresent()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    // The selection is read with one round trip on the toolkit's own
+    // connection, on the main thread, where the toolkit makes its own
+    // requests: a connection of ours would hold its buffers (and a client
+    // slot of the server) all the while no tray runs.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
         return false;
-    if (!m_x11) {
-        auto x11 = std::make_unique<X11>();
-        x11->display = XOpenDisplay(nullptr);
-        if (!x11->display) {
-            if (!m_refusedLogged)
-                qCInfo(shelllog::lifecycle, "[AppLifecycle] The X display refused a connection; looking again");
-            m_refusedLogged = true;
-            return false;
-        }
-        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(x11->display));
-        x11->selection = XInternAtom(x11->display, name.constData(), False);
-        m_x11 = std::move(x11);
+    if (!m_selection) {
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+        m_selection = XInternAtom(display, name.constData(), False);
     }
-    return XGetSelectionOwner(m_x11->display, m_x11->selection) != 0;
+    return XGetSelectionOwner(display, m_selection) != 0;
 }
 
 bool TrayHostWatcher::isHostPresent()

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <memory>
 
 class QDBusServiceWatcher;
 class QTimer;
@@ -43,13 +42,12 @@ private:
     void pollXembedTray();
     void hostFound();
 
-    struct X11;
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
     QTimer* m_poll = nullptr;
-    std::unique_ptr<X11> m_x11;
+    // The X screen's tray selection, once looked up.
+    unsigned long m_selection = 0;
     bool m_watching = false;
-    bool m_refusedLogged = false;
 };
 
 } // namespace vell

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPalette>
+#include <algorithm>
 
 namespace vell::design {
 
@@ -211,6 +212,54 @@ QColor scaledAlpha(QColor color, double opacity)
     return color;
 }
 
+// `sheet` without its comments and with no more white space than its
+// selectors need: the toolkit keeps every token of the sheet it parsed for
+// as long as the application runs, white space and comments included.
+// Quoted text (a font's family) stays as written.
+QString compacted(const QString& sheet)
+{
+    QString out;
+    out.reserve(sheet.size());
+    // White space seen and not yet written: one space, where the next
+    // character needs one.
+    bool space = false;
+    int depth = 0;
+    const auto isTight = [&depth](QChar c) {
+        // Inside a rule ':' and ',' separate values; in a selector ':' starts a
+        // state and a space before it would mean a descendant.
+        return c == u'{' || c == u'}' || c == u';' || c == u',' || (depth > 0 && c == u':');
+    };
+    for (qsizetype at = 0; at < sheet.size(); ++at) {
+        const QChar c = sheet.at(at);
+        if (c == u'/' && at + 1 < sheet.size() && sheet.at(at + 1) == u'*') {
+            const qsizetype end = sheet.indexOf(QStringLiteral("*/"), at + 2);
+            at = end < 0 ? sheet.size() : end + 1;
+            space = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (space && !out.isEmpty() && !isTight(out.back()) && !isTight(c))
+            out += u' ';
+        space = false;
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = sheet.indexOf(c, at + 1);
+            const qsizetype stop = end < 0 ? sheet.size() : end + 1;
+            out += QStringView(sheet).mid(at, stop - at);
+            at = stop - 1;
+            continue;
+        }
+        if (c == u'{')
+            ++depth;
+        else if (c == u'}')
+            depth = std::max(0, depth - 1);
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice)
@@ -325,7 +374,7 @@ QString appStyleSheet(const QPalette& palette, AccentChoice choice)
     for (TextStyle style : allTextStyles)
         sheet += QStringLiteral("*[%1=\"%2\"] { %3 }\n")
                      .arg(QLatin1String(kTextStyleProperty), textStyleName(style), textStyleDeclarations(style));
-    return sheet;
+    return compacted(sheet);
 }
 
 } // namespace vell::design

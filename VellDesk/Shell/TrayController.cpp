@@ -47,18 +47,17 @@ QPixmap outlined(const QIcon& drawing, int size, const QColor& glyph, const QCol
 
 } // namespace
 
-TrayController::TrayController(AppState& state, TrayPanel* panel, TrayHostWatcher* hosts, QObject* parent)
+TrayController::TrayController(
+    AppState& state, std::function<TrayPanel*()> makePanel, TrayHostWatcher* hosts, QObject* parent)
     : QObject(parent)
     , m_state(state)
-    , m_panel(panel)
+    , m_makePanel(std::move(makePanel))
     , m_hosts(hosts)
 {
     if (m_hosts) {
         m_hosts->setParent(this);
         connect(m_hosts, &TrayHostWatcher::hostAppeared, this, &TrayController::makeIcon);
     }
-    if (m_panel)
-        m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     connect(&m_state, &AppState::changed, this, &TrayController::refreshIcon);
     refreshIcon();
 }
@@ -155,6 +154,11 @@ void TrayController::applyIcon()
 
 void TrayController::showPanel()
 {
+    if (!m_panel && m_makePanel) {
+        m_panel = m_makePanel();
+        if (m_panel)
+            m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    }
     if (!m_panel)
         return;
     // Fitted to what it shows.

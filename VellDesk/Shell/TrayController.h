@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class QSystemTrayIcon;
@@ -17,14 +18,18 @@ class TrayPanel;
 
 // The tray icon (StatusNotifierItem, else the XEmbed tray) and its panel:
 // a click opens TrayPanel as a popup under the icon, or at the cursor when
-// the tray gives no geometry. The icon shows whether a recording is active,
+// the tray gives no geometry. The panel is made on the first click: until
+// then it would only be kept up to date unseen. The icon shows whether a recording is active,
 // drawn to be seen on the panel's colour scheme. Where no tray host runs yet
 // the icon waits for one and shows when it appears.
 class TrayController final : public QObject {
     Q_OBJECT
 public:
-    // `hosts` tells when a tray host runs; the controller takes it.
-    TrayController(AppState& state, TrayPanel* panel, TrayHostWatcher* hosts, QObject* parent = nullptr);
+    // `makePanel` makes the panel when it is first opened; the controller
+    // owns what it returns. `hosts` tells when a tray host runs; the
+    // controller takes it.
+    TrayController(
+        AppState& state, std::function<TrayPanel*()> makePanel, TrayHostWatcher* hosts, QObject* parent = nullptr);
     ~TrayController() override;
 
     // Whether the icon sits in a tray now.
@@ -33,6 +38,8 @@ public:
     // Shows the icon now where a tray host runs, else once one appears.
     void show();
     void showPanel();
+    // The panel, once it has been opened.
+    TrayPanel* panel() const { return m_panel; }
     // The icon's name: "velldesk-tray-recording" while a recording is active.
     QString iconName() const { return m_iconName; }
 
@@ -55,6 +62,7 @@ private:
     void applyIcon();
 
     AppState& m_state;
+    std::function<TrayPanel*()> m_makePanel;
     QPointer<TrayPanel> m_panel;
     TrayHostWatcher* m_hosts = nullptr;
     QSystemTrayIcon* m_icon = nullptr;

@@ -116,6 +116,28 @@ TEST_F(AppStyle, TheSheetNamesOnlyTokensItDefines)
     }
 }
 
+// The sheet the toolkit keeps is written without comments or white space it
+// does not need, and keeps what its selectors and values do need: the space
+// of a descendant selector, between the parts of a border, and inside a
+// quoted font family.
+TEST_F(AppStyle, TheSheetCarriesNoSpaceItDoesNotNeed)
+{
+    const QPalette palette = AppearanceController::paletteFor(ColorScheme::light, AccentChoice::amber);
+    const QString sheet = design::appStyleSheet(palette, AccentChoice::amber);
+    EXPECT_FALSE(sheet.contains(QStringLiteral("/*")));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("  ")));
+    EXPECT_FALSE(sheet.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(sheet.contains(QStringLiteral(" {")));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("; ")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QMessageBox QLabel#qt_msgbox_label{")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QLineEdit#history-search-field:focus,QLineEdit#dictionary-search-field:"
+                                              "focus{padding-bottom:0;border-bottom:2px solid ")));
+    const QString family = design::textStyleFont(design::TextStyle::body).families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("font-family:\"") + family + QLatin1Char('"')));
+    EXPECT_EQ(sheet.count(QLatin1Char('{')), sheet.count(QLatin1Char('}')));
+}
+
 // Under the sheet, buttons, fields, menu buttons and toggles that name no
 // style of their own take the type of the rows they stand in, and the push
 // buttons, fields and menu buttons of one type share one height; a control

@@ -457,6 +457,46 @@ TEST_F(PanelTest, SignedOutShowsOnlyTheNoticeAndMakesNoRequest)
     EXPECT_FALSE(shown("tray-panel-recent-0"));
 }
 
+// The tray makes its panel when it is first opened, as a popup, in the state
+// of that moment (a recording started before it), and opens the same panel
+// after that.
+TEST_F(PanelTest, TheTrayMakesItsPanelOnTheFirstOpening)
+{
+    signedIn();
+    commands = std::make_unique<AppCommands>(*state, events, *language);
+    backend->onListRecordings = [] { return std::vector<Recording> { recording("a", std::string("First")) }; };
+    int made = 0;
+    TrayController tray(
+        *state,
+        [&] {
+            ++made;
+            return new TrayPanel(*commands, *state, *language, &dictation, &history, clipboard, clock);
+        },
+        nullptr);
+    recorder->setCurrentRecordingId(QStringLiteral("r"));
+    recorder->setPhase(RecordingPhase::recording);
+    settle();
+    EXPECT_EQ(made, 0) << "a change before the first opening makes no panel";
+    EXPECT_FALSE(tray.panel());
+
+    tray.showPanel();
+    settle();
+    ASSERT_EQ(made, 1);
+    TrayPanel* first = tray.panel();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("tray-panel-stop"))->isVisibleTo(first));
+    EXPECT_FALSE(first->findChild<QWidget*>(QStringLiteral("tray-panel-record"))->isVisibleTo(first));
+    EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("tray-panel-recent-0"))->isVisibleTo(first));
+
+    first->hide();
+    tray.showPanel();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(tray.panel(), first);
+    first->hide();
+}
+
 TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
 {
     signedIn();
