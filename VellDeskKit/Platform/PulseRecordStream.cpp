@@ -148,7 +148,10 @@ bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
 void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
 {
     const std::uint32_t channels = shared.format.channelCount;
-    while (pa_stream_readable_size(stream) > 0) {
+    // Each call into libpulse asks the kernel for the process id (a check for
+    // a fork): peeking until nothing is left makes three a block, where
+    // asking for the readable size first made four.
+    for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
