@@ -1,5 +1,6 @@
 #include "Audio/AudioDeviceStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
