@@ -19,6 +19,9 @@ struct AudioDeviceInfo {
     std::string bus;
     std::string api;
     std::string deviceClass;
+    // Its samples are 16-bit integers or narrower: recorded as such, they
+    // lose nothing.
+    bool sixteenBitSamples = false;
 };
 
 // The default output of the audio server and what can record it.

@@ -1,8 +1,30 @@
 #include "Audio/AudioDeviceStream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vell {
+
+AudioDeviceStreamRequest captureStreamRequest(
+    const AudioCaptureConfig& config, double rate, std::uint32_t channels, bool sixteenBitSamples)
+{
+    AudioDeviceStreamRequest request;
+    request.sampleRate = rate;
+    // All of the source's channels: the servers mix a source down by
+    // different gains (PipeWire's mono of a stereo source is 3 dB louder
+    // than the channels' mean, which PulseAudio and the converter give), so
+    // the converter mixes down, the same on both.
+    request.channelCount = channels;
+    request.sixteenBitSamples = sixteenBitSamples;
+    // The audio is cut every 0.16 s: the server's packets are converted a
+    // fragment at a time.
+    request.framesPerBuffer = config.packetSeconds > 0
+        ? std::max<std::uint32_t>(1, std::uint32_t(std::lround(rate * config.packetSeconds)))
+        : config.bufferSize;
+    request.framesPerDelivery = config.bufferSize;
+    return request;
+}
 
 std::optional<PCMBuffer> planarBufferFromInterleaved(
     const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate)

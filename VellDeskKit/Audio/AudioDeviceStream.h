@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/AudioCaptureConfig.h"
 #include "Audio/AudioFormat.h"
 #include "Audio/PCMBuffer.h"
 
@@ -21,6 +22,10 @@ struct AudioDeviceStreamRequest {
     // server does not convert.
     double sampleRate = 0;
     std::uint32_t channelCount = 0;
+    // Asks the server for 16-bit integer samples rather than float: half the
+    // bytes for a source whose own samples are 16-bit. Handed on as float
+    // all the same.
+    bool sixteenBitSamples = false;
     // Frames per callback asked of the server (a hint).
     std::uint32_t framesPerBuffer = 0;
     // When not 0, the blocks the server sends are gathered and handed on in
@@ -46,6 +51,13 @@ struct AudioDeviceStreamRequest {
     // not block.
     std::function<void(const std::string& sourceName)> onMoved;
 };
+
+// A capture's request for a source recording at `rate` with `channels`:
+// that rate and those channels (the capture's converter resamples and mixes
+// down), 16-bit samples when the source's own are, and the packets and
+// deliveries `config` asks for. The callbacks are left to the caller.
+AudioDeviceStreamRequest captureStreamRequest(
+    const AudioCaptureConfig& config, double rate, std::uint32_t channels, bool sixteenBitSamples);
 
 // An open recording stream. Destroying it closes it: once the destructor
 // returns, `onBuffer` is never called again.

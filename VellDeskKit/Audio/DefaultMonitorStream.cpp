@@ -286,10 +286,11 @@ AudioDeviceStreamRequest DefaultMonitorStream::requestFor(std::uint64_t generati
 {
     AudioDeviceStreamRequest request;
     request.sourceName = source;
-    // Every stream records at the first one's format: the consumer's
-    // converter runs on unchanged.
+    // Every stream records at the first one's format (its sample type too):
+    // the consumer's converter runs on unchanged.
     request.sampleRate = m_request.sampleRate;
     request.channelCount = m_request.channelCount;
+    request.sixteenBitSamples = m_request.sixteenBitSamples;
     request.framesPerBuffer = m_request.framesPerBuffer;
     request.framesPerDelivery = m_request.framesPerDelivery;
     request.onBuffer = [gate = m_gate, generation](const PCMBuffer& buffer) { gate->deliver(generation, buffer); };

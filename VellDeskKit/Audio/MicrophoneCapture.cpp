@@ -38,15 +38,8 @@ QCoro::Task<void> MicrophoneCapture::start()
     m_tap->begin(std::move(*processor));
     qCInfo(loggers::mic(), "[Mic] Target format: %fHz, %uch", m_config.sampleRate, m_config.channelCount);
 
-    AudioDeviceStreamRequest request;
-    request.sampleRate = input.sampleRate;
-    request.channelCount = input.channelCount;
-    // The audio is cut every 0.16 s: the server's packets are converted a
-    // fragment at a time.
-    request.framesPerBuffer = m_config.packetSeconds > 0
-        ? std::max<std::uint32_t>(1, std::uint32_t(std::lround(input.sampleRate * m_config.packetSeconds)))
-        : m_config.bufferSize;
-    request.framesPerDelivery = m_config.bufferSize;
+    AudioDeviceStreamRequest request
+        = captureStreamRequest(m_config, input.sampleRate, input.channelCount, input.sixteenBitSamples);
     request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
     // The stream calls this from inside itself: the capture closes it on a
     // later turn of the loop (a call that finds the capture gone is dropped).

@@ -146,16 +146,9 @@ QCoro::Task<void> SystemAudioCapture::start()
         throw AudioCaptureError(AudioCaptureError::Kind::invalidFormat);
     m_tap->begin(std::move(*processor));
 
-    AudioDeviceStreamRequest request;
+    AudioDeviceStreamRequest request
+        = captureStreamRequest(m_config, native.sampleRate, native.channelCount, output.monitor->sixteenBitSamples);
     request.sourceName = output.monitor->name;
-    request.sampleRate = native.sampleRate;
-    request.channelCount = native.channelCount;
-    // The audio is cut every 0.16 s: the server's packets are converted a
-    // fragment at a time.
-    request.framesPerBuffer = m_config.packetSeconds > 0
-        ? std::max<std::uint32_t>(1, std::uint32_t(std::lround(native.sampleRate * m_config.packetSeconds)))
-        : m_config.bufferSize;
-    request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap, flags = m_flags](const PCMBuffer& buffer) {
         if (buffer.frameLength() == 0)
             return;

@@ -30,6 +30,17 @@ template <class Info> AudioDeviceInfo deviceInfo(const Info& info)
     device.description = info.description ? info.description : "";
     device.sampleRate = info.sample_spec.rate;
     device.channelCount = info.sample_spec.channels;
+    switch (info.sample_spec.format) {
+    case PA_SAMPLE_U8:
+    case PA_SAMPLE_ALAW:
+    case PA_SAMPLE_ULAW:
+    case PA_SAMPLE_S16LE:
+    case PA_SAMPLE_S16BE:
+        device.sixteenBitSamples = true;
+        break;
+    default:
+        break;
+    }
     device.bus = property(info.proplist, PA_PROP_DEVICE_BUS);
     device.api = property(info.proplist, PA_PROP_DEVICE_API);
     device.deviceClass = property(info.proplist, PA_PROP_DEVICE_CLASS);

@@ -41,6 +41,7 @@ struct PulseRecordStream::Shared {
     // from one hand-over to the next. Touched by the loop's thread, or by
     // another under the loop's lock.
     std::uint32_t deliveryFrames = 0;
+    std::size_t sampleBytes = sizeof(float); // of what the server sends: float or 16-bit
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
 
@@ -147,12 +148,15 @@ bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
 void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
 {
     const std::uint32_t channels = shared.format.channelCount;
-    while (pa_stream_readable_size(stream) > 0) {
+    // Each call into libpulse asks the kernel for the process id (a check for
+    // a fork): peeking until nothing is left makes three a block, where
+    // asking for the readable size first made four.
+    for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
-        const std::size_t frames = bytes / sizeof(float) / channels;
+        const std::size_t frames = bytes / shared.sampleBytes / channels;
         if (frames > 0 && frames <= std::numeric_limits<std::uint32_t>::max()
             && reserveGathered(shared, std::uint32_t(frames))) {
             for (std::uint32_t c = 0; c < channels; ++c) {
@@ -160,11 +164,15 @@ void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
                 if (!data) {
                     // A hole: what was lost is handed on as silence.
                     std::fill(plane, plane + frames, 0.0F);
-                    continue;
+                } else if (shared.sampleBytes == sizeof(std::int16_t)) {
+                    const std::int16_t* source = static_cast<const std::int16_t*>(data) + c;
+                    for (std::size_t f = 0; f < frames; ++f, source += channels)
+                        plane[f] = float(*source) * (1.0F / 32768.0F);
+                } else {
+                    const float* source = static_cast<const float*>(data) + c;
+                    for (std::size_t f = 0; f < frames; ++f, source += channels)
+                        plane[f] = *source;
                 }
-                const float* source = static_cast<const float*>(data) + c;
-                for (std::size_t f = 0; f < frames; ++f, source += channels)
-                    plane[f] = *source;
             }
             if (shared.gatheredFrames == 0)
                 shared.gatheredFrom = shared.timedFrames;
@@ -391,8 +399,9 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
     self->m_shared->onMoved = std::move(request.onMoved);
     self->m_shared->deliveryFrames = request.framesPerDelivery;
 
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate),
-        std::uint8_t(request.channelCount) };
+    const pa_sample_spec spec { request.sixteenBitSamples ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE,
+        std::uint32_t(request.sampleRate), std::uint8_t(request.channelCount) };
+    self->m_shared->sampleBytes = pa_sample_size(&spec);
     pa_channel_map map;
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_buffer_attr attributes;

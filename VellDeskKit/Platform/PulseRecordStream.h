@@ -13,8 +13,9 @@ namespace vell {
 
 class PulseContext;
 
-// A PulseAudio record stream in 32-bit float at the rate and channel count
-// asked for. Blocks arrive on the server connection's thread, are split into
+// A PulseAudio record stream at the rate and channel count asked for, in
+// 32-bit float or 16-bit integers as asked, handed on as 32-bit float.
+// Blocks arrive on the server connection's thread, are split into
 // planes there and handed to the request's `onBuffer`, gathered to the
 // request's `framesPerDelivery` when it asks for that; a hole the server
 // reports is handed on as silence, so the timeline stays whole. Each block

@@ -465,6 +465,55 @@ TEST_F(PulseCaptureTest, AGatheringStreamHandsOnWhatItHoldsWhenItPausesOrCloses)
     }
 }
 
+// A stream of 16-bit samples hears what one of float samples hears: the
+// same tone, as long and as loud, in each channel.
+TEST_F(PulseCaptureTest, ASixteenBitStreamHearsWhatAFloatStreamHears)
+{
+    const AudioDeviceInfo input = test::awaitTask(m_backend->defaultInput());
+    ASSERT_GE(input.channelCount, 2U);
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 440, 0.5, 0.5, 48000, 2, 0.3);
+    struct Received {
+        std::mutex mutex;
+        std::vector<std::vector<float>> channels;
+    };
+    auto open = [&](bool sixteenBit) {
+        auto received = std::make_shared<Received>();
+        AudioDeviceStreamRequest request;
+        request.sampleRate = input.sampleRate;
+        request.channelCount = input.channelCount;
+        request.sixteenBitSamples = sixteenBit;
+        request.framesPerBuffer = 960;
+        request.onBuffer = [received](const PCMBuffer& buffer) {
+            std::lock_guard lock(received->mutex);
+            received->channels.resize(buffer.format().channelCount);
+            for (std::uint32_t c = 0; c < buffer.format().channelCount; ++c) {
+                const float* data = buffer.floatChannelData(c);
+                received->channels[c].insert(received->channels[c].end(), data, data + buffer.frameLength());
+            }
+        };
+        return std::pair(test::awaitTask(m_backend->openStream(std::move(request))), received);
+    };
+    auto [floatStream, floatReceived] = open(false);
+    auto [integerStream, integerReceived] = open(true);
+    EXPECT_EQ(integerStream->format(), *AudioFormat::planarFloat(input.sampleRate, input.channelCount));
+    ASSERT_TRUE(test::TonePlayer::play(m_micFeed, tone));
+    spinUntil([] { return false; }, 300); // the tone's last blocks reach both streams
+    floatStream.reset();
+    integerStream.reset();
+    ASSERT_EQ(integerReceived->channels.size(), std::size_t(input.channelCount));
+    ASSERT_EQ(floatReceived->channels.size(), std::size_t(input.channelCount));
+    for (std::uint32_t c = 0; c < input.channelCount; ++c) {
+        SCOPED_TRACE(c);
+        const auto gap = std::size_t(input.sampleRate / 10);
+        const std::vector<float> expected = lastSound(floatReceived->channels[c], gap);
+        const std::vector<float> heard = lastSound(integerReceived->channels[c], gap);
+        EXPECT_NEAR(double(heard.size()), double(expected.size()), input.sampleRate * 0.005);
+        EXPECT_NEAR(rms(heard), rms(expected), rms(expected) * 0.01);
+        EXPECT_NEAR(rms(heard), 0.5 / std::sqrt(2.0), 0.02);
+        EXPECT_GT(goertzelPower(heard, input.sampleRate, 440), 100 * goertzelPower(heard, input.sampleRate, 200));
+    }
+}
+
 TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
 {
     EXPECT_TRUE(test::awaitTask(SystemAudioGate::isSupported(*m_backend)));
