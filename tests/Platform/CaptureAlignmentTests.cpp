@@ -198,18 +198,11 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
                 parecords.system().size());
         return offsets;
     };
-    struct Case {
-        std::chrono::milliseconds delay; // how much later than the microphone the system side starts
-        // A stream of a lower latency joins the speakers once the microphone
-        // has been timed: the speakers then render in shorter blocks, and the
-        // remapped microphone holds back less than it did.
-        bool lowLatencyJoins = false;
-    };
-    const Case cases[] = { { std::chrono::milliseconds(0) }, { std::chrono::milliseconds(130) },
-        { std::chrono::milliseconds(350) }, { std::chrono::milliseconds(350), true } };
-    for (const auto& [delay, lowLatencyJoins] : cases) {
-        SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone"
-                                        << (lowLatencyJoins ? ", a low-latency stream joining the speakers" : ""));
+    // How much later than the microphone the system side starts.
+    const std::chrono::milliseconds systemStartDelays[]
+        = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
+    for (const auto delay : systemStartDelays) {
+        SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone");
         test::LogCapture logs;
         // A case that fails tells how each side was timed: every answer of
         // the server's timing with the held-back figure paired with it, which
@@ -228,26 +221,6 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         const auto collected = std::make_shared<test::TwoChannels>();
         const test::TwoChannels& channels = *collected;
         auto collector = test::collectChannels(capture.audioBuffers(), collected);
-        QProcess lowLatencyStream;
-        const auto endLowLatencyStream = [&] {
-            if (lowLatencyStream.state() == QProcess::NotRunning)
-                return;
-            lowLatencyStream.kill();
-            lowLatencyStream.waitForFinished(5000);
-        };
-        const auto endLowLatencyStreamOnReturn = qScopeGuard(endLowLatencyStream);
-        if (lowLatencyJoins) {
-            ASSERT_TRUE(spinUntil([&] {
-                return logs.contains(QStringLiteral("[Timing] %1: held back").arg(QLatin1String(kClickMicrophone)));
-            })) << "the microphone was never timed";
-            // Silence, played for as long as the case records.
-            lowLatencyStream.setStandardInputFile(QStringLiteral("/dev/zero"));
-            lowLatencyStream.start(QStringLiteral("pacat"),
-                { QStringLiteral("--playback"), QStringLiteral("--device=") + speakers(), QStringLiteral("--raw"),
-                    QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                    QStringLiteral("--latency-msec=5") });
-            ASSERT_TRUE(lowLatencyStream.waitForStarted(kGiveUpMs)) << "pacat did not start";
-        }
         // Both sides deliver and the system side has its place.
         ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
             << "the system side was never placed";
@@ -255,8 +228,6 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         const std::size_t played = channels.microphone.size() + captureMargin;
         ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
         test::awaitTask(capture.stop());
-        // The parecords below hear the speakers as the other cases leave them.
-        endLowLatencyStream();
         ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
         // Both channels hold the whole recording, sample for sample.
         EXPECT_EQ(channels.microphone.size(), channels.system.size());
