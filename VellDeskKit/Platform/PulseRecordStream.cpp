@@ -1,6 +1,8 @@
 #include "Platform/PulseRecordStream.h"
 
+#include "Platform/PlatformLog.h"
 #include "Platform/PulseContext.h"
+#include "Platform/RecordStreamTiming.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -70,18 +72,23 @@ struct PulseRecordStream::Shared {
 
     // What the server holds back in the stream's own queue before it hands
     // the audio on (a source that can be rewound, such as a remapped one,
-    // keeps that much of each source output's audio): captured that much
-    // before it arrives. Asked for as the stream starts, resumes or moves;
-    // the request in flight, cancelled when the stream closes.
+    // keeps up to one of its output's blocks of each source output's audio):
+    // captured that much before it arrives. The figure changes as the
+    // output's blocks change length, and drops for a while after a rewind
+    // takes back audio not yet handed on, so each timing answer is paired
+    // with the figure asked for right after it (the server answers in
+    // order): a figure of another moment would misplace the stream by the
+    // difference. The answer waits here for its figure.
     // A monitor is the exception: it holds back only what its output has
     // rendered and not yet played, so what it hands on has just been played
     // and none of it was heard earlier. Its queue changes with the output's
     // cycle (from nothing to a whole block when the output renders late, as
     // on a busy machine), so counting it would misplace the stream by as
     // much. Whether the source is a monitor is asked as the stream starts or
-    // moves; the server answers in order, so that answer is in before the
-    // held-back figure asked after the first audio.
-    double heldBack = 0; // seconds
+    // moves, so that answer is in before any held-back figure asked after it.
+    std::optional<RecordTimingAnswer> answerAwaitingHeldBack;
+    std::uint64_t answerCountedFrames = 0;
+    double heldBack = 0; // seconds, the latest figure: for the arrival bound
     pa_operation* heldBackRequest = nullptr;
     bool sourceIsMonitor = false;
     pa_operation* sourceKindRequest = nullptr;
@@ -92,6 +99,7 @@ struct PulseRecordStream::Shared {
         gatheredFrom = 0;
         origin.reset();
         arrivalOrigin.reset();
+        answerAwaitingHeldBack.reset();
         ++timingEpoch;
     }
     void noteDelivery()
@@ -103,21 +111,39 @@ struct PulseRecordStream::Shared {
     {
         if (timing.write_index_corrupt || timing.read_index_corrupt || timing.write_index <= 0 || frameBytes == 0)
             return;
-        const double rate = format.sampleRate;
         // The answer's moment, on the steady clock.
         const double answeredAgo
             = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
             - (double(timing.timestamp.tv_sec) + double(timing.timestamp.tv_usec) / 1e6);
-        const double answeredAt = steadySeconds() - answeredAgo;
-        // The server's frame index of frame 0 of the count: what has been
-        // read of the stream is where the count stands now, whatever the
-        // server skipped before.
-        const double readFrames = double(timing.read_index) / double(frameBytes);
-        const double countStart = readFrames - double(timedFrames);
-        const double capturing
-            = double(timing.write_index) / double(frameBytes) + double(timing.source_usec) / 1e6 * rate;
-        const double bound = answeredAt - (capturing - countStart) / rate;
-        origin = origin ? std::min(*origin, bound) : bound;
+        RecordTimingAnswer answer;
+        answer.answeredAt = steadySeconds() - answeredAgo;
+        answer.writtenFrames = double(timing.write_index) / double(frameBytes);
+        answer.readFrames = double(timing.read_index) / double(frameBytes);
+        answer.sourceLatency = double(timing.source_usec) / 1e6;
+        answerAwaitingHeldBack = answer;
+        answerCountedFrames = timedFrames;
+        qCDebug(loggers::soundServer,
+            "[Timing] %s: written %.0f, read %.0f, counted %llu, source latency %llu us, output latency %llu us, "
+            "answered %.2f ms ago",
+            source.c_str(), answer.writtenFrames, answer.readFrames, static_cast<unsigned long long>(timedFrames),
+            static_cast<unsigned long long>(timing.source_usec), static_cast<unsigned long long>(timing.sink_usec),
+            answeredAgo * 1000);
+    }
+    // Pairs the answer that waits with the held-back figure of its moment.
+    void noteHeldBack(double figure)
+    {
+        heldBack = figure;
+        auto answer = std::exchange(answerAwaitingHeldBack, std::nullopt);
+        if (!answer)
+            return;
+        answer->heldBack = figure;
+        const double bound = recordCountOrigin(*answer, answerCountedFrames, format.sampleRate);
+        const bool earliest = !origin || bound < *origin;
+        qCDebug(loggers::soundServer, "[Timing] %s: held back %.2f ms, frame 0 at %+.3f ms from its arrival%s",
+            source.c_str(), figure * 1000, arrivalOrigin ? (bound - *arrivalOrigin) * 1000 : 0.0,
+            earliest ? ", the earliest" : "");
+        if (earliest)
+            origin = bound;
     }
     static double steadySeconds()
     {
@@ -189,8 +215,13 @@ void PulseRecordStream::handOver(Shared& shared)
         return;
     shared.gathered->setFrameLength(std::exchange(shared.gatheredFrames, 0));
     std::optional<PCMBuffer::CaptureTime> captured;
-    if (const auto origin = shared.origin ? shared.origin : shared.arrivalOrigin) {
-        const double seconds = *origin - shared.heldBack + double(shared.gatheredFrom) / shared.format.sampleRate;
+    // The server's timing counts what the queue held back; the arrival of
+    // the blocks does not.
+    const auto origin = shared.origin ? shared.origin
+        : shared.arrivalOrigin        ? std::optional<double>(*shared.arrivalOrigin - shared.heldBack)
+                                      : std::nullopt;
+    if (origin) {
+        const double seconds = *origin + double(shared.gatheredFrom) / shared.format.sampleRate;
         captured = PCMBuffer::CaptureTime(
             std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds)));
     }
@@ -273,34 +304,36 @@ void PulseRecordStream::updateSource(pa_stream* stream, Shared& shared)
 
 void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
 {
-    if (shared.heldBackRequest) {
-        pa_operation_cancel(shared.heldBackRequest);
-        pa_operation_unref(std::exchange(shared.heldBackRequest, nullptr));
-    }
     shared.heldBackRequest = pa_context_get_source_output_info(
         pa_stream_get_context(stream), pa_stream_get_index(stream),
         [](pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
             auto* self = static_cast<Shared*>(userdata);
             if (eol != 0) {
-                if (self->heldBackRequest) {
+                if (self->heldBackRequest)
                     pa_operation_unref(std::exchange(self->heldBackRequest, nullptr));
-                }
+                // No figure came: the answer that waited for one times nothing.
+                self->answerAwaitingHeldBack.reset();
                 return;
             }
+            if (!info)
+                return;
             // A figure past a second is no queue the timing could use.
-            if (info && info->buffer_usec < 1000000)
-                self->heldBack = self->sourceIsMonitor ? 0.0 : double(info->buffer_usec) / 1e6;
+            if (info->buffer_usec >= 1000000) {
+                self->answerAwaitingHeldBack.reset();
+                return;
+            }
+            self->noteHeldBack(self->sourceIsMonitor ? 0.0 : double(info->buffer_usec) / 1e6);
         },
         &shared);
 }
 
 void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
 {
-    if (shared.timingRequest)
+    if (shared.timingRequest || shared.heldBackRequest)
         return; // the answer in flight times the stream as well
     // The earliest of the first seconds' answers is as sharp as any later
-    // one: past them, a question per block would only cost a round trip to
-    // the server fifty times a second for the rest of the recording.
+    // one: past them, a question per block would only cost two round trips
+    // to the server fifty times a second for the rest of the recording.
     if (shared.origin && double(shared.timedFrames) >= Shared::kTimedSeconds * shared.format.sampleRate)
         return;
     shared.timingRequestEpoch = shared.timingEpoch;
@@ -310,12 +343,19 @@ void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
             auto* self = static_cast<Shared*>(userdata);
             if (self->timingRequest)
                 pa_operation_unref(std::exchange(self->timingRequest, nullptr));
-            if (!success || self->timingRequestEpoch != self->timingEpoch)
+            self->answerAwaitingHeldBack.reset();
+            if (!success || self->timingRequestEpoch != self->timingEpoch) {
+                qCDebug(loggers::soundServer, "[Timing] %s: answer dropped%s", self->source.c_str(),
+                    success ? ", asked before the count restarted" : ", the server failed it");
                 return;
+            }
             if (const pa_timing_info* timing = pa_stream_get_timing_info(answered))
                 self->noteTiming(*timing, pa_frame_size(pa_stream_get_sample_spec(answered)));
         },
         &shared);
+    // Asked right after, so that the figure is of the answer's moment.
+    if (shared.timingRequest)
+        askHeldBack(stream, shared);
 }
 
 void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
@@ -326,6 +366,11 @@ void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
     handOver(*shared);
     shared->restartTiming();
     shared->heldBack = 0;
+    // A figure still asked of the previous source is of no use now.
+    if (shared->heldBackRequest) {
+        pa_operation_cancel(shared->heldBackRequest);
+        pa_operation_unref(std::exchange(shared->heldBackRequest, nullptr));
+    }
     updateSource(stream, *shared);
     if (shared->onMoved) {
         const char* name = pa_stream_get_device_name(stream);
@@ -372,11 +417,6 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
     if (shared->timedFrames != before) {
         shared->noteDelivery();
         askTiming(stream, *shared);
-        // The queue the server holds back fills as the first audio passes
-        // through it: asked once the first audio is out, and again a second on.
-        const auto second = std::uint64_t(shared->format.sampleRate);
-        if (before == 0 || (before < second && shared->timedFrames >= second))
-            askHeldBack(stream, *shared);
     }
     if (shared->gatheredFrames >= shared->deliveryFrames)
         handOver(*shared);

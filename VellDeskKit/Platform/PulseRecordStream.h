@@ -43,9 +43,10 @@ private:
     static void onMoved(pa_stream* stream, void* userdata);
     // Notes the source the stream records, and asks whether it is a monitor.
     static void updateSource(pa_stream* stream, Shared& shared);
-    // Asks the server how much of the stream's audio it holds back.
+    // Asks the server how much of the stream's audio it holds back now.
     static void askHeldBack(pa_stream* stream, Shared& shared);
-    // Asks the server where the stream stands, unless a question is in flight.
+    // Asks the server where the stream stands and how much of it it holds
+    // back, unless a question is in flight.
     static void askTiming(pa_stream* stream, Shared& shared);
     // Moves what the server delivered into the gathered frames.
     static void gather(pa_stream* stream, Shared& shared);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -203,6 +204,17 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
     for (const auto delay : systemStartDelays) {
         SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone");
         test::LogCapture logs;
+        // A case that fails tells how each side was timed: every answer of
+        // the server's timing with the held-back figure paired with it, which
+        // were the earliest, and where the sides were placed
+        // (VELLDESK_TEST_TELL_TIMING=1 tells it for every case).
+        const auto tellTiming = qScopeGuard([&] {
+            if (!HasFailure() && qEnvironmentVariableIsEmpty("VELLDESK_TEST_TELL_TIMING"))
+                return;
+            for (const auto& entry : logs.entries())
+                if (entry.message.contains(u"[Timing]") || entry.message.contains(u"[Dual]"))
+                    std::printf("[ timing ] %s\n", qUtf8Printable(entry.message));
+        });
         auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone);
         DualAudioCapture capture(backend, config, /*mixToMono=*/false);
         test::awaitTask(capture.start());
