@@ -34,13 +34,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # accessibility bus is first used (GIO and GObject, opened with it, come with
 # libglib2.0-0, which the executable links, so dpkg-shlibdeps names it);
 # libdbus (libdbus-1.so.3) when the desktop agent first reads a window on that
-# bus; libqrencode (libqrencode.so.4) when a QR code is first drawn.
+# bus; libqrencode (libqrencode.so.4) when a QR code is first drawn; libpulse
+# (libpulse.so.0) when the sound server is first connected to.
 set(velldesk_dlopen_packages)
 foreach(module IN ITEMS libavcodec libavformat libavutil libswresample)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")
   list(APPEND velldesk_dlopen_packages "${module}${major}")
 endforeach()
-list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libdbus-1-3 libqrencode4)
+list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libdbus-1-3 libqrencode4 libpulse0)
 # Qt's own Russian texts (its standard dialogs and menus) are loaded from Qt's
 # translations folder, which no library names either.
 list(APPEND velldesk_dlopen_packages qt6-translations-l10n)

@@ -1,5 +1,9 @@
 #include "App/FontConfigurationWarmup.h"
 
+#include "Design/DesignSystem.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <fontconfig/fontconfig.h>
 #include <thread>
 
@@ -22,6 +26,17 @@ FontConfigurationWarmup::FontConfigurationWarmup()
 FontConfigurationWarmup::~FontConfigurationWarmup()
 {
     wait();
+}
+
+void FontConfigurationWarmup::readFontDatabase()
+{
+    wait();
+    worker() = std::thread([] {
+        QFontDatabase::families();
+        // A face's fallbacks are read as its first text is measured.
+        for (const design::TextStyle style : { design::TextStyle::body, design::TextStyle::title })
+            QFontMetrics(design::textStyleFont(style)).height();
+    });
 }
 
 void FontConfigurationWarmup::wait()

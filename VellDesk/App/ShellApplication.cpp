@@ -295,7 +295,6 @@ void ShellApplication::makeWindow()
     connect(m_commands.get(), &AppCommands::showMainWindowRequested, m_presentation.get(),
         [presentation = m_presentation.get()] { presentation->showMainWindow(); });
     m_window = std::make_unique<WindowFrame>(*m_commands, language);
-    m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     mainWindowParts.backups = m_backups.get();
@@ -394,6 +393,9 @@ void ShellApplication::startAfterFirstFrame()
     }
     m_audio->releaseConnections();
     Defaults::standard().releaseWrites();
+    // The desktop reads the icon whenever it changes: drawn at every size the
+    // window manager may show, it waits for the first frame.
+    m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     if (m_networkPathOpener)
         m_networkPathOpener->open();
     makeTray();

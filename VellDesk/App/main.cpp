@@ -150,6 +150,8 @@ int main(int argc, char** argv)
     case vell::SingleInstance::Role::failed:
         break;
     }
+    // While the shell builds its parts; its first text waits for it.
+    vell::FontConfigurationWarmup::readFontDatabase();
     // Every language stays on offer; a catalogue the installation lacks is its fault, said once.
     for (const QString& fault : vell::Translations::missingCatalogues())
         qCCritical(vell::shelllog::lifecycle, "[AppLifecycle] Installation fault: %s", qUtf8Printable(fault));

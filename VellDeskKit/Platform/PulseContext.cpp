@@ -1,5 +1,6 @@
 #include "Platform/PulseContext.h"
 
+#include "Platform/PulseLibrary.h"
 #include "Platform/PulseLoop.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,10 @@ void PulseContext::setChangeHandler(std::function<void()> handler)
 
 QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration timeout, std::string server)
 {
+    if (!co_await pulse::load())
+        throw DeviceError(Kind::serverUnavailable,
+            QStringLiteral("%1, the sound server's client library, could not be loaded")
+                .arg(QLatin1String(pulse::libraryName())));
     std::unique_ptr<PulseLoop> loop = PulseLoop::create();
     if (!loop)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot create the audio thread"));
