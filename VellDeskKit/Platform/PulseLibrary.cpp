@@ -108,6 +108,7 @@ VELL_PULSE_FORWARD(void, pa_proplist_free, (pa_proplist * p), (p))
 VELL_PULSE_FORWARD(const char*, pa_proplist_gets, (const pa_proplist* p, const char* key), (p, key))
 VELL_PULSE_FORWARD(int, pa_proplist_sets, (pa_proplist * p, const char* key, const char* value), (p, key, value))
 VELL_LAZY_FORWARD_OR(vell::pulse::library, 0, size_t, pa_frame_size, (const pa_sample_spec* spec), (spec))
+VELL_LAZY_FORWARD_OR(vell::pulse::library, 0, size_t, pa_sample_size, (const pa_sample_spec* spec), (spec))
 VELL_LAZY_FORWARD_OR(
     vell::pulse::library, 0, size_t, pa_usec_to_bytes, (pa_usec_t t, const pa_sample_spec* spec), (t, spec))
 VELL_PULSE_FORWARD(pa_channel_map*, pa_channel_map_init_auto,
