@@ -15,6 +15,22 @@ if(VELLDESK_ASAN)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+# Debug information of the optimised build (RelWithDebInfo, the default of
+# scripts/build): "lines" describes the functions, their inlined calls and
+# their lines, all that a backtrace (gdb's from a core) or perf's report and
+# annotation name, and compiles in a quarter less time and a fifth less memory
+# than "full", which also describes each function's variables and the types,
+# for stepping through in a debugger. The Debug build type always has full
+# information.
+set(VELLDESK_DEBUG_INFO lines CACHE STRING "Debug information of RelWithDebInfo: lines or full")
+set_property(CACHE VELLDESK_DEBUG_INFO PROPERTY STRINGS lines full)
+if(NOT VELLDESK_DEBUG_INFO MATCHES "^(lines|full)$")
+  message(FATAL_ERROR "VELLDESK_DEBUG_INFO is lines or full, not '${VELLDESK_DEBUG_INFO}'")
+endif()
+if(VELLDESK_DEBUG_INFO STREQUAL "lines")
+  # After the build type's -g, so this level holds.
+  target_compile_options(velldesk_warnings INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
 # Debian's hardening, as dpkg-buildflags gives it with hardening=+all (libc
 # calls checked against their buffers' sizes, a stack protector, format
 # checks, relocations read-only and bound at start), in every build but the
