@@ -317,12 +317,20 @@ void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
             }
             if (!info)
                 return;
+            // A monitor counts none of its queue, however long: an output
+            // rendering far ahead (a player at a long latency) keeps seconds
+            // in it, and its answers still time the stream, which the arrival
+            // of such an output's bursts would not.
+            if (self->sourceIsMonitor) {
+                self->noteHeldBack(0.0);
+                return;
+            }
             // A figure past a second is no queue the timing could use.
             if (info->buffer_usec >= 1000000) {
                 self->answerAwaitingHeldBack.reset();
                 return;
             }
-            self->noteHeldBack(self->sourceIsMonitor ? 0.0 : double(info->buffer_usec) / 1e6);
+            self->noteHeldBack(double(info->buffer_usec) / 1e6);
         },
         &shared);
 }
