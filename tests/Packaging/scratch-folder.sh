@@ -18,7 +18,19 @@ cleanup() {
       tail -n 40 "$log"
     done
   fi
-  rm -rf -- "$work"
+  # A document portal the private bus started mounts its file system in the
+  # runtime folder and goes with the bus, perhaps a moment after it: that
+  # mount is let go of before the folder is removed.
+  local mounts
+  for _ in $(seq 50); do
+    mounts="$(findmnt -rn -o TARGET | grep -F -- "$work/" || true)"
+    [[ -n "$mounts" ]] || break
+    while read -r target; do
+      fusermount3 -u -z "$target" 2>/dev/null || umount -l "$target" 2>/dev/null || true
+    done <<<"$mounts"
+    sleep 0.1
+  done
+  rm -rf -- "$work" || echo "warning: $work could not be removed whole" >&2
   exit $rc
 }
 
