@@ -28,6 +28,11 @@ using namespace vell;
 
 namespace {
 
+// The speakers of these tests, a null sink of their own: other tests that
+// do not hold the sound server (the application's sounds, speech) play into
+// the shared default output, and a stream of a lower latency there changes
+// the blocks the server renders, and with them the microphone's timing.
+constexpr char kClickSpeakers[] = "vell_click_speakers";
 // The microphone of these tests: the speakers' monitor, remapped.
 constexpr char kClickMicrophone[] = "vell_click_mic";
 constexpr double kRate = 16000;
@@ -60,6 +65,9 @@ protected:
         // the monitor, so a click played on the speakers reaches the system
         // side and the microphone at one instant, on both servers, with no
         // buffer between them that adapts its latency as a loopback does.
+        m_sink = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
+            { QStringLiteral("sink_name=") + speakers(), QStringLiteral("rate=48000"), QStringLiteral("channels=2") });
+        ASSERT_TRUE(m_sink) << "the test speakers could not be made";
         m_module = test::SoundServer::loadModule(QStringLiteral("module-remap-source"),
             { QStringLiteral("source_name=") + QLatin1String(kClickMicrophone),
                 QStringLiteral("master=") + speakers() + QStringLiteral(".monitor") });
@@ -72,11 +80,14 @@ protected:
     {
         if (m_module)
             test::SoundServer::unloadModule(*m_module);
+        if (m_sink)
+            test::SoundServer::unloadModule(*m_sink);
     }
 
-    static QString speakers() { return qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"); }
+    static QString speakers() { return QString::fromLatin1(kClickSpeakers); }
 
     QTemporaryDir m_folder;
+    std::optional<QString> m_sink;
     std::optional<QString> m_module;
     QString m_clicks;
 };
@@ -131,7 +142,7 @@ public:
     {
         test::SoundServer::startParecord(m_mic, QString::fromLatin1(kClickMicrophone), m_micPath);
         test::SoundServer::startParecord(
-            m_system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), m_systemPath);
+            m_system, QString::fromLatin1(kClickSpeakers) + QStringLiteral(".monitor"), m_systemPath);
     }
     ~Parecords() { stop(); }
     // Both have written audio: the server delivers to both.
@@ -215,7 +226,7 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
                 if (entry.message.contains(u"[Timing]") || entry.message.contains(u"[Dual]"))
                     std::printf("[ timing ] %s\n", qUtf8Printable(entry.message));
         });
-        auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone);
+        auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone, kClickSpeakers);
         DualAudioCapture capture(backend, config, /*mixToMono=*/false);
         test::awaitTask(capture.start());
         const auto collected = std::make_shared<test::TwoChannels>();

@@ -1,5 +1,6 @@
 #include "support/ClickTrain.h"
 
+#include "Audio/AudioDeviceError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
 
@@ -119,11 +120,12 @@ QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoC
     out->ended = true;
 }
 
-SlowOutputBackend::SlowOutputBackend(
-    std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay, std::string microphone)
+SlowOutputBackend::SlowOutputBackend(std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay,
+    std::string microphone, std::string output)
     : m_inner(std::move(inner))
     , m_delay(delay)
     , m_microphone(std::move(microphone))
+    , m_output(std::move(output))
 {
 }
 
@@ -135,7 +137,13 @@ QCoro::Task<AudioDeviceInfo> SlowOutputBackend::defaultInput()
 QCoro::Task<AudioOutputInfo> SlowOutputBackend::defaultOutput()
 {
     co_await sleepFor(m_delay);
-    co_return co_await m_inner->defaultOutput();
+    if (m_output.empty())
+        co_return co_await m_inner->defaultOutput();
+    for (AudioOutputInfo& output : co_await m_inner->outputs())
+        if (output.sink.name == m_output)
+            co_return std::move(output);
+    throw AudioDeviceError(AudioDeviceError::Kind::deviceUnavailable,
+        QStringLiteral("the server has no output named ") + QString::fromStdString(m_output));
 }
 
 QCoro::Task<std::unique_ptr<AudioDeviceStream>> SlowOutputBackend::openStream(AudioDeviceStreamRequest request)

@@ -45,11 +45,12 @@ QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoC
 // The test server with its default output answered only after `delay`: a
 // system side that takes that much longer than the microphone to start, as a
 // busy server or session manager makes it. With a `microphone`, the
-// microphone records that source in place of the default one.
+// microphone records that source in place of the default one; with an
+// `output`, that sink of the server stands for the default output.
 class SlowOutputBackend final : public AudioDeviceBackend {
 public:
-    SlowOutputBackend(
-        std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay, std::string microphone = {});
+    SlowOutputBackend(std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay,
+        std::string microphone = {}, std::string output = {});
     QCoro::Task<AudioDeviceInfo> defaultInput() override;
     QCoro::Task<AudioOutputInfo> defaultOutput() override;
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
@@ -59,6 +60,7 @@ private:
     std::shared_ptr<AudioDeviceBackend> m_inner;
     std::chrono::milliseconds m_delay;
     std::string m_microphone;
+    std::string m_output;
 };
 
 } // namespace vell::test
