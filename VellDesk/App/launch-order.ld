@@ -1,10 +1,13 @@
 /* Written by scripts/launch-order: the functions a launch to idle runs,
    each in its own section (-ffunction-sections), put together ahead of
-   the rest of the code. A name that no longer exists matches nothing. */
+   the rest of the code, with main, the static constructors and the C
+   start-up files' code. A name that no longer exists matches nothing. */
 SECTIONS
 {
   .text.launch :
   {
+    *(.text.startup .text.startup.*)
+    *crt1.o(.text) *crti.o(.text) *crtbeginS.o(.text) *libgcc.a:cpuinfo.o(.text .text.*)
     *(.text._Z25qInitResources_ui_symbolsv)
     *(.text._Z33qInitResources_velldesk_resourcesv)
     *(.text._Z49qInitResources_VellDeskKitFoundation_translationsv)
@@ -190,7 +193,7 @@ SECTIONS
     *(.text._ZN4vell14CrashReporting5startERK7QStringb)
     *(.text._ZN4vell14CrashReporting7installESt10shared_ptrINS_21CrashReportingBackendEERNS_5ClockE)
     *(.text._ZN4vell14CrashReporting9isEnabledEv)
-    *(.text._ZN4vell14EmptyStateView11qt_metacallEN11QMetaObject4CallEiPPv)
+    *(.text._ZN4vell14EmptyStateView11qt_metacallEN11QMetaObject4CallEiPPv .text._ZN4vell19LanguageManagedRoot11qt_metacallEN11QMetaObject4CallEiPPv)
     *(.text._ZN4vell14NetworkMonitor10handlePathERKSt8weak_ptrINS0_4CoreEERNS_14SendableAtomicIbEERKNS_11NetworkPathE)
     *(.text._ZN4vell14NetworkMonitor16emitOnMainThreadERKSt8weak_ptrINS0_4CoreEEMS0_FvvE)
     *(.text._ZN4vell14NetworkMonitor20connectivityRestoredEv)
@@ -298,7 +301,7 @@ SECTIONS
     *(.text._ZN4vell15TrayHostWatcher5checkEv)
     *(.text._ZN4vell15TrayHostWatcher5watchEv)
     *(.text._ZN4vell15TrayHostWatcherC1E15QDBusConnectionP7QObject .text._ZN4vell15TrayHostWatcherC2E15QDBusConnectionP7QObject)
-    *(.text._ZN4vell15VellGhostButton11qt_metacallEN11QMetaObject4CallEiPPv)
+    *(.text._ZN4vell15VellGhostButton11qt_metacallEN11QMetaObject4CallEiPPv .text._ZN4vell17VellPrimaryButton11qt_metacallEN11QMetaObject4CallEiPPv)
     *(.text._ZN4vell15VellGhostButton11resizeEventEP12QResizeEvent)
     *(.text._ZN4vell15VellGhostButton7fitTextEv)
     *(.text._ZN4vell15VellGhostButtonC1ERK7QStringP7QWidget .text._ZN4vell15VellGhostButtonC2ERK7QStringP7QWidget)
@@ -418,7 +421,7 @@ SECTIONS
     *(.text._ZN4vell22DictationLanguageStore13loadLanguagesERKNS_11AppSettingsE)
     *(.text._ZN4vell22DictationLanguageStore13saveLanguagesERKSt3setI7QStringSt4lessIS2_ESaIS2_EERNS_11AppSettingsE)
     *(.text._ZN4vell22DictationLanguageStoreC1ERNS_11AppSettingsEP7QObject .text._ZN4vell22DictationLanguageStoreC2ERNS_11AppSettingsEP7QObject)
-    *(.text._ZN4vell22OnboardingWelcomeSlide11qt_metacallEN11QMetaObject4CallEiPPv)
+    *(.text._ZN4vell22OnboardingWelcomeSlide11qt_metacallEN11QMetaObject4CallEiPPv .text._ZN4vell25OnboardingValuePropsSlide11qt_metacallEN11QMetaObject4CallEiPPv)
     *(.text._ZN4vell22OnboardingWelcomeSlide11qt_metacastEPKc)
     *(.text._ZN4vell22OnboardingWelcomeSlide11retranslateEv)
     *(.text._ZN4vell22OnboardingWelcomeSlideC1ERNS_15LanguageManagerERNS_11AppSettingsEP7QWidget .text._ZN4vell22OnboardingWelcomeSlideC2ERNS_15LanguageManagerERNS_11AppSettingsEP7QWidget)
@@ -460,7 +463,7 @@ SECTIONS
     *(.text._ZN4vell26SystemAudioReadinessPolicy6statusEbbb)
     *(.text._ZN4vell26TranslationLanguageCatalog3allEv)
     *(.text._ZN4vell26TranslationLanguageCatalog5entryERK7QString)
-    *(.text._ZN4vell2ui11clearLayoutEP7QLayouti)
+    *(.text._ZN4vell2ui11clearLayoutEP7QLayouti .text._ZN4vell2ui11clearLayoutEP7QLayouti.localalias)
     *(.text._ZN4vell2ui12setStyleRoleEP7QWidgetRK7QString)
     *(.text._ZN4vell2ui13setStyleStateEP7QWidgetPKcRK8QVariant)
     *(.text._ZN4vell31PendingRecordingSyncCoordinator6sharedEv)
@@ -810,12 +813,12 @@ SECTIONS
     *(.text._ZNSt6vectorIS_IjSaIjEESaIS1_EEC1ESt16initializer_listIS1_ERKS2_ .text._ZNSt6vectorIS_IjSaIjEESaIS1_EEC2ESt16initializer_listIS1_ERKS2_)
     *(.text._ZNSt6vectorIS_IjSaIjEESaIS1_EEaSERKS3_.isra.0)
     *(.text._ZNSt6vectorISt4pairIPKcSt8optionalI10QByteArrayEESaIS6_EE17_M_realloc_insertIJRS2_S5_EEEvN9__gnu_cxx17__normal_iteratorIPS6_S8_EEDpOT_)
-    *(.text._ZNSt6vectorIjSaIjEEC1ESt16initializer_listIjERKS0_.isra.0 .text._ZNSt6vectorIjSaIjEEC2ESt16initializer_listIjERKS0_.isra.0)
+    *(.text._ZNSt6vectorIjSaIjEEC1ESt16initializer_listIjERKS0_.isra.0)
     *(.text._ZNSt6vectorIjSaIjEEaSERKS1_.isra.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE10_M_disposeEv)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE10_M_replaceEmmPKcm.isra.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_M_assignERKS4_)
-    *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC1EOS4_ .text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2EOS4_)
+    *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC1EOS4_)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC1ERKS4_ .text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2ERKS4_)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEaSEOS4_.isra.0)
     *(.text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_8QVariantESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE24_M_get_insert_unique_posERS2_)

@@ -17,6 +17,7 @@ executable, order = sys.argv[1:]
 
 # One function a line, by its name, then any other name of its section.
 listed = re.findall(r"^\s*\*\(\.text\.([^\s)]+)[^)]*\)\s*$", open(order).read(), re.M)
+listed = [name for name in listed if name != "startup"]  # the constructors' own line
 if not listed:
     sys.exit(f"{order} lists no function")
 
