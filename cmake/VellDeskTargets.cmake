@@ -61,6 +61,14 @@ if(VELLDESK_DPKG_BUILDFLAGS AND NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
     endif()
   endforeach()
 endif()
+# The executable's code: each function in a section of its own, so that its
+# link can put those a launch runs together ahead of the rest (velldesk's
+# launch-order.ld). Not in the sanitizer and fuzzing builds, whose layout
+# nobody measures.
+add_library(velldesk_code_layout INTERFACE)
+if(NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
+  target_compile_options(velldesk_code_layout INTERFACE -ffunction-sections)
+endif()
 # The codec's decode of a record is flattened into one function for speed.
 # Under instrumentation that makes a batch of records take minutes to compile
 # (ten under ASan, where it took one), and the speed is not what those builds
@@ -117,7 +125,8 @@ function(velldesk_kit_area area)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC
       "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velldesk_warnings)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS}
+      PRIVATE ${ARG_PRIVATE_DEPS} velldesk_warnings velldesk_code_layout)
     velldesk_unity_build(${target})
   else()
     # An area that has no sources yet still exists for its dependents.
