@@ -5,10 +5,8 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/StyleRole.h"
 
-#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,10 +24,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     QVBoxLayout* iconBlock = addEntranceBlock(outer, 12, 50);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("onboarding-welcome-icon"));
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg"));
-    m_icon->setPixmap(icon.pixmap(kIconSide, kIconSide));
+    m_icon->setPixmap(design::applicationIcon(kIconSide));
     m_icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The icon floats on a soft shadow, drawn in the room the label keeps
     // around the icon; the gap below it takes that room back.
