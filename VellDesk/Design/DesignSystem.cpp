@@ -2,6 +2,7 @@
 
 #include "Core/AppSettings.h"
 #include "UI/StyleRole.h"
+#include "UI/SymbolIcons.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -9,9 +10,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -433,6 +436,13 @@ QColor shadow()
 QColor iconShadow()
 {
     return QColor(0x00, 0x00, 0x00, 0x1A);
+}
+QPixmap applicationIcon(int side)
+{
+    const QIcon running = QApplication::windowIcon();
+    if (!running.isNull())
+        return running.pixmap(side, side);
+    return symbols::drawing(QStringLiteral(":/velldesk/icons/velldesk.svg"), side);
 }
 QColor libraryErrorFill()
 {

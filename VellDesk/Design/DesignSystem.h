@@ -196,6 +196,9 @@ QColor darkLookRed();
 QColor overlayFill(); // the dark overlays' fill
 QColor shadow(); // the soft shadow under floating banners
 QColor iconShadow(); // the faint shadow under the application's icon (black at 10 %)
+// The application's icon, `side` pixels square at the screen's pixel ratio:
+// the running application's icon where one is set, else the bundled drawing.
+QPixmap applicationIcon(int side);
 QColor libraryErrorFill(); // the library's inline error banner
 // White at the opacity (0-255): texts, symbols and strokes on the dark overlays.
 QColor onOverlay(int alpha);

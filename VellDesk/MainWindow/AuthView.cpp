@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -135,7 +134,7 @@ AuthView::AuthView(
     header->setSpacing(design::space::l);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("auth-app-icon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")).pixmap(64, 64));
+    icon->setPixmap(design::applicationIcon(64));
     header->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("VellDesk"), this);
     name->setObjectName(QStringLiteral("auth-product-name"));

@@ -5,15 +5,64 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/StyleRole.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QIcon>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+// The subtitle is rich text for its lines' extra spacing alone. A rich-text
+// label lays its whole document out again for every width a layout asks it
+// about, and the page's layouts ask about the same few widths many times
+// before its first frame: each width's height is worked out once, until the
+// text, the font, the style or the margins change. Its wrapping, alignment
+// and widths are set once, before it is first measured.
+class SubtitleLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_measured) {
+            m_heights.clear();
+            m_measured = text();
+        }
+        if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+            return *known;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            m_heights.clear();
+            break;
+        default:
+            break;
+        }
+        return QLabel::event(event);
+    }
+
+private:
+    mutable QString m_measured;
+    mutable QHash<int, int> m_heights;
+};
+
+} // namespace
 
 OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
@@ -26,10 +75,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     QVBoxLayout* iconBlock = addEntranceBlock(outer, 12, 50);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("onboarding-welcome-icon"));
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg"));
-    m_icon->setPixmap(icon.pixmap(kIconSide, kIconSide));
+    m_icon->setPixmap(design::applicationIcon(kIconSide));
     m_icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The icon floats on a soft shadow, drawn in the room the label keeps
     // around the icon; the gap below it takes that room back.
@@ -46,9 +92,11 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     QVBoxLayout* titleBlock = addEntranceBlock(outer, 16, 120);
     titleBlock->setSpacing(design::space::m);
     m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), design::TextStyle::heroTitle, this);
-    m_subtitle = onboardingLabel(QStringLiteral("onboarding-welcome-subtitle"), design::TextStyle::bodyLarge, this);
+    m_subtitle = new SubtitleLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("onboarding-welcome-subtitle"));
     // Rich text for the lines' extra spacing alone; the words are escaped.
     m_subtitle->setTextFormat(Qt::RichText);
+    design::setTextStyle(m_subtitle, design::TextStyle::bodyLarge);
     m_subtitle->setWordWrap(true);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setMaximumWidth(520);

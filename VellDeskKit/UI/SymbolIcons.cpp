@@ -14,6 +14,7 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -264,6 +265,25 @@ QPixmap pixmap(const QString& name, const QColor& color, int size, qreal deviceP
     const int pixels = qMax(1, static_cast<int>(std::lround(size * devicePixelRatio)));
     QPixmap drawn = render(path, color, QSize(pixels, pixels));
     drawn.setDevicePixelRatio(devicePixelRatio);
+    return drawn;
+}
+
+QPixmap drawing(const QString& path, int side)
+{
+    QSvgRenderer renderer(path);
+    const qreal ratio = std::max(qApp->devicePixelRatio(), qreal(1));
+    QSize pixels = renderer.defaultSize();
+    pixels.scale(QSize(side, side) * ratio, Qt::KeepAspectRatio);
+    if (!renderer.isValid() || pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    QPixmap drawn = QPixmap::fromImage(std::move(image));
+    drawn.setDevicePixelRatio(ratio);
     return drawn;
 }
 

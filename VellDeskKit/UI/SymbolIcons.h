@@ -30,6 +30,11 @@ QIcon icon(const QString& name, const QColor& color);
 // The symbol `size` pixels square in `color`; null for an unknown name.
 QPixmap pixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio = 1.0);
 
+// A drawing of its own colours (an SVG file) `side` pixels square at the
+// screen's pixel ratio, as the toolkit's SVG icon would draw it, without
+// loading the icon plugin (a library and a scan of the plugin folder).
+QPixmap drawing(const QString& path, int side);
+
 // Shows the symbol in a label, `size` pixels square, in `color` or else the
 // label's own text colour; drawn again whenever the label's palette changes.
 // An unknown name clears the label.

@@ -230,6 +230,36 @@ TEST_F(OnboardingFlowTest, TheWelcomePagesTypeAndTheIconsShadow)
     EXPECT_LE(extra, (lines + 1) * (OnboardingWelcomeSlide::kSubtitleLineGap + 1));
 }
 
+// The subtitle answers each width as a label freshly made with its text and
+// font would, also once its text has changed language and its font has
+// changed after it was measured.
+TEST_F(OnboardingFlowTest, TheWelcomeSubtitlesHeightsFollowItsTextAndFont)
+{
+    auto view = makeView(OnboardingPhase::preAuth);
+    auto* subtitle = child<QLabel>(*view, QStringLiteral("onboarding-welcome-subtitle"));
+    const auto expectFreshHeights = [subtitle](const char* when) {
+        QLabel fresh;
+        fresh.setTextFormat(Qt::RichText);
+        fresh.setWordWrap(true);
+        fresh.setAlignment(subtitle->alignment());
+        fresh.setFont(subtitle->font());
+        fresh.setContentsMargins(subtitle->contentsMargins());
+        fresh.setText(subtitle->text());
+        for (const int width : { 160, 240, 360, 520 })
+            EXPECT_EQ(subtitle->heightForWidth(width), fresh.heightForWidth(width)) << when << ", " << width;
+    };
+    expectFreshHeights("English");
+    const int english = subtitle->heightForWidth(240);
+    language->setLanguage(SupportedLanguage::russian);
+    expectFreshHeights("Russian");
+    EXPECT_GT(subtitle->heightForWidth(240), english) << "the longer Russian words take more lines";
+    QFont larger = subtitle->font();
+    larger.setPointSize(larger.pointSize() + 6);
+    subtitle->setFont(larger);
+    expectFreshHeights("a larger font");
+    language->setLanguage(SupportedLanguage::english);
+}
+
 TEST_F(OnboardingFlowTest, TheWelcomeSwitchShowsTheLanguageAFollowSystemChoiceResolvesTo)
 {
     const auto previous = SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { "ru-RU" }; });

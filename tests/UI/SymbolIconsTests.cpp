@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,34 @@ TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
     // The scan found the look-ups it is meant to see.
     for (const char* name : { "mic.fill", "tray.full", "folder", "trash", "waveform", "xmark", "magnifyingglass" })
         EXPECT_TRUE(asked.contains(QLatin1String(name))) << name;
+}
+
+// A drawing of its own colours has the very pixels the toolkit's SVG icon
+// gives for the same file and size, square or not.
+TEST(SymbolIcons, ADrawingHasThePixelsOfTheToolkitsSvgIcon)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString wide = folder.filePath(QStringLiteral("wide.svg"));
+    QFile file(wide);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+               R"(<rect x="1" y="1" width="38" height="18" rx="5" fill="#e8830c"/>)"
+               R"(<circle cx="20" cy="10" r="6" fill="#ffffff" fill-opacity="0.6"/></svg>)");
+    file.close();
+    for (const QString& path : { vell::symbols::resourcePath(QStringLiteral("folder")), wide }) {
+        for (const int side : { 16, 24, 64, 104 }) {
+            const QPixmap drawn = vell::symbols::drawing(path, side);
+            const QPixmap toolkit = QIcon(path).pixmap(side, side);
+            ASSERT_FALSE(drawn.isNull()) << path.toStdString() << " at " << side;
+            EXPECT_EQ(drawn.size(), toolkit.size()) << path.toStdString() << " at " << side;
+            EXPECT_EQ(drawn.devicePixelRatio(), toolkit.devicePixelRatio());
+            EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_ARGB32),
+                toolkit.toImage().convertToFormat(QImage::Format_ARGB32))
+                << path.toStdString() << " at " << side;
+        }
+    }
+    EXPECT_TRUE(vell::symbols::drawing(folder.filePath(QStringLiteral("missing.svg")), 24).isNull());
 }
 
 } // namespace
