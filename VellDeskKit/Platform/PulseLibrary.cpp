@@ -143,7 +143,6 @@ VELL_PULSE_FORWARD(
     void, pa_stream_set_read_callback, (pa_stream * p, pa_stream_request_cb_t cb, void* userdata), (p, cb, userdata))
 VELL_PULSE_FORWARD(
     void, pa_stream_set_write_callback, (pa_stream * p, pa_stream_request_cb_t cb, void* userdata), (p, cb, userdata))
-VELL_PULSE_FORWARD(size_t, pa_stream_readable_size, (const pa_stream* p), (p))
 VELL_PULSE_FORWARD(size_t, pa_stream_writable_size, (const pa_stream* p), (p))
 VELL_PULSE_FORWARD(int, pa_stream_peek, (pa_stream * p, const void** data, size_t* nbytes), (p, data, nbytes))
 VELL_PULSE_FORWARD(int, pa_stream_drop, (pa_stream * p), (p))

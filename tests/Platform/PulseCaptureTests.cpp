@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -497,14 +498,28 @@ TEST_F(PulseCaptureTest, ASixteenBitStreamHearsWhatAFloatStreamHears)
     auto [integerStream, integerReceived] = open(true);
     EXPECT_EQ(integerStream->format(), *AudioFormat::planarFloat(input.sampleRate, input.channelCount));
     ASSERT_TRUE(test::TonePlayer::play(m_micFeed, tone));
-    spinUntil([] { return false; }, 300); // the tone's last blocks reach both streams
+    const auto gap = std::size_t(input.sampleRate / 10);
+    // Both streams have heard the tone to its end: a gap of silence follows
+    // its last sound in every channel.
+    const auto heardToItsEnd = [&](Received& received) {
+        std::lock_guard lock(received.mutex);
+        return received.channels.size() == std::size_t(input.channelCount)
+            && std::all_of(received.channels.begin(), received.channels.end(), [&](const std::vector<float>& samples) {
+                   const auto last = std::find_if(samples.rbegin(), samples.rend(), isAudible);
+                   return last != samples.rend() && std::size_t(last - samples.rbegin()) >= gap;
+               });
+    };
+    ASSERT_TRUE(
+        spinUntil([&, &floats = *floatReceived,
+                      &integers = *integerReceived] { return heardToItsEnd(floats) && heardToItsEnd(integers); },
+            kHearingLimitMs))
+        << "the tone was not heard to its end";
     floatStream.reset();
     integerStream.reset();
     ASSERT_EQ(integerReceived->channels.size(), std::size_t(input.channelCount));
     ASSERT_EQ(floatReceived->channels.size(), std::size_t(input.channelCount));
     for (std::uint32_t c = 0; c < input.channelCount; ++c) {
         SCOPED_TRACE(c);
-        const auto gap = std::size_t(input.sampleRate / 10);
         const std::vector<float> expected = lastSound(floatReceived->channels[c], gap);
         const std::vector<float> heard = lastSound(integerReceived->channels[c], gap);
         EXPECT_NEAR(double(heard.size()), double(expected.size()), input.sampleRate * 0.005);
