@@ -174,8 +174,9 @@ struct DefaultMonitorStream::Gate {
     // captured after the last one handed on go out before its next block,
     // so the audio carries on from the new output at the very frame where
     // the old one's ended. Without times to tell where that is, it carries
-    // on from its next block.
-    void activateStandby(std::uint64_t generation)
+    // on from its next block. The stream that was active becomes a standby
+    // when `demoted` names it: from here on its blocks are kept, not passed.
+    void activateStandby(std::uint64_t generation, std::optional<std::uint64_t> demoted)
     {
         std::lock_guard lock(mutex);
         const std::optional<double> boundary = passedUpTo;
@@ -184,6 +185,8 @@ struct DefaultMonitorStream::Gate {
             recent = std::move(it->second.blocks);
             standby.erase(it);
         }
+        if (demoted)
+            standby[*demoted];
         active = generation;
         holding = false;
         held.clear();
@@ -458,13 +461,28 @@ bool DefaultMonitorStream::takeOverFromStandby(const std::string& source, const 
     }
     Standby next = std::move(it->second);
     m_standby.erase(it);
-    // The previous stream closes while its blocks still pass: what it
-    // gathered up to the switch goes out, and the standby one carries on
-    // after its last frame.
+    // The previous stream stays open as the old output's standby while it
+    // still records that output: closed and opened again, it would hear
+    // nothing of what that output renders ahead meanwhile (up to its
+    // latency), and a quick switch back would lose that. The standby one
+    // carries on after the last frame handed on, so what the previous one
+    // still delivers from here on is only kept.
+    // One the server moved elsewhere records something else: it goes.
+    const bool previousStays = m_current && m_current->isRunning() && !m_gate->isHolding();
     auto previous = std::exchange(m_current, std::move(next.stream));
-    previous.reset();
-    m_activeGeneration = next.generation;
-    m_gate->activateStandby(next.generation);
+    const std::uint64_t previousGeneration = std::exchange(m_activeGeneration, next.generation);
+    const std::string previousSource = previousStays ? previous->sourceName() : std::string();
+    const bool keepPrevious = !previousSource.empty() && previousSource != source
+        && m_standby.count(previousSource) == 0 && m_standby.size() < maxStandbyStreams;
+    if (keepPrevious) {
+        m_gate->activateStandby(next.generation, previousGeneration);
+        m_standby.emplace(previousSource, Standby { previousGeneration, std::move(previous) });
+    } else {
+        // Otherwise it closes while its blocks still pass: what it gathered
+        // up to the switch goes out first.
+        previous.reset();
+        m_gate->activateStandby(next.generation, std::nullopt);
+    }
     ++m_switches;
     qCInfo(
         loggers::systemAudio(), "[SysAudio] Default output is now %s: recording %s", sinkName.c_str(), source.c_str());

@@ -148,14 +148,54 @@ TEST_F(DefaultMonitorStreamTest, AStandbyMonitorTakesOverAtTheFrameWhereTheOldOu
     backend->fireChange();
     EXPECT_EQ(stream->sourceName(), "headset.monitor");
     EXPECT_EQ(stream->switchCount(), 1);
-    // No new stream for the new output; the old output became a standby.
+    // No new stream for either output: the old one's stream stays open as
+    // its standby, hearing on what that output renders.
     ASSERT_EQ(backend->state->open.size(), 2U);
-    EXPECT_EQ(backend->state->open[0], standby);
-    EXPECT_EQ(backend->state->open[1]->request().sourceName, "speakers.monitor");
+    EXPECT_EQ(backend->state->open[0], first);
+    EXPECT_EQ(backend->state->open[1], standby);
+    EXPECT_EQ(backend->state->opened, 2);
 
     standby->push(block(1.0F, 10025.0));
+    first->push(block(0.2F, 10020.0)); // kept, not handed on
     EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.8F, 0.9F, 1.0F }));
     EXPECT_EQ(receivedFrames, (std::vector<std::uint32_t> { 480, 240, 480, 480 }));
+
+    // Straight back: the old output's stream takes over again after the
+    // last frame handed on (10 035 ms), from what it kept meanwhile.
+    first->push(block(0.3F, 10030.0)); // half of it after 10 035 ms
+    first->push(block(0.4F, 10040.0));
+    backend->others = { outputNamed("headset", 44100, 1) };
+    backend->output = outputNamed("speakers", 48000, 2);
+    backend->fireChange();
+    EXPECT_EQ(stream->sourceName(), "speakers.monitor");
+    EXPECT_EQ(stream->switchCount(), 2);
+    EXPECT_EQ(backend->state->opened, 2);
+    standby->push(block(1.1F, 10035.0)); // now the headset's standby: kept
+    first->push(block(0.5F, 10050.0));
+    EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.8F, 0.9F, 1.0F, 0.3F, 0.4F, 0.5F }));
+    EXPECT_EQ(receivedFrames, (std::vector<std::uint32_t> { 480, 240, 480, 480, 240, 480, 480 }));
+}
+
+// A stream the server moved elsewhere (PulseAudio rescues a monitor stream
+// to the microphone) is not kept as a standby at a switch: it is closed.
+TEST_F(DefaultMonitorStreamTest, AStreamMovedByTheServerIsClosedAtATakeOverNotKept)
+{
+    backend->others = { outputNamed("headset", 48000, 2) };
+    backend->fireChange();
+    ASSERT_EQ(backend->state->open.size(), 2U);
+    Fake::Stream* first = backend->state->open[0];
+    Fake::Stream* standby = backend->state->open[1];
+    first->push(block(0.1F, 1000.0));
+    standby->push(block(0.2F, 1005.0));
+    first->move("mic");
+    backend->output = outputNamed("headset", 48000, 2);
+    backend->others.clear();
+    spin();
+    EXPECT_EQ(stream->sourceName(), "headset.monitor");
+    ASSERT_EQ(backend->state->open.size(), 1U);
+    EXPECT_EQ(backend->state->open[0], standby);
+    standby->push(block(0.4F, 1015.0));
+    EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.2F, 0.4F }));
 }
 
 // Without capture times the place cannot be told: the standby carries on

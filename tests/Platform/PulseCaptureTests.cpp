@@ -887,16 +887,28 @@ protected:
             test::SoundServer::unloadModule(m_module);
     }
 
-    // The default first, then the playing tone.
+    // The default first, then the playing tone, as a desktop does it: one
+    // step right after the other. The capture follows the default and cannot
+    // hear what still plays on the old output once it has followed, so the
+    // time between the two steps is measured and told (a process started
+    // under load may take tens of milliseconds).
     void switchTo(const QString& sink)
     {
+        if (m_toneIndex.isEmpty()) {
+            const auto tone = test::SoundServer::sinkInputIndex(QStringLiteral("vell-playing-tone"));
+            ASSERT_TRUE(tone);
+            m_toneIndex = *tone;
+        }
         ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("set-default-sink"), sink }));
-        const auto tone = test::SoundServer::sinkInputIndex(QStringLiteral("vell-playing-tone"));
-        ASSERT_TRUE(tone);
-        ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("move-sink-input"), *tone, sink }));
+        QElapsedTimer between;
+        between.start();
+        ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("move-sink-input"), m_toneIndex, sink }));
+        m_stepGapsMs += double(between.nsecsElapsed()) / 1e6;
     }
 
     QString m_module;
+    QString m_toneIndex;
+    double m_stepGapsMs = 0; // between the default's change and the tone's move, over the switches
     QProcess m_keepSpeakers;
     QProcess m_keepHeadset;
     QProcess m_tone;
@@ -931,7 +943,12 @@ TEST_F(PlayingOutputSwitchTest, ADualRecordingLosesAtMostFiftyMillisecondsPerSwi
 
     const double missing = test::missingToneMilliseconds(collected.samples, 16000, mixedAmplitude, toneSeconds);
     RecordProperty("missing_ms", int(std::lround(missing)));
-    EXPECT_LE(missing, 2 * 50.0) << "missing tone over the two switches";
+    RecordProperty("step_gaps_ms", int(std::lround(m_stepGapsMs)));
+    std::printf("[ switch ] %s: %.1f ms of the tone missing, %.1f ms between the two steps of the switches\n",
+        qPrintable(test::SoundServer::name()), missing, m_stepGapsMs);
+    // While the default is the new output and the tone still plays on the
+    // old one, no capture that follows the default hears it.
+    EXPECT_LE(missing, 2 * 50.0 + m_stepGapsMs) << "missing tone over the two switches";
     // What a moved stream replays on its new output may be heard twice.
     EXPECT_GT(missing, -60) << "audio doubled at a switch";
 }
