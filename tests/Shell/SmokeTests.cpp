@@ -281,11 +281,13 @@ TEST(MainWindowPlacementTest, TheWholeFrameStartsInsideASmallScreen)
         << "no framed main window of the process on the display";
     const QRect screen(0, 0, 1024, 700);
     EXPECT_TRUE(screen.contains(frame)) << "the frame is at " << frame.x() << "," << frame.y() << " " << frame.width()
-                                        << "x" << frame.height();
+                                        << "x" << frame.height() << "; the display's windows:\n"
+                                        << qPrintable(run(QStringLiteral("xwininfo"),
+                                               { QStringLiteral("-root"), QStringLiteral("-tree") }, env));
 
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(finished(app, 15000));
-    EXPECT_EQ(app.exitCode(), 0);
+    ASSERT_TRUE(finished(app, 15000)) << "the application did not end within 15 s of SIGTERM";
+    EXPECT_EQ(app.exitCode(), 0) << (app.exitStatus() == QProcess::CrashExit ? "ended by a signal" : "exited");
 }
 
 // Started as a Wayland desktop starts it (the windows go to XWayland, Qt's
