@@ -9,6 +9,7 @@ SECTIONS
     *(.text.startup .text.startup.*)
     *crt1.o(.text) *crti.o(.text) *crtbeginS.o(.text) *libgcc.a:cpuinfo.o(.text .text.*)
     *(.text._Z25qInitResources_ui_symbolsv)
+    *(.text._Z30qInitResources_velldesk_soundsv)
     *(.text._Z33qInitResources_velldesk_resourcesv)
     *(.text._Z49qInitResources_VellDeskKitFoundation_translationsv)
     *(.text._ZN12QHashPrivate4DataINS_4NodeI7QStringS2_EEE12findOrInsertERKS2_)
@@ -164,6 +165,7 @@ SECTIONS
     *(.text._ZN4vell12_GLOBAL__N_115FirstFrameWatchD0Ev)
     *(.text._ZN4vell12_GLOBAL__N_115isPrivateFolderERK7QString)
     *(.text._ZN4vell12_GLOBAL__N_116ManagerDictation23refreshHotkeyMonitoringEv)
+    *(.text._ZN4vell12_GLOBAL__N_116findLoaderTablesEP12dl_phdr_infomPv)
     *(.text._ZN4vell12_GLOBAL__N_117reachesBeyondLinkERK12QHostAddress)
     *(.text._ZN4vell12_GLOBAL__N_120privateRuntimeFolderEv)
     *(.text._ZN4vell12_GLOBAL__N_126makeLinuxNetworkPathSourceEv)
@@ -180,6 +182,7 @@ SECTIONS
     *(.text._ZN4vell13LinuxPlatformD1Ev .text._ZN4vell13LinuxPlatformD2Ev)
     *(.text._ZN4vell13LocalDataWipe18applicationFoldersEv)
     *(.text._ZN4vell13ProcessMemory19giveLargeBlocksBackEv)
+    *(.text._ZN4vell13ProcessMemory19releaseLoaderTablesEv)
     *(.text._ZN4vell13RecorderState13setOperationsEPNS_18RecorderOperationsE)
     *(.text._ZN4vell13RecorderState18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv)
     *(.text._ZN4vell13RecorderState23setRecordingInputSourceENS_20RecordingInputSourceE)
@@ -902,13 +905,13 @@ SECTIONS
 INSERT BEFORE .text;
 /* The read-only data the launch's code reads: its constants, the
    processor check's tables, its string literals (-fdata-sections) and
-   the objects it refers to, then the resources' contents (a launch
-   reads the icons and the catalogues' headers), ahead of the rest. */
+   the objects it refers to, then the application's icons and the
+   catalogues (a launch reads their headers), ahead of the rest. */
 SECTIONS
 {
   . = ALIGN(CONSTANT (MAXPAGESIZE));
   . = SEGMENT_START("rodata-segment", ALIGN(CONSTANT (MAXPAGESIZE)) + (. & (CONSTANT (MAXPAGESIZE) - 1)));
-  .rodata.launch :
+  .rodata.launch : ALIGN(0x10000)
   {
     *(.rodata.cst*)
     *libgcc.a:cpuinfo.o(.rodata .rodata.*)
@@ -1398,7 +1401,8 @@ SECTIONS
     *libVellDeskKitPlatform.a:X11DesktopSession.cpp.o(.rodata.str1.1)
     *libVellDeskKitUI.a:unity_0_cxx.cxx.o(.rodata.str1.1)
     *libVellDeskKitUI.a:unity_0_cxx.cxx.o(.rodata.str1.8)
-    *(.rodata._ZL16qt_resource_data)
+    *qrc_velldesk_resources.cpp.o(.rodata._ZL16qt_resource_data)
+    *qrc_VellDeskKitFoundation_translations.cpp.o(.rodata._ZL16qt_resource_data)
   }
 }
 INSERT BEFORE .rodata;
