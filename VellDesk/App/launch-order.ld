@@ -181,6 +181,7 @@ SECTIONS
     *(.text._ZN4vell13LinuxPlatformC1Ev .text._ZN4vell13LinuxPlatformC2Ev)
     *(.text._ZN4vell13LinuxPlatformD1Ev .text._ZN4vell13LinuxPlatformD2Ev)
     *(.text._ZN4vell13LocalDataWipe18applicationFoldersEv)
+    *(.text._ZN4vell13ProcessMemory12loaderTablesEv)
     *(.text._ZN4vell13ProcessMemory19giveLargeBlocksBackEv)
     *(.text._ZN4vell13ProcessMemory19releaseLoaderTablesEv)
     *(.text._ZN4vell13RecorderState13setOperationsEPNS_18RecorderOperationsE)
