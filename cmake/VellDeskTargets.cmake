@@ -61,13 +61,14 @@ if(VELLDESK_DPKG_BUILDFLAGS AND NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
     endif()
   endforeach()
 endif()
-# The executable's code: each function in a section of its own, so that its
-# link can put those a launch runs together ahead of the rest (velldesk's
+# The executable's code and read-only data: each function, each function's
+# string literals and each object in a section of its own, so that its link
+# can put those a launch runs and reads together ahead of the rest (velldesk's
 # launch-order.ld). Not in the sanitizer and fuzzing builds, whose layout
 # nobody measures.
 add_library(velldesk_code_layout INTERFACE)
 if(NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
-  target_compile_options(velldesk_code_layout INTERFACE -ffunction-sections)
+  target_compile_options(velldesk_code_layout INTERFACE -ffunction-sections -fdata-sections)
 endif()
 # The codec's decode of a record is flattened into one function for speed.
 # Under instrumentation that makes a batch of records take minutes to compile

@@ -31,6 +31,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/DeferredPathSource.h"
 #include "Foundation/NetworkMonitor.h"
+#include "Foundation/ProcessMemory.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -400,9 +401,13 @@ void ShellApplication::startAfterFirstFrame()
         m_networkPathOpener->open();
     makeTray();
     m_tray->show();
-    // What start-up built and let go of stays in the heap's free lists: given
-    // back once the window has settled.
-    QTimer::singleShot(kStartupSettled, this, [] { malloc_trim(0); });
+    // What start-up built and let go of stays in the heap's free lists, and
+    // the loader's tables it read once stay mapped: given back once the
+    // window has settled.
+    QTimer::singleShot(kStartupSettled, this, [] {
+        malloc_trim(0);
+        ProcessMemory::releaseLoaderTables();
+    });
 }
 
 void ShellApplication::makeTray()

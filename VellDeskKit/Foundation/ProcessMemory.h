@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 namespace vell {
 
@@ -25,6 +26,19 @@ public:
     // the event loop (at once without one), once for however many calls
     // came meanwhile.
     static void trimSoon();
+
+    // Hands back the pages of the program's own loader tables (its symbol
+    // and relocation tables, the first read-only segment of the file): the
+    // dynamic loader reads them while it binds the program at start, and
+    // after that only a symbol lookup of a library opened later reads them
+    // again, from the file. Nothing when the program binds its calls lazily
+    // (each first call reads them) or its tables are not read-only. Returns
+    // the bytes handed back. Call once start-up is over.
+    static std::size_t releaseLoaderTables();
+
+    // The pages releaseLoaderTables hands back: the program's first loaded
+    // segment, from its ELF header on; empty when it hands back nothing.
+    static std::span<const std::byte> loaderTables();
 };
 
 } // namespace vell
