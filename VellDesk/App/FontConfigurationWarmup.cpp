@@ -33,9 +33,12 @@ void FontConfigurationWarmup::readFontDatabase()
     wait();
     worker() = std::thread([] {
         QFontDatabase::families();
-        // A face's fallbacks are read as its first text is measured.
-        for (const design::TextStyle style : { design::TextStyle::body, design::TextStyle::title })
-            QFontMetrics(design::textStyleFont(style)).height();
+        // A face's fallbacks are read as its first text is measured: here the
+        // interface face's, which every first screen shows. The serif face's
+        // are read with its own first text: the main thread waits for this
+        // worker before its first text, and the toolkit reads one face at a
+        // time.
+        QFontMetrics(design::textStyleFont(design::TextStyle::body)).height();
     });
 }
 

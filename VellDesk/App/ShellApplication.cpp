@@ -37,6 +37,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/BackingStorePrefault.h"
 #include "Platform/DesktopSession.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
@@ -380,6 +381,9 @@ ShellApplication::~ShellApplication()
 void ShellApplication::show()
 {
     m_window->show();
+    // Mapped: the backing store's pages are faulted in on a worker while the
+    // first paint fills them.
+    BackingStorePrefault::start(m_window.get());
     new FirstFrameWatch(
         m_window->windowHandle(), [this] { startAfterFirstFrame(); }, this);
 }
