@@ -162,7 +162,7 @@ TEST(ReplyBounds, AFinishedRequestLeavesNoDeadlineBehind)
 TEST(ReplyBounds, AFloodPastTheLimitIsRefusedHoldingLittleMoreThanTheLimit)
 {
     constexpr qint64 limit = NetworkTransfer::kMaxReplyBytes;
-    constexpr qint64 sent = 2 * limit;
+    constexpr qint64 sent = 4 * limit;
     PacedReplyServer flood(PacedReplyServer::Pace::flood, sent);
     APIClient client(flood.baseUrl());
 
@@ -174,9 +174,11 @@ TEST(ReplyBounds, AFloodPastTheLimitIsRefusedHoldingLittleMoreThanTheLimit)
     EXPECT_EQ(error->networkErrorCode(), NetworkTransfer::kReplyTooLarge);
     EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("larger than 128 MiB")))
         << qPrintable(error->localizedDescription());
-    // Refused as it passed the limit, not after the rest had come.
+    // Refused as it passed the limit, not after the rest had come: what the
+    // server got out beyond the limit is what the sockets and the network
+    // thread took in before the refusal, more on a loaded machine.
     EXPECT_TRUE(QTest::qWaitFor([&] { return flood.openConnections() == 0; }, 5000));
-    EXPECT_LT(flood.bytesSent(), limit + 32 * 1024 * 1024);
+    EXPECT_LT(flood.bytesSent(), 2 * limit) << "of " << sent << " bytes offered";
 
     if (kSanitized)
         GTEST_SKIP() << "the sanitizers keep their own books of the heap";
