@@ -70,6 +70,14 @@ add_library(velldesk_code_layout INTERFACE)
 if(NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
   target_compile_options(velldesk_code_layout INTERFACE -ffunction-sections -fdata-sections)
 endif()
+# qt_add_resources into a static library, with each resource file's tree
+# apart from its contents in sections of their own like the code's.
+function(velldesk_add_resources target name)
+  qt_add_resources(${target} ${name} ${ARGN} OUTPUT_TARGETS object_targets)
+  if(object_targets)
+    target_link_libraries(${object_targets} PRIVATE velldesk_code_layout)
+  endif()
+endfunction()
 # The codec's decode of a record is flattened into one function for speed.
 # Under instrumentation that makes a batch of records take minutes to compile
 # (ten under ASan, where it took one), and the speed is not what those builds
