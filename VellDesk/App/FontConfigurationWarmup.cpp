@@ -1,9 +1,7 @@
 #include "App/FontConfigurationWarmup.h"
 
-#include "Design/DesignSystem.h"
-
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QStringList>
 #include <fontconfig/fontconfig.h>
 #include <thread>
 
@@ -31,15 +29,11 @@ FontConfigurationWarmup::~FontConfigurationWarmup()
 void FontConfigurationWarmup::readFontDatabase()
 {
     wait();
-    worker() = std::thread([] {
-        QFontDatabase::families();
-        // A face's fallbacks are read as its first text is measured: here the
-        // interface face's, which every first screen shows. The serif face's
-        // are read with its own first text: the main thread waits for this
-        // worker before its first text, and the toolkit reads one face at a
-        // time.
-        QFontMetrics(design::textStyleFont(design::TextStyle::body)).height();
-    });
+    // The faces' fallbacks are read as each face's first text is measured,
+    // on the main thread: the toolkit reads one face at a time, under the
+    // lock its font list is made under, and a face measured here would keep
+    // the main thread waiting for an engine only this thread can draw with.
+    worker() = std::thread([] { QFontDatabase::families(); });
 }
 
 void FontConfigurationWarmup::wait()

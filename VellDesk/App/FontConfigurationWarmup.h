@@ -15,10 +15,9 @@ public:
     FontConfigurationWarmup& operator=(const FontConfigurationWarmup&) = delete;
 
     // Once the toolkit has started: goes on to read the toolkit's list of
-    // the installed faces and the fallbacks of the interface's face, which
-    // every thread shares, on the worker while the main thread builds the
-    // application's parts. The faces a thread draws with are its own: the
-    // worker's are let go of. Waits for the configuration's reading first.
+    // the installed faces, which every thread shares, on the worker while the
+    // main thread builds the application's parts. Waits for the
+    // configuration's reading first.
     static void readFontDatabase();
     // Returns once the reading has finished; at once when none is running.
     static void wait();

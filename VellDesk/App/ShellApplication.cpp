@@ -3,6 +3,7 @@
 #include "App/FontConfigurationWarmup.h"
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
+#include "App/X11SessionOpening.h"
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/PendingRecordingSyncCoordinator.h"
@@ -48,6 +49,7 @@
 #include "Platform/ProcessRelauncher.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/TrayHostWatcher.h"
+#include "Platform/X11DesktopSession.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Settings/ServiceSectionsModel.h"
@@ -195,8 +197,9 @@ void ShellApplication::makeDictation()
     LanguageManager& language = LanguageManager::shared();
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
-    m_dictation = std::make_unique<DesktopDictation>(
-        DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
+    // The paste's X session was connected beside the toolkit's start.
+    m_dictation = std::make_unique<DesktopDictation>(DesktopDictation::Parts {
+        &appSettings, &language, m_permissions.get(), m_presenter.get(), X11SessionOpening::take() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     // Two instances never both answer one hold: only the holder of the lock watches the key.
     if (!m_instance.holdsLock())

@@ -1,6 +1,7 @@
 #include "App/FontConfigurationWarmup.h"
 #include "App/LaunchCommandLine.h"
 #include "App/ShellApplication.h"
+#include "App/X11SessionOpening.h"
 #include "Core/ShellLog.h"
 #include "Foundation/ProcessMemory.h"
 #include "Foundation/ProcessSignals.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
     // (fontconfig reads many) may still be walking. Putting them back later
     // only replaces or removes entries in place.
     vell::FontConfigurationWarmup fontConfiguration;
+    // The dictation's own connection to the display, made meanwhile too.
+    vell::X11SessionOpening pasteSession;
     QApplication app(argc, argv);
     ownEventLoop.restore();
     // Read by the toolkit's start: the programs opened later get the session's own.

@@ -65,7 +65,8 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     }
     // In a wlroots compositor's session the paste reaches native windows
     // through its own protocols, and X windows as on X11.
-    auto xSession = std::make_unique<X11DesktopSession>();
+    std::unique_ptr<X11DesktopSession> xSession
+        = parts.xSession ? std::move(parts.xSession) : std::make_unique<X11DesktopSession>();
     m_xInputFound = xSession->isInputTrusted();
     if (session.displayServer == SessionCapabilities::DisplayServer::wayland
         && session.desktop == SessionCapabilities::Desktop::wlroots) {

@@ -31,13 +31,16 @@ class X11DesktopSession;
 class DesktopDictation final : public QObject {
     Q_OBJECT
 public:
-    // Every part is required: a dictation made without one ends the process
-    // with its name.
+    // Every part is required but the X session: a dictation made without
+    // one ends the process with its name.
     struct Parts {
         AppSettings* appSettings = nullptr;
         LanguageManager* language = nullptr;
         PermissionProbe* permissions = nullptr;
         ClipboardWriter* clipboard = nullptr;
+        // The paste's X session, connected beforehand; connected here when
+        // there is none.
+        std::unique_ptr<X11DesktopSession> xSession = {};
     };
 
     // The shared audio engine host must have its backend installed.

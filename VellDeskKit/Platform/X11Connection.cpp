@@ -52,6 +52,11 @@ void X11Connection::installErrorHandler()
     std::call_once(once, [] { XSetErrorHandler(logProtocolError); });
 }
 
+void X11Connection::reinstallErrorHandler()
+{
+    XSetErrorHandler(logProtocolError);
+}
+
 X11Connection::X11Connection(std::string label, const QByteArray& displayName,
     const std::function<void(_XDisplay*)>& setUp, EventHandler handler)
     : m_label(std::move(label))
