@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <pulse/mainloop-api.h>
 #include <sys/eventfd.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -112,7 +113,19 @@ struct PulseLoop::State {
     static Event* add(pa_mainloop_api* api, std::vector<Event*> State::*list, Callback callback, void* userdata)
     {
         State& self = of(api);
-        auto* event = new Event;
+        Event* event = nullptr;
+        if constexpr (std::is_same_v<Event, pa_io_event>) {
+            // libpulse frees a connection's event and makes a new one at
+            // each read of its socket (twice a packet): one freed earlier is
+            // made new again.
+            if (!self.ioSpare.empty()) {
+                event = self.ioSpare.back();
+                self.ioSpare.pop_back();
+                *event = pa_io_event {};
+            }
+        }
+        if (!event)
+            event = new Event;
         event->api = api;
         event->callback = callback;
         event->userdata = userdata;
@@ -243,6 +256,12 @@ struct PulseLoop::State {
         for (Event* event : gone) {
             if (event->destroy)
                 event->destroy(&api, event, event->userdata);
+            if constexpr (std::is_same_v<Event, pa_io_event>) {
+                if (ioSpare.size() < kSpareIoEvents) {
+                    ioSpare.push_back(event);
+                    continue;
+                }
+            }
             delete event;
         }
         gone.clear();
@@ -265,6 +284,9 @@ struct PulseLoop::State {
     std::vector<pa_io_event*> ioGone;
     std::vector<pa_time_event*> timeGone;
     std::vector<pa_defer_event*> deferGone;
+    // Freed io events, for the next ones; deleted with the loop.
+    static constexpr std::size_t kSpareIoEvents = 8;
+    std::vector<pa_io_event*> ioSpare;
 };
 
 std::unique_ptr<PulseLoop> PulseLoop::create()
@@ -308,6 +330,9 @@ PulseLoop::~PulseLoop()
         event->dead = true;
     state.anyDead = true;
     state.collect();
+    for (pa_io_event* event : state.ioSpare)
+        delete event;
+    state.ioSpare.clear();
     ::close(state.wakeFd);
 }
 

@@ -171,17 +171,19 @@ bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
     return true;
 }
 
-void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
+void PulseRecordStream::gather(pa_stream* stream, Shared& shared, std::size_t readable)
 {
     const std::uint32_t channels = shared.format.channelCount;
     // Each call into libpulse asks the kernel for the process id (a check for
-    // a fork): peeking until nothing is left makes three a block, where
-    // asking for the readable size first made four.
-    for (;;) {
+    // a fork): told how much there is, a block costs a peek and a drop; not
+    // told, one more peek finds the stream empty (asking for the readable
+    // size first would cost as much).
+    while (readable > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
+        readable -= std::min(readable, bytes);
         const std::size_t frames = bytes / shared.sampleBytes / channels;
         if (frames > 0 && frames <= std::numeric_limits<std::uint32_t>::max()
             && reserveGathered(shared, std::uint32_t(frames))) {
@@ -417,11 +419,11 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
     }
 }
 
-void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
+void PulseRecordStream::onRead(pa_stream* stream, std::size_t readable, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
     const std::uint64_t before = shared->timedFrames;
-    gather(stream, *shared);
+    gather(stream, *shared, readable);
     if (shared->timedFrames != before) {
         shared->noteDelivery();
         askTiming(stream, *shared);

@@ -48,8 +48,10 @@ private:
     // Asks the server where the stream stands and how much of it it holds
     // back, unless a question is in flight.
     static void askTiming(pa_stream* stream, Shared& shared);
-    // Moves what the server delivered into the gathered frames.
-    static void gather(pa_stream* stream, Shared& shared);
+    // Moves what the server delivered into the gathered frames: `readable`
+    // bytes of it when the caller knows how many there are (the read
+    // callback is told), else until the stream is empty.
+    static void gather(pa_stream* stream, Shared& shared, std::size_t readable = SIZE_MAX);
     // Room for `frames` more gathered frames; false when it cannot be had.
     static bool reserveGathered(Shared& shared, std::uint32_t frames);
     // Hands the gathered frames on as one buffer.
