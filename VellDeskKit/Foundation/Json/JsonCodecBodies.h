@@ -135,7 +135,6 @@ template <class T> bool decodeRecordsInDocumentOrder(const Node& array, Tape tap
     while (element.next()) {
         if (!element.isObject())
             return false;
-        element.prefetchAhead();
         const Node object = element.value();
         if (!Codec<T>::decodeInDocumentOrder(object, tape, out.emplace_back()))
             return false;

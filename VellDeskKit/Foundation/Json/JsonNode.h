@@ -456,10 +456,6 @@ public:
 
     bool isObject() const { return m_kind == '{'; }
 
-    // Asks for the tape some elements past the current one (a few records of
-    // a list ahead), which the pass over the current one is about to need.
-    void prefetchAhead() const { __builtin_prefetch(m_tape + m_at + 96); }
-
     // The current element as a node.
     Node value() const
     {
