@@ -319,9 +319,10 @@ template <class R>
 VELLDESK_DECODE_FLATTEN bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& object, detail::Tape tape, R& record)
 {
-    // The table made here, not passed in: the compiler sees each field's key,
-    // member and flags as constants.
-    const auto fields = R::jsonFields();
+    // The table made once. Made here for each object, its keys and members
+    // were stored to the stack again for every record of a list; each
+    // field's rule and codec are constants of its type either way.
+    static const auto fields = R::jsonFields();
     using Fields = std::remove_const_t<decltype(fields)>;
     constexpr std::size_t count = std::tuple_size_v<Fields>;
     if constexpr (count == 0) {

@@ -126,18 +126,19 @@ inline std::uint64_t dateWord(const char* at)
 enum class UsualForm { other, invalid, read };
 
 // The digits of a word's bytes where `digits` has 0xFF, as their values
-// (other bytes zero), or no value when one of them is not a digit. A byte
-// x ^ '0' is a digit's value when it is below 10: neither it nor it plus
-// 0x76 then reaches 0x80. Adding carries into the next byte only from a
-// byte of 0x8A and up, which fails by itself, so the lowest byte that is
-// not a digit is always caught.
-inline std::optional<std::uint64_t> dateDigits(std::uint64_t text, std::uint64_t digits)
+// (other bytes zero); a byte that is not a digit sets its high bit in `bad`.
+// A byte x ^ '0' is a digit's value when it is below 10: neither it nor it
+// plus 0x76 then reaches 0x80. Adding carries into the next byte only from a
+// byte of 0x8A and up, which fails by itself, so the lowest byte that is not
+// a digit is always caught. Gathered in `bad` rather than returned as an
+// optional value, which went through memory: the whole fixed part is
+// checked by one branch.
+inline std::uint64_t dateDigits(std::uint64_t text, std::uint64_t digits, std::uint64_t& bad)
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     const std::uint64_t values = (text ^ kZeros) & digits;
-    if (((values | (values + 0x7676767676767676ull)) & kHighs & digits) != 0)
-        return std::nullopt;
+    bad |= (values | (values + 0x7676767676767676ull)) & kHighs & digits;
     return values;
 }
 
@@ -171,23 +172,22 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     constexpr std::uint64_t kHeadSeparators = 0xFF0000FF00000000ull;
     constexpr std::uint64_t kMiddleSeparators = 0x0000FF0000FF0000ull;
     constexpr std::uint64_t kTailSeparators = 0x000000FF00000000ull;
-    if ((head & kHeadSeparators) != 0x2D00002D00000000ull || (middle & kMiddleSeparators) != 0x00003A0000540000ull
-        || (tail & kTailSeparators) != 0x0000003A00000000ull) [[unlikely]]
+    std::uint64_t bad = ((head & kHeadSeparators) ^ 0x2D00002D00000000ull)
+        | ((middle & kMiddleSeparators) ^ 0x00003A0000540000ull) | ((tail & kTailSeparators) ^ 0x0000003A00000000ull);
+    const std::uint64_t dayDigits = dateDigits(head, 0x00FFFF00FFFFFFFFull, bad);
+    const std::uint64_t timeDigits = dateDigits(middle, 0xFFFF00FFFF00FFFFull, bad);
+    const std::uint64_t secondDigits = dateDigits(tail, 0x00FFFF0000000000ull, bad);
+    if (bad != 0) [[unlikely]]
         return UsualForm::other;
-    const auto dayDigits = dateDigits(head, 0x00FFFF00FFFFFFFFull);
-    const auto timeDigits = dateDigits(middle, 0xFFFF00FFFF00FFFFull);
-    const auto secondDigits = dateDigits(tail, 0x00FFFF0000000000ull);
-    if (!dayDigits || !timeDigits || !secondDigits) [[unlikely]]
-        return UsualForm::other;
-    const std::uint64_t datePairs = digitPairs(*dayDigits);
-    const std::uint64_t timePairs = digitPairs(*timeDigits);
+    const std::uint64_t datePairs = digitPairs(dayDigits);
+    const std::uint64_t timePairs = digitPairs(timeDigits);
     const int century = pairAt(datePairs, 0);
     const int yearInCentury = pairAt(datePairs, 2);
     const int month = pairAt(datePairs, 5);
     const int day = pairAt(timePairs, 0);
     const int hour = pairAt(timePairs, 3);
     const int minute = pairAt(timePairs, 6);
-    const int second = pairAt(digitPairs(*secondDigits), 5);
+    const int second = pairAt(digitPairs(secondDigits), 5);
     std::int64_t micros = 0;
     const std::size_t zone = text.size() - 1;
     if (zone != 19) {
@@ -234,19 +234,10 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     return UsualForm::read;
 }
 
-} // namespace
-
-std::optional<Timestamp> parseServerDate(std::string_view text)
+// Every form but the usual one, read in parts: apart, so that its frame and
+// its parts on the stack cost the usual form nothing.
+[[gnu::noinline]] std::optional<Timestamp> parseOtherForms(std::string_view text)
 {
-    Timestamp usual;
-    switch (readUsualForm(text, usual)) {
-    case UsualForm::read:
-        return usual;
-    case UsualForm::invalid:
-        return std::nullopt;
-    case UsualForm::other:
-        break;
-    }
     const auto parts = readParts(text);
     if (!parts)
         return std::nullopt;
@@ -257,6 +248,19 @@ std::optional<Timestamp> parseServerDate(std::string_view text)
     if (!zoned && !plain)
         return std::nullopt;
     return toTimestamp(*parts);
+}
+
+} // namespace
+
+std::optional<Timestamp> parseServerDate(std::string_view text)
+{
+    Timestamp usual;
+    const UsualForm form = readUsualForm(text, usual);
+    if (form == UsualForm::read) [[likely]]
+        return usual;
+    if (form == UsualForm::invalid)
+        return std::nullopt;
+    return parseOtherForms(text);
 }
 
 std::optional<std::string> formatServerDate(Timestamp time)
