@@ -34,7 +34,7 @@ std::unique_ptr<X11DesktopSession> X11SessionOpening::take()
     // The toolkit's own connection, made meanwhile, installs its handler of
     // protocol errors for every display: ours again, as when the session is
     // connected after the toolkit.
-    X11Connection::reinstallErrorHandler();
+    X11Connection::installErrorHandler();
     return session;
 }
 

@@ -48,12 +48,8 @@ std::atomic<bool>& ioErrorFlag(Display* display)
 
 void X11Connection::installErrorHandler()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(logProtocolError); });
-}
-
-void X11Connection::reinstallErrorHandler()
-{
+    // Set every time: another client of Xlib (the toolkit's own connection)
+    // may have put its own in its place since.
     XSetErrorHandler(logProtocolError);
 }
 

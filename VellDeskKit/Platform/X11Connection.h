@@ -40,9 +40,6 @@ public:
     // Xlib ends the process on a protocol error by default: this keeps it
     // alive and logs instead. Installed by every connection.
     static void installErrorHandler();
-    // Installs it again where another client of Xlib (the toolkit's own
-    // connection) has put its own in its place since.
-    static void reinstallErrorHandler();
 
 private:
     void run();
