@@ -93,8 +93,26 @@ endif()
 # file that cannot share (the X11 headers' macros) is marked
 # SKIP_UNITY_BUILD_INCLUSION. Off, every source compiles on its own, as an
 # editor's compile database or a bisect for a unity-only error wants.
+#
+# A batch holds neighbours of one folder, in the order of their names, so a
+# file added or removed moves only the later batches of its own folder. The
+# sources named in VELLDESK_EDITED_SOURCES (paths from the top of the tree;
+# scripts/build passes those the working tree has changed since it left
+# main) compile on their own, each with a precompiled header of the Qt,
+# QCoro and standard headers, and keep their place: an edit of one of them
+# compiles that one source, not its batch of eight. A clean clone names
+# none, so CI, the package and a first build compile batches only.
 option(VELLDESK_UNITY_BUILD "Compile the libraries' sources in batches" ON)
 set(VELLDESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
+set(VELLDESK_EDITED_SOURCES "" CACHE STRING "Sources compiled on their own for a quick edit loop")
+
+# What nearly every source parses first, precompiled for the edited ones.
+set(velldesk_edit_headers_core
+  <QByteArray> <QDateTime> <QDebug> <QHash> <QLoggingCategory> <QMap> <QMetaType> <QObject> <QPointer>
+  <QSet> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+  <chrono> <functional> <map> <memory> <optional> <set> <string> <variant> <vector>)
+set(velldesk_edit_headers_widgets
+  <QColor> <QFont> <QHBoxLayout> <QIcon> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
 
 # velldesk_unity_build(<target>... [BATCH_SIZE n])
 # BATCH_SIZE: fewer sources per batch, for targets whose sources each hold
@@ -107,16 +125,86 @@ function(velldesk_unity_build)
     set(size ${ARG_BATCH_SIZE})
   endif()
   if(VELLDESK_UNITY_BUILD)
-    set_target_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${size})
+    set_target_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     # GCC warns of a type from an anonymous namespace inside one that has
     # linkage (a coroutine's frame holding a file's own awaiter) unless it is
     # written in the main file, which a batched source no longer is. The
     # warning guards headers; each such type here is still one file's own.
     foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
       target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      # At the end of the folder's list file, when every source and its
+      # properties are known (a deferred call reads its arguments then: they
+      # are spelled out now).
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL velldesk_unity_groups [[${target}]] [[${size}]])")
     endforeach()
   endif()
+endfunction()
+
+# Puts each source of <target> that may share into a batch of <size> of its
+# folder; the edited ones are counted in their place but left out.
+function(velldesk_unity_groups target size)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(directory ${target} SOURCE_DIR)
+  set(edited "")
+  set(grouped "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(alone "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    if(alone)
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${directory}" NORMALIZE OUTPUT_VARIABLE absolute)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${absolute}")
+    cmake_path(GET relative PARENT_PATH folder)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED placed_${key})
+      set(placed_${key} 0)
+    endif()
+    if(relative IN_LIST VELLDESK_EDITED_SOURCES)
+      list(APPEND edited "${source}")
+    else()
+      math(EXPR batch "${placed_${key}} / ${size}")
+      set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+      list(APPEND grouped "${source}")
+    endif()
+    math(EXPR placed_${key} "${placed_${key}} + 1")
+  endforeach()
+  if(edited)
+    velldesk_edit_headers(${target} "${edited}")
+  endif()
+endfunction()
+
+# Precompiles the headers that <target>'s edited sources parse first, in a
+# target of its own with the same libraries and options (the compiler takes a
+# precompiled header only where they match), and has those sources read it.
+# The batches stay as they are: precompiled for the whole library, every
+# batch of it would compile again the first time a source of it is edited.
+function(velldesk_edit_headers target edited)
+  set(headers ${velldesk_edit_headers_core})
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  if("Qt6::Widgets" IN_LIST libraries)
+    list(APPEND headers ${velldesk_edit_headers_widgets})
+  endif()
+  set(pch ${target}EditHeaders)
+  set(empty "${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp")
+  if(NOT EXISTS "${empty}")
+    file(WRITE "${empty}" "")
+  endif()
+  add_library(${pch} OBJECT "${empty}")
+  set_target_properties(${pch} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_precompile_headers(${pch} PRIVATE ${headers})
+  target_link_libraries(${pch} PRIVATE ${libraries})
+  foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES)
+    get_target_property(value ${target} ${property})
+    if(value)
+      set_property(TARGET ${pch} APPEND PROPERTY ${property} ${value})
+    endif()
+  endforeach()
+  set(header "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${pch}.dir/cmake_pch.hxx")
+  set_source_files_properties(${edited} PROPERTIES
+    COMPILE_OPTIONS "-include;${header}" OBJECT_DEPENDS "${header}.gch")
 endfunction()
 
 # velldesk_kit_area(<Area> [DEPS targets...] [PRIVATE_DEPS targets...])

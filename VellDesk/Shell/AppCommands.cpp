@@ -27,40 +27,59 @@ using Menu = AppCommands::Menu;
 using Panel = AppCommands::Panel;
 using Rule = AppCommands::Rule;
 
-// When each command is shown and when it may be chosen.
-struct Placement {
+// When each command is shown and when it may be chosen: one row a command,
+// naming it, in any order.
+template <typename Command> struct Placement {
+    Command command;
     Rule shown;
     Rule enabled;
 };
 
-constexpr std::array<Placement, AppCommands::kMenuCount> kMenuPlacement { {
-    { Rule::recorderBusy, Rule::canPauseOrResume }, // pauseResume
-    { Rule::recorderBusy, Rule::isRecording }, // stopRecording
-    { Rule::always, Rule::canStartRecording }, // newRecording
-    { Rule::always, Rule::canImport }, // importAudioFile
-    { Rule::always, Rule::noRecordingActive }, // settings
-    { Rule::always, Rule::noRecordingActive }, // checkForUpdates
-    { Rule::always, Rule::always }, // quit
-    { Rule::always, Rule::always }, // showAllRecordings
-    { Rule::always, Rule::always }, // showSearch
-    { Rule::always, Rule::always }, // showHistory
-    { Rule::always, Rule::always }, // showDictionary
-    { Rule::always, Rule::always }, // showSettings
-    { Rule::always, Rule::always }, // showTrash
-} };
+constexpr Placement<Menu> kMenuPlacement[] = {
+    { Menu::pauseResume, Rule::recorderBusy, Rule::canPauseOrResume },
+    { Menu::stopRecording, Rule::recorderBusy, Rule::isRecording },
+    { Menu::newRecording, Rule::always, Rule::canStartRecording },
+    { Menu::importAudioFile, Rule::always, Rule::canImport },
+    { Menu::settings, Rule::always, Rule::noRecordingActive },
+    { Menu::checkForUpdates, Rule::always, Rule::noRecordingActive },
+    { Menu::quit, Rule::always, Rule::always },
+    { Menu::showAllRecordings, Rule::always, Rule::always },
+    { Menu::showSearch, Rule::always, Rule::always },
+    { Menu::showHistory, Rule::always, Rule::always },
+    { Menu::showDictionary, Rule::always, Rule::always },
+    { Menu::showSettings, Rule::always, Rule::always },
+    { Menu::showTrash, Rule::always, Rule::always },
+};
 
 // The panel's Record and Import rows can always be chosen: without a
 // recorder or a session the start does nothing, the import waits in the
 // main window.
-constexpr std::array<Placement, AppCommands::kPanelCount> kPanelPlacement { {
-    { Rule::recorderBusy, Rule::canPauseOrResume }, // pauseResume
-    { Rule::recorderBusy, Rule::isRecording }, // stop
-    { Rule::readyToRecord, Rule::always }, // record
-    { Rule::readyToRecord, Rule::always }, // importAudioFile
-    { Rule::always, Rule::always }, // openApp
-    { Rule::always, Rule::always }, // settings
-    { Rule::always, Rule::always }, // quit
-} };
+constexpr Placement<Panel> kPanelPlacement[] = {
+    { Panel::pauseResume, Rule::recorderBusy, Rule::canPauseOrResume },
+    { Panel::stop, Rule::recorderBusy, Rule::isRecording },
+    { Panel::record, Rule::readyToRecord, Rule::always },
+    { Panel::importAudioFile, Rule::readyToRecord, Rule::always },
+    { Panel::openApp, Rule::always, Rule::always },
+    { Panel::settings, Rule::always, Rule::always },
+    { Panel::quit, Rule::always, Rule::always },
+};
+
+// Every command has exactly one row: none left out, none twice.
+template <typename Command, std::size_t n> constexpr bool eachCommandOnce(const Placement<Command> (&rows)[n])
+{
+    if (n != std::size_t(Command::count))
+        return false;
+    for (std::size_t command = 0; command < n; ++command) {
+        std::size_t found = 0;
+        for (const Placement<Command>& row : rows)
+            found += std::size_t(row.command) == command ? 1 : 0;
+        if (found != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(eachCommandOnce(kMenuPlacement), "every menu command has exactly one placement row");
+static_assert(eachCommandOnce(kPanelPlacement), "every panel command has exactly one placement row");
 
 // The platform's standard key where it is the one wanted, else that one: on
 // a desktop whose scheme binds the standard command elsewhere, the
@@ -283,13 +302,13 @@ void AppCommands::retitle()
 void AppCommands::refresh()
 {
     retitle();
-    for (int i = 0; i < kMenuCount; ++i) {
-        m_menu[std::size_t(i)]->setVisible(holds(kMenuPlacement[std::size_t(i)].shown));
-        m_menu[std::size_t(i)]->setEnabled(holds(kMenuPlacement[std::size_t(i)].enabled));
+    for (const Placement<Menu>& row : kMenuPlacement) {
+        action(row.command)->setVisible(holds(row.shown));
+        action(row.command)->setEnabled(holds(row.enabled));
     }
-    for (int i = 0; i < kPanelCount; ++i) {
-        m_panel[std::size_t(i)]->setVisible(holds(kPanelPlacement[std::size_t(i)].shown));
-        m_panel[std::size_t(i)]->setEnabled(holds(kPanelPlacement[std::size_t(i)].enabled));
+    for (const Placement<Panel>& row : kPanelPlacement) {
+        action(row.command)->setVisible(holds(row.shown));
+        action(row.command)->setEnabled(holds(row.enabled));
     }
 }
 

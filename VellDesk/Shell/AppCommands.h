@@ -37,9 +37,11 @@ public:
         showDictionary,
         showSettings,
         showTrash,
+        // Not a command: how many there are.
+        count,
     };
-    // The tray panel's commands.
-    enum class Panel { pauseResume, stop, record, importAudioFile, openApp, settings, quit };
+    // The tray panel's commands; count is not one.
+    enum class Panel { pauseResume, stop, record, importAudioFile, openApp, settings, quit, count };
     // When a command is shown, and when it may be chosen.
     enum class Rule {
         always,
@@ -55,10 +57,12 @@ public:
         // Signed in and no recording active.
         canImport,
         noRecordingActive,
+        // Not a rule: how many there are.
+        count,
     };
-    static constexpr int kMenuCount = int(Menu::showTrash) + 1;
-    static constexpr int kPanelCount = int(Panel::quit) + 1;
-    static constexpr int kRuleCount = int(Rule::noRecordingActive) + 1;
+    static constexpr int kMenuCount = int(Menu::count);
+    static constexpr int kPanelCount = int(Panel::count);
+    static constexpr int kRuleCount = int(Rule::count);
 
     AppCommands(AppState& state, AppEvents& events, LanguageManager& language, QObject* parent = nullptr);
 

@@ -157,6 +157,7 @@ private:
     bool reconnectionInProgress() const { return m_isReconnecting || m_reconnectLoop.has_value(); }
     void startReconnection(std::exception_ptr error);
     QCoro::Task<void> runReconnectLoop(std::uint64_t generation, CancellationToken token);
+    QCoro::Task<bool> replayBufferedAudio(std::uint64_t generation, CancellationToken token);
     void endReconnectLoop(std::uint64_t generation);
     void bufferForReplay(QByteArray chunk);
     void cancelReconnect(bool clearBufferedAudio);

@@ -106,6 +106,44 @@ QCoro::Task<void> WebSocketManager::waitForHandshake(std::shared_ptr<WebSocketTr
     }
 }
 
+// Sends what could not be sent while the connection was down, oldest first.
+// Audio that arrives meanwhile joins the end of the buffer. A chunk that
+// fails stops the replay with the rest kept for the next reconnection.
+// False when the manager went away meanwhile.
+QCoro::Task<bool> WebSocketManager::replayBufferedAudio(std::uint64_t generation, CancellationToken token)
+{
+    const auto alive = m_lifetime.alive();
+    while (!m_audioBuffer.empty()) {
+        QByteArray chunk = std::move(m_audioBuffer.front());
+        m_audioBuffer.pop_front();
+        std::vector<QByteArray> unsent;
+        bool sent = true;
+        try {
+            co_await sendAudioChunk(std::move(chunk), &unsent);
+        } catch (...) {
+            sent = false;
+        }
+        if (!alive)
+            co_return false;
+        if (!sent) {
+            qCCritical(m_log, "Failed to replay buffered audio chunk");
+            // Kept, in order and ahead of newer audio, for the next
+            // reconnection (also when one has started meanwhile);
+            // a disconnect or a new connect wants none of it.
+            if (!token.isCancelled()) {
+                for (auto it = unsent.rbegin(); it != unsent.rend(); ++it)
+                    m_audioBuffer.push_front(std::move(*it));
+                while (m_audioBuffer.size() > maxBufferChunks)
+                    m_audioBuffer.pop_front();
+            }
+            break;
+        }
+        if (!(alive && generation == m_reconnectGeneration && !token.isCancelled()))
+            break;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, CancellationToken token)
 {
     const auto alive = m_lifetime.alive();
@@ -176,40 +214,13 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
             startReceiving(connection);
             startKeepAlive(connection, session.keepAliveIntervalSeconds);
 
-            // Replay: what could not be sent goes out first, oldest first.
-            // Audio that arrives meanwhile joins the end of the buffer.
+            // Replay: what could not be sent goes out first.
             m_isReconnecting = false;
             m_isReplaying = true;
             qCInfo(m_log, "Reconnected after %ld attempt(s), replaying %ld audio chunks", long(m_reconnectAttempt),
                 long(m_audioBuffer.size()));
-            while (!m_audioBuffer.empty()) {
-                QByteArray chunk = std::move(m_audioBuffer.front());
-                m_audioBuffer.pop_front();
-                std::vector<QByteArray> unsent;
-                bool sent = true;
-                try {
-                    co_await sendAudioChunk(std::move(chunk), &unsent);
-                } catch (...) {
-                    sent = false;
-                }
-                if (!alive)
-                    co_return;
-                if (!sent) {
-                    qCCritical(m_log, "Failed to replay buffered audio chunk");
-                    // Kept, in order and ahead of newer audio, for the next
-                    // reconnection (also when one has started meanwhile);
-                    // a disconnect or a new connect wants none of it.
-                    if (!token.isCancelled()) {
-                        for (auto it = unsent.rbegin(); it != unsent.rend(); ++it)
-                            m_audioBuffer.push_front(std::move(*it));
-                        while (m_audioBuffer.size() > maxBufferChunks)
-                            m_audioBuffer.pop_front();
-                    }
-                    break;
-                }
-                if (!current())
-                    break;
-            }
+            if (!co_await replayBufferedAudio(generation, token))
+                co_return;
             if (!current()) {
                 endReconnectLoop(generation);
                 co_return;
