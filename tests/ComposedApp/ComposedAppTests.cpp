@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -607,6 +608,92 @@ TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
     EXPECT_EQ(end.captured(1), QStringLiteral("failed"));
     EXPECT_FALSE(road.app.output().contains("Dictated text inserted"));
     EXPECT_TRUE(road.app.isRunning());
+}
+
+// The process killed at ten moments from 1 s into the hold to 1.5 s after
+// the release, a provider's committed words arriving 0.1 s into it and the
+// rest at the end: no kill loses them. Before the release they are kept at
+// the next start (a recovery file and a history entry, with one notice);
+// after it, they were pasted or are kept.
+TEST_F(ComposedAppTest, AKillAtAnyMomentFromTheFirstWordsToThePasteLosesNone)
+{
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("to call anna"));
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+    const QString pasted = QStringLiteral("Remind me to call anna.");
+    struct Moment {
+        bool held; // killed with the key down, else after its release
+        int ms; // after the press, or after the release
+    };
+    const Moment moments[] = { { true, 1000 }, { true, 2000 }, { false, 0 }, { false, 100 }, { false, 250 },
+        { false, 400 }, { false, 600 }, { false, 800 }, { false, 1100 }, { false, 1500 } };
+    std::optional<Moment> killed;
+    int recovered = 0;
+    int landedSoFar = 0;
+    for (std::size_t round = 0; round <= std::size(moments); ++round) {
+        AppDriver app;
+        ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+        ASSERT_TRUE(app.waitFor("sidebar-history"));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }))
+            << "the key is not watched";
+        if (killed) {
+            SCOPED_TRACE(std::string(killed->held ? "held " : "released ") + std::to_string(killed->ms) + " ms");
+            const bool kept = app.output().contains("Kept 1 dictation(s) left unfinished by the last session");
+            // A paste before the kill has been reported by the field by now, or is on its way.
+            const bool landed = field.waitForText(
+                [&](const QString& text) { return text.count(pasted) > landedSoFar; }, kept ? 0 : 5000);
+            if (landed)
+                ++landedSoFar;
+            EXPECT_TRUE(kept || landed) << "the words are lost; the field holds \"" << field.text().toStdString()
+                                        << '"';
+            if (killed->held) {
+                EXPECT_TRUE(kept);
+                EXPECT_FALSE(landed);
+            }
+            if (kept) {
+                ++recovered;
+                const QStringList files = recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files, QDir::Time);
+                ASSERT_EQ(files.size(), recovered);
+                QFile file(recovery.filePath(files.first()));
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll().startsWith("remind me")) << "the newest copy is not the killed words";
+            }
+        }
+        if (round == std::size(moments))
+            break;
+        const Moment moment = moments[round];
+        field.focus();
+        ASSERT_TRUE(field.waitUntilActive());
+        const auto connections = service.realtime().connections().size();
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(display.key("Super_R", true));
+        ASSERT_TRUE(FakeService::waitUntil([&] {
+            return service.realtime().connections().size() > connections
+                && service.realtime().connections().back().open;
+        })) << "the dictation never connected";
+        FakeService::waitUntil([&] { return held.elapsed() >= 100; }, 1000);
+        service.realtime().sendResult(QStringLiteral("remind me"), true, false, 0, 0.8);
+        if (moment.held) {
+            FakeService::waitUntil([&] { return held.elapsed() >= moment.ms; }, moment.ms + 1000);
+        } else {
+            FakeService::waitUntil([&] { return held.elapsed() >= 1500; }, 2500);
+            ASSERT_TRUE(display.key("Super_R", false));
+            QElapsedTimer released;
+            released.start();
+            FakeService::waitUntil([&] { return released.elapsed() >= moment.ms; }, moment.ms + 1000);
+        }
+        app.kill();
+        if (moment.held) {
+            ASSERT_TRUE(display.key("Super_R", false));
+        }
+        killed = moment;
+    }
 }
 
 // Every sidebar section opened once: no warning from Qt about a missing
