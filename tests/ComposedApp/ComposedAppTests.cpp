@@ -1,11 +1,15 @@
 #include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
 #include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/EndProcess.h"
 #include "support/PrivateFolders.h"
 #include "support/TextFieldClient.h"
 #include "support/TonePlayer.h"
+#include "support/X11WindowProbe.h"
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
@@ -183,6 +187,82 @@ protected:
     DevService service;
     std::optional<AuthResponse> tokens;
     bool busEnabled = false;
+};
+
+// A GTK 3 entry in a window of its own (python3-gi), focused, reporting its
+// text on every change; one that is not editable takes no paste and says so
+// on the accessibility bus.
+const char* const kGtkEntryProgram = R"(
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="Note")
+entry = Gtk.Entry()
+entry.set_text("note")
+entry.set_editable(sys.argv[1] == "editable")
+entry.connect("changed", lambda e: print("text " + e.get_text(), flush=True))
+window.add(entry)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+entry.grab_focus()
+entry.set_position(-1)
+print("shown", flush=True)
+Gtk.main()
+)";
+
+class GtkEntryProgram final {
+public:
+    ~GtkEntryProgram() { close(); }
+
+    // Debian's own Python, where python3-gi and GTK's bindings are.
+    static constexpr const char* kPython = "/usr/bin/python3";
+    static bool isInstalled()
+    {
+        return QProcess::execute(QString::fromLatin1(kPython),
+                   { QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')") })
+            == 0;
+    }
+
+    bool start(const XvfbDisplay& display, const QDir& home, bool editable)
+    {
+        QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), home);
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QString::fromLatin1(kPython),
+            { QStringLiteral("-c"), QString::fromLatin1(kGtkEntryProgram),
+                editable ? QStringLiteral("editable") : QStringLiteral("read-only") });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Active, and its entry focused on the accessibility bus, as the
+        // paste's check reads it.
+        AtspiAccessibilityReader reader(AtspiWorker::shared());
+        return FakeService::waitUntil(
+            [&] {
+                X11WindowProbe probe(display.name());
+                const auto active = probe.activeWindow();
+                if (!active || !*active || probe.cardinal(*active, "_NET_WM_PID") != quint64(m_process.processId()))
+                    return false;
+                const auto field
+                    = awaitTask(reader.focusedText(m_process.processId(), TextWindow { 64, 64, 64 }), 20000);
+                return field && field->hasText && field->isEditable == editable;
+            },
+            30000);
+    }
+    // What it printed: a line per change of its text.
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    // Closes its window (the program ends with it).
+    void close() { endProcess(m_process); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
 };
 
 FakeResponse failure(int status)
@@ -694,6 +774,114 @@ TEST_F(ComposedAppTest, AKillAtAnyMomentFromTheFirstWordsToThePasteLosesNone)
         }
         killed = moment;
     }
+}
+
+// The window the dictation began in closed while the key is held: the
+// window manager gives the focus to this application's main window, where
+// nothing takes text. The paste is a failure there, not a success: the
+// pill says so, the history and a recovery copy keep the words.
+TEST_F(ComposedAppTest, APasteThatWouldGoToOurOwnWindowWithNoFieldKeepsTheWords)
+{
+    if (!GtkEntryProgram::isInstalled())
+        GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-history"));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }));
+    GtkEntryProgram entry;
+    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), true))
+        << "the GTK entry never had the focus";
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+
+    const auto connections = service.realtime().connections().size();
+    ASSERT_TRUE(display.key("Super_R", true));
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        return service.realtime().connections().size() > connections && service.realtime().connections().back().open;
+    }));
+    entry.close();
+    X11WindowProbe probe(display.name());
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        const auto active = probe.activeWindow();
+        return active && *active && probe.cardinal(*active, "_NET_WM_PID") == quint64(app.pid());
+    })) << "the window manager did not give the focus to the main window";
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(app.waitForText("Could not paste text.")) << "the pill does not say the paste failed";
+    EXPECT_TRUE(app.waitForText("A recovery copy was kept on this computer.", 1000));
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_EQ(recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files).size(), 1);
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+
+    // An Ask Anything over another entry, then its answer panel clicked in
+    // the middle of the screen: the keyboard goes to the panel, and the
+    // next dictation, which begins there, keeps its words as well.
+    GtkEntryProgram other;
+    ASSERT_TRUE(other.start(display, QDir(home.filePath(QStringLiteral("gtk-other"))), true));
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(display.tap("space"));
+    FakeService::waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(display.key("Super_R", false));
+    ASSERT_TRUE(app.waitForShownText("ask-anything-answer", "You asked:")) << "no answer panel";
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().count("DictationSession end") == 2; }, 20000))
+        << "the Ask Anything never ended";
+    ASSERT_TRUE(display.click(640, 400));
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        const auto active = probe.activeWindow();
+        return active && *active && probe.cardinal(*active, "_NET_WM_PID") == quint64(app.pid());
+    })) << "the click on the panel did not move the keyboard to it";
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(display.key("Super_R", false));
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files).size() == 2; }, 20000))
+        << "the words pasted into the panel are not kept";
+    EXPECT_EQ(app.output().count("a window of this application with no text field in focus"), 2);
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_FALSE(other.output().contains("text ")) << "the other entry changed: " << other.output().toStdString();
+    EXPECT_TRUE(app.isRunning());
+}
+
+// A GTK entry that is not editable takes no paste: the dictation says so
+// and keeps its words, where it used to count as a success.
+TEST_F(ComposedAppTest, APasteIntoAnEntryThatIsNotEditableKeepsTheWords)
+{
+    if (!GtkEntryProgram::isInstalled())
+        GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-history"));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }));
+    GtkEntryProgram entry;
+    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), false))
+        << "the GTK entry never had the focus";
+
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(app.waitForText("Could not paste text.")) << "the pill does not say the paste failed";
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("The paste did not reach the focused field"); }, 10000));
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_FALSE(entry.output().contains("text ")) << "the entry changed: " << entry.output().toStdString();
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")))
+                  .entryList({ QStringLiteral("*.txt") }, QDir::Files)
+                  .size(),
+        1);
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
 }
 
 // Every sidebar section opened once: no warning from Qt about a missing
