@@ -30,6 +30,8 @@ using namespace vell::test;
 
 namespace {
 
+class GtkEntryProgram;
+
 // The real executable against the development service and its fake live
 // transcription, in private folders that a second start of the same test
 // shares, on the test services' display, sound server and accessibility bus.
@@ -183,6 +185,20 @@ protected:
         ASSERT_TRUE(road.display.key("Super_R", false));
     }
 
+    // Starts the application signed in on `display` and waits until its key is watched.
+    void startWatchingTheKey(AppDriver& app, const XvfbDisplay& display)
+    {
+        ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+        ASSERT_TRUE(app.waitFor("sidebar-history"));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }))
+            << "the key is not watched";
+    }
+
+    // The application on a display of its own with a window manager, and a
+    // GTK entry of its own focused over it; the provider transcribes any
+    // dictation as "remind me to call anna".
+    void startOverAGtkEntry(XvfbDisplay& display, AppDriver& app, GtkEntryProgram& entry, bool editable);
+
     QTemporaryDir home;
     DevService service;
     std::optional<AuthResponse> tokens;
@@ -264,6 +280,17 @@ private:
     QProcess m_process;
     QByteArray m_output;
 };
+
+void ComposedAppTest::startOverAGtkEntry(XvfbDisplay& display, AppDriver& app, GtkEntryProgram& entry, bool editable)
+{
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    ASSERT_NO_FATAL_FAILURE(startWatchingTheKey(app, display));
+    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), editable))
+        << "the GTK entry never had the focus";
+}
 
 FakeResponse failure(int status)
 {
@@ -717,10 +744,7 @@ TEST_F(ComposedAppTest, AKillAtAnyMomentFromTheFirstWordsToThePasteLosesNone)
     int landedSoFar = 0;
     for (std::size_t round = 0; round <= std::size(moments); ++round) {
         AppDriver app;
-        ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-        ASSERT_TRUE(app.waitFor("sidebar-history"));
-        ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }))
-            << "the key is not watched";
+        ASSERT_NO_FATAL_FAILURE(startWatchingTheKey(app, display));
         if (killed) {
             SCOPED_TRACE(std::string(killed->held ? "held " : "released ") + std::to_string(killed->ms) + " ms");
             const bool kept = app.output().contains("Kept 1 dictation(s) left unfinished by the last session");
@@ -784,18 +808,10 @@ TEST_F(ComposedAppTest, APasteThatWouldGoToOurOwnWindowWithNoFieldKeepsTheWords)
 {
     if (!GtkEntryProgram::isInstalled())
         GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
     XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    ASSERT_TRUE(display.startWindowManager());
     AppDriver app;
-    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-    ASSERT_TRUE(app.waitFor("sidebar-history"));
-    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }));
     GtkEntryProgram entry;
-    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), true))
-        << "the GTK entry never had the focus";
+    ASSERT_NO_FATAL_FAILURE(startOverAGtkEntry(display, app, entry, true));
     const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
 
     const auto connections = service.realtime().connections().size();
@@ -854,18 +870,10 @@ TEST_F(ComposedAppTest, APasteIntoAnEntryThatIsNotEditableKeepsTheWords)
 {
     if (!GtkEntryProgram::isInstalled())
         GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
     XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    ASSERT_TRUE(display.startWindowManager());
     AppDriver app;
-    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-    ASSERT_TRUE(app.waitFor("sidebar-history"));
-    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }));
     GtkEntryProgram entry;
-    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), false))
-        << "the GTK entry never had the focus";
+    ASSERT_NO_FATAL_FAILURE(startOverAGtkEntry(display, app, entry, false));
 
     ASSERT_TRUE(display.key("Super_R", true));
     FakeService::waitUntil([] { return false; }, 1000);
