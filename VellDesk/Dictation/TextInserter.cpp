@@ -95,10 +95,10 @@ TextInserter::TextInserter(DesktopSession& session, Clock& clock, AccessibilityR
 
 QCoro::Task<std::optional<FocusedText>> TextInserter::readableField(std::optional<std::int64_t> processId)
 {
-    if (!m_accessibility || !processId)
+    if (!m_accessibility)
         co_return std::nullopt;
     auto field = co_await m_accessibility->focusedText(processId, kLandingWindow);
-    if (!field || !field->hasText || field->isPassword)
+    if (!field || !field->hasText || field->isPassword || field->processId <= 0 || field->processId == m_own.processId)
         co_return std::nullopt;
     co_return field;
 }
@@ -106,17 +106,20 @@ QCoro::Task<std::optional<FocusedText>> TextInserter::readableField(std::optiona
 void TextInserter::readFieldAhead(std::optional<TargetApplication> target)
 {
     m_ahead.reset();
-    if (!m_accessibility || !target || !target->processId() || *target->processId() == m_own.processId)
+    const std::optional<std::int64_t> processId = target ? target->processId() : std::nullopt;
+    if (!m_accessibility || processId == m_own.processId)
         return;
     m_ahead = std::make_shared<FieldAhead>();
-    m_ahead->windowId = target->window.windowId;
-    readAhead(m_ahead, std::move(target));
+    m_ahead->windowId = target ? target->window.windowId : 0;
+    readAhead(m_ahead, processId);
 }
 
-QCoro::Task<void> TextInserter::readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target)
+QCoro::Task<void> TextInserter::readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<std::int64_t> processId)
 {
-    // The inserter lives as long as the process; the read owns what it fills.
-    auto field = co_await readableField(target->processId());
+    // The inserter lives as long as the process; the read owns what it
+    // fills. Without a process (a window the desktop does not name), the
+    // field is the focused one of the application the bus finds active.
+    auto field = co_await readableField(processId);
     ahead->field = std::move(field);
     ahead->done = true;
 }
@@ -205,22 +208,24 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
         throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
     }
 
-    // Read ahead for this window when that read has answered; else now. A
-    // field of ours takes the paste as the toolkit's own, unread.
+    // Read ahead for this window (or, where the desktop names none, for
+    // whatever the bus found active) when that read has answered; else now,
+    // for a process that is known: a search of the bus would hold the paste.
+    // A field of ours takes the paste as the toolkit's own, unread.
     const auto ahead = std::exchange(m_ahead, nullptr);
     std::optional<FocusedText> field;
     if (intoOwnWindow)
         field = std::nullopt;
-    else if (ahead && ahead->done && window && ahead->windowId == *window)
+    else if (ahead && ahead->done && ahead->windowId == window.value_or(0))
         field = ahead->field;
-    else
+    else if (processId)
         field = co_await readableField(processId);
     co_await postPasteKeystroke();
     // A blank paste cannot be told from white space the field had.
     const bool blank = normalised(text).isEmpty();
     bool landed = true;
     if (field && !blank)
-        landed = co_await showsPaste(*field, text, *processId);
+        landed = co_await showsPaste(*field, text, field->processId);
     if (!landed) {
         qCWarning(dictationlog::textInserter(), "The paste did not reach the focused field (%ld-char payload)",
             static_cast<long>(characterCount(text)));

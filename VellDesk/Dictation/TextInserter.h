@@ -50,6 +50,9 @@ public:
     // last words are transcribed): the paste then compares against it
     // without a read of its own on the way. The field cannot change
     // meanwhile from the keyboard, whose other keys end the dictation.
+    // Without a target or its process (a native window of a Wayland
+    // desktop that names none), the field read is the focused one of the
+    // application the accessibility bus finds active.
     void readFieldAhead(std::optional<TargetApplication> target);
     // Throws TextInsertionError.
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target);
@@ -57,7 +60,8 @@ public:
     QCoro::Task<void> postPasteKeystroke();
 
 private:
-    // The focused element of `processId`, when its text can be read.
+    // The focused element of `processId` (none: of the application the
+    // bus finds active), when its text can be read and is not ours.
     QCoro::Task<std::optional<FocusedText>> readableField(std::optional<std::int64_t> processId);
     // Whether the field shows the paste of `text` where its caret was in
     // `before`, within kLandingWait; a field that cannot be read then tells nothing against it.
@@ -70,7 +74,7 @@ private:
         bool done = false;
         std::optional<FocusedText> field;
     };
-    QCoro::Task<void> readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target);
+    QCoro::Task<void> readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<std::int64_t> processId);
 
     DesktopSession& m_session;
     Clock& m_clock;

@@ -323,6 +323,31 @@ TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
         EXPECT_EQ(reader.readProcesses[1], 8);
     }
 
+    // A window the desktop does not name (a native Wayland window): the field
+    // the bus finds active, read ahead, is watched; it got another key. Not
+    // read ahead in time, nothing is read: a search would hold the paste.
+    for (const bool readAhead : { true, false }) {
+        SCOPED_TRACE(readAhead ? "unnamed window, read ahead" : "unnamed window, not read ahead");
+        VirtualClock clock;
+        FakeSession session(clock);
+        FakeFieldReader reader(session);
+        reader.field = editable;
+        reader.landsAfter = 0ms;
+        reader.shows = QStringLiteral("ф");
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader, { kOwnProcess, {} });
+        if (readAhead) {
+            inserter.readFieldAhead(std::nullopt);
+            VirtualClock::drainEvents();
+        }
+        EXPECT_EQ(runInsert(clock, inserter, text, std::nullopt),
+            readAhead ? std::optional(K::pasteSimulationFailed) : std::nullopt);
+        EXPECT_EQ(reader.readProcesses.empty() ? -1 : reader.readProcesses.front(), readAhead ? 0 : -1);
+        if (readAhead) {
+            EXPECT_EQ(reader.readProcesses.back(), 7) << "the field's own process is watched";
+        }
+    }
+
     // Read ahead (as the dictation ends): the paste reads the field only
     // after its keystroke; an answer read for another window is not used.
     for (const bool sameWindow : { true, false }) {
