@@ -3,13 +3,14 @@
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <future>
 
 namespace vell {
 
-DictationFileWriter::DictationFileWriter()
-    : m_queue("dictation-files")
+DictationFileWriter::DictationFileWriter(std::string label)
+    : m_queue(std::move(label))
 {
 }
 
@@ -26,6 +27,18 @@ void DictationFileWriter::save(const QString& path, Encode encode, Failure onFai
     // A save already waiting for its turn picks up the newer snapshot.
     if (!queued)
         m_queue.post([this, path] { writePending(path); });
+}
+
+void DictationFileWriter::remove(const QString& path, Failure onFailure)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending.erase(path);
+    }
+    m_queue.post([path, onFailure = std::move(onFailure)] {
+        if (!QFile::remove(path) && QFile::exists(path) && onFailure)
+            onFailure(QStringLiteral("not removed"));
+    });
 }
 
 void DictationFileWriter::flush()

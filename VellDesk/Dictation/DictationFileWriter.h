@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace vell {
 
@@ -23,12 +24,17 @@ public:
     // Called on the worker with the reason of a failed save.
     using Failure = std::function<void(const QString& reason)>;
 
-    DictationFileWriter();
+    // `label` names the worker's thread.
+    explicit DictationFileWriter(std::string label = "dictation-files");
     ~DictationFileWriter();
     DictationFileWriter(const DictationFileWriter&) = delete;
     DictationFileWriter& operator=(const DictationFileWriter&) = delete;
 
     void save(const QString& path, Encode encode, Failure onFailure);
+    // Removes the file once every save asked for before is done; a save of
+    // it still waiting for its turn is dropped. A file already gone is no
+    // failure.
+    void remove(const QString& path, Failure onFailure);
     // Returns once every save asked for so far is on disk (or has failed).
     void flush();
 

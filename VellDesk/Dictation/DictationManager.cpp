@@ -1,6 +1,7 @@
 #include "Dictation/DictationManagerInternal.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace vell {
 
@@ -504,7 +505,7 @@ void DictationManager::preserveForQuit()
     if (m_lastFinalTranscript && m_state == State::inserting)
         keepDictatedText(*m_lastFinalTranscript);
     else
-        keepDictatedText(m_pendingRecord.isEmpty() ? liveTranscript() : m_pendingText);
+        keepDictatedText(wordsInFlight());
 }
 
 void DictationManager::cancelCleanupStream()
@@ -515,6 +516,23 @@ void DictationManager::cancelCleanupStream()
     }
     m_visibleCleanupStreamID.reset();
     m_cleanupStreamSnapshots.clear();
+}
+
+QString DictationManager::wordsInFlight() const
+{
+    return m_pendingText.isEmpty() ? liveTranscript() : m_pendingText;
+}
+
+void DictationManager::recordCommittedText()
+{
+    // A question for the assistant keeps nothing; from the final transcript
+    // on, the record holds the words that go to the paste.
+    if (m_activeMode == Mode::askAnything || m_textHandedOver || !m_pendingText.isEmpty())
+        return;
+    const QString committed = QStringList(m_committedTexts.begin(), m_committedTexts.end()).join(QLatin1Char(' '));
+    if (committed.trimmed().isEmpty())
+        return;
+    m_pendingRecord = dictationpending::write(committed, m_dictationDuration, m_platform.dataFolder(), m_pendingRecord);
 }
 
 void DictationManager::settlePendingRecord()
@@ -532,7 +550,19 @@ void DictationManager::attachStores(Stores stores)
     const auto records = dictationpending::leftBehind(m_platform.dataFolder());
     int kept = 0;
     QString lastFile;
+    // A record whose words the history took after its last write was
+    // pasted: only its removal did not reach the disk.
+    const auto pasted = [this](const DictationHistoryEntry& pending) {
+        const auto& entries = m_stores.history->entries();
+        return std::any_of(entries.begin(), entries.end(), [&pending](const DictationHistoryEntry& entry) {
+            return entry.rawText == pending.rawText && entry.timestamp >= pending.timestamp;
+        });
+    };
     for (const auto& record : records) {
+        if (pasted(record.entry)) {
+            dictationpending::remove(record.path);
+            continue;
+        }
         const QString text = fromStd(record.entry.rawText);
         m_stores.history->addEntry(text, std::nullopt, record.entry.durationSeconds);
         try {
@@ -560,7 +590,7 @@ QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString>
         co_return;
     }
     if (keepText)
-        keepDictatedText(m_pendingRecord.isEmpty() ? liveTranscript() : m_pendingText, failure);
+        keepDictatedText(wordsInFlight(), failure);
     else
         settlePendingRecord();
     ++m_generation;
@@ -591,7 +621,7 @@ QCoro::Task<void> DictationManager::resetToIdle()
 {
     const auto alive = m_lifetime.alive();
     if (!m_pendingRecord.isEmpty())
-        keepDictatedText(m_pendingText);
+        keepDictatedText(wordsInFlight());
     settlePendingRecord();
     ++m_generation;
     endSessionEventsAndTimer();

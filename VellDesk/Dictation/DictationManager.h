@@ -206,6 +206,11 @@ private:
     // The text of a dictation that ends without reaching the paste: a
     // history entry and a recovery file; `error` then says a copy was kept.
     void keepDictatedText(const QString& text, std::optional<QString> failure = std::nullopt);
+    // The words a dictation holds now: the final text once there is one,
+    // else the live transcript.
+    QString wordsInFlight() const;
+    // The committed text so far goes to the on-disk record of the words in flight.
+    void recordCommittedText();
     // Removes the on-disk record of the words in flight, if any.
     void settlePendingRecord();
     void setError(std::optional<QString> text);
@@ -289,7 +294,8 @@ private:
     std::uint64_t m_generation = 0;
     // The dictation's text reached the paste (or was asked); nothing to keep.
     bool m_textHandedOver = false;
-    // The on-disk record of the words between the transcript and the paste.
+    // The on-disk record of the words from the first committed text to the
+    // paste, and the final text it holds once the transcript is final.
     QString m_pendingRecord;
     QString m_pendingText;
     bool m_overlayVisible = false;

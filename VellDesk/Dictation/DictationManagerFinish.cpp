@@ -222,11 +222,11 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
                 entries.emplace_back(fromStd(word.word), fromStd(*word.replacement));
         text = applyReplacements(text, entries);
     }
-    // From here until the paste the words exist only in memory: a record on
-    // disk lets the next start keep them if this process does not live that long.
+    // Until the paste the words are in memory: the record on disk, which
+    // held what was committed so far, now holds the final text, so that the
+    // next start keeps it if this process does not live that long.
     if (m_activeMode != Mode::askAnything) {
-        settlePendingRecord();
-        m_pendingRecord = dictationpending::write(text, m_dictationDuration, m_platform.dataFolder());
+        m_pendingRecord = dictationpending::write(text, m_dictationDuration, m_platform.dataFolder(), m_pendingRecord);
         m_pendingText = text;
     }
     switch (m_activeMode) {

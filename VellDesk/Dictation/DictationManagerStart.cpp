@@ -643,6 +643,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             instrumentation->record(DictationInstrumentation::Event::committedTranscript,
                 { { QStringLiteral("chars"), qint64(characterCount(text)) } });
         m_committedTexts.push_back(text);
+        recordCommittedText();
         // Transcribed: that audio need not be sent again to a new session.
         if (event.segment && m_startupBuffer && !m_providerReconnecting)
             m_startupBuffer->confirm(event.segment->endMs);

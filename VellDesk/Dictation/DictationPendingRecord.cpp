@@ -1,8 +1,7 @@
 #include "Dictation/DictationPendingRecord.h"
 
+#include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationManagerLog.h"
-#include "Foundation/Async/SerialQueue.h"
-#include "Foundation/PrivateFiles.h"
 #include "Foundation/StorageFailures.h"
 
 #include <QDir>
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <future>
 
 namespace vell::dictationpending {
 
@@ -26,24 +24,33 @@ QString folder(const QString& dataFolder)
 
 namespace {
 
-// The records' own worker: a record's write waits for the disk there, off
+// The records' own writer: a record's write waits for the disk there, off
 // the road from the transcript to the paste (a loaded disk holds an fsync
-// for tenths of a second), and a removal runs after the write it follows.
-SerialQueue& queue()
+// for tenths of a second), a rewrite waiting for its turn takes the newest
+// words, and a removal runs after the write it follows.
+DictationFileWriter& writer()
 {
-    static SerialQueue worker("dictation-pending");
-    return worker;
+    static DictationFileWriter records("dictation-pending");
+    return records;
+}
+
+void reportFailure(const QString& path, const QString& reason)
+{
+    qCWarning(dictationlog::manager()).noquote() << "Pending dictation not written:" << reason;
+    StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(QFileInfo(path).path()).path());
 }
 
 } // namespace
 
-QString write(const QString& text, double durationSeconds, const QString& dataFolder)
+QString write(const QString& text, double durationSeconds, const QString& dataFolder, const QString& path)
 {
     const QString dir = folder(dataFolder);
     if (dir.isEmpty() || text.trimmed().isEmpty())
-        return {};
+        return path;
     DictationHistoryEntry entry;
     entry.id = Uuid::random();
+    if (!path.isEmpty())
+        entry.id = Uuid::parse(QFileInfo(path).completeBaseName().toStdString()).value_or(entry.id);
     entry.timestamp = dictationfiles::currentTime();
     entry.rawText = text.toStdString();
     entry.durationSeconds = durationSeconds;
@@ -52,43 +59,27 @@ QString write(const QString& text, double durationSeconds, const QString& dataFo
         bytes = dictationfiles::encodeFile(entry);
     } catch (const std::exception& failure) {
         qCWarning(dictationlog::manager()).noquote() << "Pending dictation not encoded:" << describeException(failure);
-        return {};
+        return path;
     }
-    const QString path = dir + QLatin1Char('/') + QString::fromStdString(entry.id.toString()) + QStringLiteral(".json");
-    queue().post([dir, path, bytes] {
-        if (const int error = PrivateFiles::makeFolder(dir)) {
-            qCWarning(dictationlog::manager()).noquote()
-                << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
-            StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
-            return;
-        }
-        if (const int error = PrivateFiles::writeAtomically(path, bytes)) {
-            qCWarning(dictationlog::manager()).noquote()
-                << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
-            StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
-        }
-    });
-    return path;
+    const QString target = !path.isEmpty()
+        ? path
+        : dir + QLatin1Char('/') + QString::fromStdString(entry.id.toString()) + QStringLiteral(".json");
+    writer().save(
+        target, [bytes] { return bytes; }, [target](const QString& reason) { reportFailure(target, reason); });
+    return target;
 }
 
 void remove(const QString& path)
 {
     if (path.isEmpty())
         return;
-    queue().post([path] {
-        if (!QFile::remove(path) && QFile::exists(path))
-            qCWarning(dictationlog::manager()) << "Pending dictation record could not be removed";
-    });
+    writer().remove(path,
+        [](const QString&) { qCWarning(dictationlog::manager()) << "Pending dictation record could not be removed"; });
 }
 
 void flush()
 {
-    if (queue().isCurrent())
-        return;
-    std::promise<void> done;
-    auto finished = done.get_future();
-    queue().post([&done] { done.set_value(); });
-    finished.wait();
+    writer().flush();
 }
 
 std::vector<Record> leftBehind(const QString& dataFolder)

@@ -25,6 +25,8 @@ struct FocusedText {
     // Whether the user edits its text: an editable element that is not a
     // terminal (whose text is what the programs in it print, not what is typed).
     bool isEditable = false;
+    // A terminal: its text is what the programs in it print.
+    bool isTerminal = false;
     std::int64_t characterCount = 0;
     // The selection (a caret is a selection of length 0), in code points and
     // within the text; none when the field reports neither.

@@ -237,7 +237,8 @@ FocusedText readFocused(DBusConnection* bus, const Element& focused, std::int64_
     if (!count || *count < 0)
         return result;
     result.hasText = true;
-    result.isEditable = role != ATSPI_ROLE_TERMINAL && contains(focused.states, ATSPI_STATE_EDITABLE);
+    result.isTerminal = role == ATSPI_ROLE_TERMINAL;
+    result.isEditable = !result.isTerminal && contains(focused.states, ATSPI_STATE_EDITABLE);
     result.characterCount = *count;
     std::optional<std::int64_t> start;
     std::int64_t end = 0;

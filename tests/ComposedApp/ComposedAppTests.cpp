@@ -1,15 +1,20 @@
 #include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
 #include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/EndProcess.h"
 #include "support/PrivateFolders.h"
 #include "support/TextFieldClient.h"
 #include "support/TonePlayer.h"
+#include "support/X11WindowProbe.h"
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -24,6 +29,8 @@ using namespace vell;
 using namespace vell::test;
 
 namespace {
+
+class GtkEntryProgram;
 
 // The real executable against the development service and its fake live
 // transcription, in private folders that a second start of the same test
@@ -178,11 +185,112 @@ protected:
         ASSERT_TRUE(road.display.key("Super_R", false));
     }
 
+    // Starts the application signed in on `display` and waits until its key is watched.
+    void startWatchingTheKey(AppDriver& app, const XvfbDisplay& display)
+    {
+        ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+        ASSERT_TRUE(app.waitFor("sidebar-history"));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Global key monitor installed"); }))
+            << "the key is not watched";
+    }
+
+    // The application on a display of its own with a window manager, and a
+    // GTK entry of its own focused over it; the provider transcribes any
+    // dictation as "remind me to call anna".
+    void startOverAGtkEntry(XvfbDisplay& display, AppDriver& app, GtkEntryProgram& entry, bool editable);
+
     QTemporaryDir home;
     DevService service;
     std::optional<AuthResponse> tokens;
     bool busEnabled = false;
 };
+
+// A GTK 3 entry in a window of its own (python3-gi), focused, reporting its
+// text on every change; one that is not editable takes no paste and says so
+// on the accessibility bus.
+const char* const kGtkEntryProgram = R"(
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="Note")
+entry = Gtk.Entry()
+entry.set_text("note")
+entry.set_editable(sys.argv[1] == "editable")
+entry.connect("changed", lambda e: print("text " + e.get_text(), flush=True))
+window.add(entry)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+entry.grab_focus()
+entry.set_position(-1)
+print("shown", flush=True)
+Gtk.main()
+)";
+
+class GtkEntryProgram final {
+public:
+    ~GtkEntryProgram() { close(); }
+
+    // Debian's own Python, where python3-gi and GTK's bindings are.
+    static constexpr const char* kPython = "/usr/bin/python3";
+    static bool isInstalled()
+    {
+        return QProcess::execute(QString::fromLatin1(kPython),
+                   { QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')") })
+            == 0;
+    }
+
+    bool start(const XvfbDisplay& display, const QDir& home, bool editable)
+    {
+        QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), home);
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QString::fromLatin1(kPython),
+            { QStringLiteral("-c"), QString::fromLatin1(kGtkEntryProgram),
+                editable ? QStringLiteral("editable") : QStringLiteral("read-only") });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Active, and its entry focused on the accessibility bus, as the
+        // paste's check reads it.
+        AtspiAccessibilityReader reader(AtspiWorker::shared());
+        return FakeService::waitUntil(
+            [&] {
+                X11WindowProbe probe(display.name());
+                const auto active = probe.activeWindow();
+                if (!active || !*active || probe.cardinal(*active, "_NET_WM_PID") != quint64(m_process.processId()))
+                    return false;
+                const auto field
+                    = awaitTask(reader.focusedText(m_process.processId(), TextWindow { 64, 64, 64 }), 20000);
+                return field && field->hasText && field->isEditable == editable;
+            },
+            30000);
+    }
+    // What it printed: a line per change of its text.
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    // Closes its window (the program ends with it).
+    void close() { endProcess(m_process); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+void ComposedAppTest::startOverAGtkEntry(XvfbDisplay& display, AppDriver& app, GtkEntryProgram& entry, bool editable)
+{
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    ASSERT_NO_FATAL_FAILURE(startWatchingTheKey(app, display));
+    ASSERT_TRUE(entry.start(display, QDir(home.filePath(QStringLiteral("gtk"))), editable))
+        << "the GTK entry never had the focus";
+}
 
 FakeResponse failure(int status)
 {
@@ -607,6 +715,181 @@ TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
     EXPECT_EQ(end.captured(1), QStringLiteral("failed"));
     EXPECT_FALSE(road.app.output().contains("Dictated text inserted"));
     EXPECT_TRUE(road.app.isRunning());
+}
+
+// The process killed at ten moments from 1 s into the hold to 1.5 s after
+// the release, a provider's committed words arriving 0.1 s into it and the
+// rest at the end: no kill loses them. Before the release they are kept at
+// the next start (a recovery file and a history entry, with one notice);
+// after it, they were pasted or are kept.
+TEST_F(ComposedAppTest, AKillAtAnyMomentFromTheFirstWordsToThePasteLosesNone)
+{
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("to call anna"));
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+    const QString pasted = QStringLiteral("Remind me to call anna.");
+    struct Moment {
+        bool held; // killed with the key down, else after its release
+        int ms; // after the press, or after the release
+    };
+    const Moment moments[] = { { true, 1000 }, { true, 2000 }, { false, 0 }, { false, 100 }, { false, 250 },
+        { false, 400 }, { false, 600 }, { false, 800 }, { false, 1100 }, { false, 1500 } };
+    std::optional<Moment> killed;
+    int recovered = 0;
+    int landedSoFar = 0;
+    for (std::size_t round = 0; round <= std::size(moments); ++round) {
+        AppDriver app;
+        ASSERT_NO_FATAL_FAILURE(startWatchingTheKey(app, display));
+        if (killed) {
+            SCOPED_TRACE(std::string(killed->held ? "held " : "released ") + std::to_string(killed->ms) + " ms");
+            const bool kept = app.output().contains("Kept 1 dictation(s) left unfinished by the last session");
+            // A paste before the kill has been reported by the field by now, or is on its way.
+            const bool landed = field.waitForText(
+                [&](const QString& text) { return text.count(pasted) > landedSoFar; }, kept ? 0 : 5000);
+            if (landed)
+                ++landedSoFar;
+            EXPECT_TRUE(kept || landed) << "the words are lost; the field holds \"" << field.text().toStdString()
+                                        << '"';
+            if (killed->held) {
+                EXPECT_TRUE(kept);
+                EXPECT_FALSE(landed);
+            }
+            if (kept) {
+                ++recovered;
+                const QStringList files = recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files, QDir::Time);
+                ASSERT_EQ(files.size(), recovered);
+                QFile file(recovery.filePath(files.first()));
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll().startsWith("remind me")) << "the newest copy is not the killed words";
+            }
+        }
+        if (round == std::size(moments))
+            break;
+        const Moment moment = moments[round];
+        field.focus();
+        ASSERT_TRUE(field.waitUntilActive());
+        const auto connections = service.realtime().connections().size();
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(display.key("Super_R", true));
+        ASSERT_TRUE(FakeService::waitUntil([&] {
+            return service.realtime().connections().size() > connections
+                && service.realtime().connections().back().open;
+        })) << "the dictation never connected";
+        FakeService::waitUntil([&] { return held.elapsed() >= 100; }, 1000);
+        service.realtime().sendResult(QStringLiteral("remind me"), true, false, 0, 0.8);
+        if (moment.held) {
+            FakeService::waitUntil([&] { return held.elapsed() >= moment.ms; }, moment.ms + 1000);
+        } else {
+            FakeService::waitUntil([&] { return held.elapsed() >= 1500; }, 2500);
+            ASSERT_TRUE(display.key("Super_R", false));
+            QElapsedTimer released;
+            released.start();
+            FakeService::waitUntil([&] { return released.elapsed() >= moment.ms; }, moment.ms + 1000);
+        }
+        app.kill();
+        if (moment.held) {
+            ASSERT_TRUE(display.key("Super_R", false));
+        }
+        killed = moment;
+    }
+}
+
+// The window the dictation began in closed while the key is held: the
+// window manager gives the focus to this application's main window, where
+// nothing takes text. The paste is a failure there, not a success: the
+// pill says so, the history and a recovery copy keep the words.
+TEST_F(ComposedAppTest, APasteThatWouldGoToOurOwnWindowWithNoFieldKeepsTheWords)
+{
+    if (!GtkEntryProgram::isInstalled())
+        GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
+    XvfbDisplay display;
+    AppDriver app;
+    GtkEntryProgram entry;
+    ASSERT_NO_FATAL_FAILURE(startOverAGtkEntry(display, app, entry, true));
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+
+    const auto connections = service.realtime().connections().size();
+    ASSERT_TRUE(display.key("Super_R", true));
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        return service.realtime().connections().size() > connections && service.realtime().connections().back().open;
+    }));
+    entry.close();
+    X11WindowProbe probe(display.name());
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        const auto active = probe.activeWindow();
+        return active && *active && probe.cardinal(*active, "_NET_WM_PID") == quint64(app.pid());
+    })) << "the window manager did not give the focus to the main window";
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(app.waitForText("Could not paste text.")) << "the pill does not say the paste failed";
+    EXPECT_TRUE(app.waitForText("A recovery copy was kept on this computer.", 1000));
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_EQ(recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files).size(), 1);
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+
+    // An Ask Anything over another entry, then its answer panel clicked in
+    // the middle of the screen: the keyboard goes to the panel, and the
+    // next dictation, which begins there, keeps its words as well.
+    GtkEntryProgram other;
+    ASSERT_TRUE(other.start(display, QDir(home.filePath(QStringLiteral("gtk-other"))), true));
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(display.tap("space"));
+    FakeService::waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(display.key("Super_R", false));
+    ASSERT_TRUE(app.waitForShownText("ask-anything-answer", "You asked:")) << "no answer panel";
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().count("DictationSession end") == 2; }, 20000))
+        << "the Ask Anything never ended";
+    ASSERT_TRUE(display.click(640, 400));
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        const auto active = probe.activeWindow();
+        return active && *active && probe.cardinal(*active, "_NET_WM_PID") == quint64(app.pid());
+    })) << "the click on the panel did not move the keyboard to it";
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(display.key("Super_R", false));
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return recovery.entryList({ QStringLiteral("*.txt") }, QDir::Files).size() == 2; }, 20000))
+        << "the words pasted into the panel are not kept";
+    EXPECT_EQ(app.output().count("a window of this application with no text field in focus"), 2);
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_FALSE(other.output().contains("text ")) << "the other entry changed: " << other.output().toStdString();
+    EXPECT_TRUE(app.isRunning());
+}
+
+// A GTK entry that is not editable takes no paste: the dictation says so
+// and keeps its words, where it used to count as a success.
+TEST_F(ComposedAppTest, APasteIntoAnEntryThatIsNotEditableKeepsTheWords)
+{
+    if (!GtkEntryProgram::isInstalled())
+        GTEST_SKIP() << "GTK 3's Python bindings are not installed (scripts/setup test)";
+    XvfbDisplay display;
+    AppDriver app;
+    GtkEntryProgram entry;
+    ASSERT_NO_FATAL_FAILURE(startOverAGtkEntry(display, app, entry, false));
+
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(app.waitForText("Could not paste text.")) << "the pill does not say the paste failed";
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("The paste did not reach the focused field"); }, 10000));
+    EXPECT_FALSE(app.output().contains("Dictated text inserted"));
+    EXPECT_FALSE(entry.output().contains("text ")) << "the entry changed: " << entry.output().toStdString();
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")))
+                  .entryList({ QStringLiteral("*.txt") }, QDir::Files)
+                  .size(),
+        1);
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
 }
 
 // Every sidebar section opened once: no warning from Qt about a missing

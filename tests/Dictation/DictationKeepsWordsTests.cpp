@@ -22,6 +22,8 @@ using Mode = DictationManager::Mode;
 namespace {
 
 const char* const kChildFolderVariable = "VELLDESK_DICTATION_KILL_CHILD_FOLDER";
+// "held": killed with the key down; "cleanup": while the service cleans the words up.
+const char* const kChildMomentVariable = "VELLDESK_DICTATION_KILL_CHILD_MOMENT";
 
 DictationCleanupStreamEvent token(const char* text)
 {
@@ -96,13 +98,53 @@ TEST_F(DictationEngineTest, WordsInFlightAreOnDiskUntilPastedOrKept)
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("in flight") });
 }
 
-// The child half of the kill test: holds a dictation in its clean-up until
-// the parent kills it. Runs only when started by that test.
-TEST_F(DictationEngineTest, KillChildHoldsACleanUp)
+// From the first committed text on, one record holds what was said so far,
+// rewritten in place as the words grow and by the final text; an Ask
+// Anything writes none.
+TEST_F(DictationEngineTest, CommittedWordsAreOnDiskFromTheFirstOnWhileTheKeyIsHeld)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    backend->finishCleanup = false;
+    const auto recorded = [this] {
+        pendingRecords(dir.path());
+        QStringList texts;
+        for (const auto& record : dictationpending::leftBehind(dir.path()))
+            texts << QString::fromStdString(record.entry.rawText);
+        return texts;
+    };
+    startListening();
+    EXPECT_TRUE(recorded().isEmpty());
+    speak(QStringLiteral("first words"));
+    EXPECT_EQ(recorded(), QStringList { QStringLiteral("first words") });
+    const QStringList file = pendingRecords(dir.path());
+    speak(QStringLiteral("and more"));
+    EXPECT_EQ(recorded(), QStringList { QStringLiteral("first words and more") });
+    EXPECT_EQ(pendingRecords(dir.path()), file);
+    release();
+    ASSERT_EQ(manager.state(), State::processing);
+    EXPECT_EQ(recorded(), QStringList { QStringLiteral("first words and more") });
+    EXPECT_EQ(pendingRecords(dir.path()), file);
+    manager.cancelByUser();
+    settle();
+    EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
+
+    startListening(Mode::askAnything);
+    speak(QStringLiteral("what is on my calendar"));
+    EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
+    manager.cancelByUser();
+    settle();
+    EXPECT_TRUE(historyTexts().isEmpty());
+}
+
+// The child half of the kill test: holds a dictation, with the key down or
+// in its clean-up, until the parent kills it. Runs only when started by
+// that test.
+TEST_F(DictationEngineTest, KillChildHoldsADictation)
 {
     const QString folder = qEnvironmentVariable(kChildFolderVariable);
     if (folder.isEmpty())
-        GTEST_SKIP() << "started by WordsOfAKilledCleanUpAreKeptAtTheNextStart only";
+        GTEST_SKIP() << "started by WordsOfAKilledDictationAreKeptAtTheNextStart only";
     platform.folder = folder;
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
@@ -110,8 +152,10 @@ TEST_F(DictationEngineTest, KillChildHoldsACleanUp)
     backend->finishCleanup = false;
     startListening();
     speak(QStringLiteral("words said before the kill"));
-    release();
-    ASSERT_EQ(manager.state(), State::processing);
+    if (qEnvironmentVariable(kChildMomentVariable) == QStringLiteral("cleanup")) {
+        release();
+        ASSERT_EQ(manager.state(), State::processing);
+    }
     dictationpending::flush();
     std::printf("holding\n");
     std::fflush(stdout);
@@ -121,45 +165,70 @@ TEST_F(DictationEngineTest, KillChildHoldsACleanUp)
     }
 }
 
-TEST_F(DictationEngineTest, WordsOfAKilledCleanUpAreKeptAtTheNextStart)
+// Killed with the key held (the committed words only) and in the clean-up:
+// the next start keeps the words, once.
+TEST_F(DictationEngineTest, WordsOfAKilledDictationAreKeptAtTheNextStart)
 {
-    QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildFolderVariable), dir.path());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=DictationEngineTest.KillChildHoldsACleanUp") });
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    for (int i = 0; i < 300 && !out.contains("holding"); ++i) {
-        child.waitForReadyRead(100);
-        out += child.readAllStandardOutput();
-        if (child.state() == QProcess::NotRunning)
-            break;
+    int kept = 0;
+    for (const char* moment : { "held", "cleanup" }) {
+        SCOPED_TRACE(moment);
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildFolderVariable), dir.path());
+        environment.insert(QString::fromLatin1(kChildMomentVariable), QString::fromLatin1(moment));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=DictationEngineTest.KillChildHoldsADictation") });
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        for (int i = 0; i < 300 && !out.contains("holding"); ++i) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+            if (child.state() == QProcess::NotRunning)
+                break;
+        }
+        ASSERT_TRUE(out.contains("holding")) << out.toStdString() << child.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(pendingRecords(dir.path()).size(), 1);
+        EXPECT_EQ(recoveryFiles().size(), kept);
+
+        // The next start: a history entry, a recovery file and one notice.
+        manager.attachStores({ &history, nullptr, nullptr });
+        ++kept;
+        EXPECT_EQ(historyTexts(), QStringList(kept, QStringLiteral("words said before the kill")));
+        ASSERT_EQ(recoveryFiles().size(), kept);
+        for (const QString& name : recoveryFiles()) {
+            QFile copy(dir.path() + QStringLiteral("/VellDesk/DictationRecovery/") + name);
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), QByteArray("words said before the kill"));
+        }
+        EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
+        ASSERT_TRUE(manager.error());
+        EXPECT_TRUE(manager.error()->contains(QStringLiteral("recovery copy"))) << manager.error()->toStdString();
+
+        // Once only.
+        manager.clearError();
+        manager.attachStores({ &history, nullptr, nullptr });
+        EXPECT_EQ(historyTexts().size(), kept);
+        EXPECT_FALSE(manager.error());
     }
-    ASSERT_TRUE(out.contains("holding")) << out.toStdString() << child.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(pendingRecords(dir.path()).size(), 1);
-    EXPECT_TRUE(recoveryFiles().isEmpty());
+}
 
-    // The next start: a history entry, a recovery file and one notice.
+// Killed right after a paste, before the record's removal reached the disk:
+// the history holds the words, written after the record, and the next start
+// keeps them no second time.
+TEST_F(DictationEngineTest, ARecordOfWordsPastedBeforeTheKillIsNotKeptAgain)
+{
+    dictationpending::write(QStringLiteral("pasted words"), 2, dir.path());
+    dictationpending::write(QStringLiteral("killed words"), 2, dir.path());
+    pendingRecords(dir.path());
+    history.addEntry(QStringLiteral("pasted words"), std::nullopt, 2);
     manager.attachStores({ &history, nullptr, nullptr });
-    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words said before the kill") });
-    ASSERT_EQ(recoveryFiles().size(), 1);
-    QFile copy(dir.path() + QStringLiteral("/VellDesk/DictationRecovery/") + recoveryFiles().first());
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("words said before the kill"));
+    EXPECT_EQ(historyTexts(), (QStringList { QStringLiteral("killed words"), QStringLiteral("pasted words") }));
+    EXPECT_EQ(recoveryFiles().size(), 1);
     EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
-    ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->contains(QStringLiteral("recovery copy"))) << manager.error()->toStdString();
-
-    // Once only.
-    manager.clearError();
-    manager.attachStores({ &history, nullptr, nullptr });
-    EXPECT_EQ(historyTexts().size(), 1);
-    EXPECT_FALSE(manager.error());
 }
 
 TEST_F(DictationEngineTest, ServiceThatNeverAnswersKeepsTheWordsAndTheNextPressStarts)

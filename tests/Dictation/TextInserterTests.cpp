@@ -48,8 +48,15 @@ public:
     int modifierPolls = 0;
     std::optional<Clock::Duration> pastedAt;
 
+    // What is in front when asked (after the activation's settle wait).
+    std::optional<DesktopWindow> front;
+
     bool isInputTrusted() const override { return trusted; }
-    QCoro::Task<std::optional<DesktopWindow>> activeWindow() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<DesktopWindow>> activeWindow() override
+    {
+        calls.push_back("front");
+        co_return front;
+    }
     QCoro::Task<bool> isWindowActive(std::uint64_t) override
     {
         calls.push_back("isActive");
@@ -107,6 +114,19 @@ std::optional<TextInsertionErrorKind> runInsert(
     return failure;
 }
 
+// This application's windows in the tests: process 99, whose field has the
+// focus in the window with the id kOwnField.
+constexpr std::int64_t kOwnProcess = 99;
+constexpr std::uint64_t kOwnField = 100;
+
+DesktopWindow ownWindow(std::uint64_t id = 101)
+{
+    DesktopWindow window;
+    window.windowId = id;
+    window.processId = kOwnProcess;
+    return window;
+}
+
 TargetApplication someTarget()
 {
     TargetApplication target;
@@ -133,32 +153,42 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
         { "already active: no settle wait", [](FakeSession& s) { s.targetActive = true; }, QStringLiteral("hi"), true,
             {}, { "clipboard", "isActive", "paste" }, 0ms },
         { "activated: 200 ms to settle", [](FakeSession&) {}, QStringLiteral("hi"), true, {},
-            { "clipboard", "isActive", "activate", "paste" }, 200ms },
+            { "clipboard", "isActive", "activate", "front", "paste" }, 200ms },
         { "activation fails: still waits, pastes into the front", [](FakeSession& s) { s.activationWorks = false; },
-            QStringLiteral("hi"), true, {}, { "clipboard", "isActive", "activate", "paste" }, 200ms },
+            QStringLiteral("hi"), true, {}, { "clipboard", "isActive", "activate", "front", "paste" }, 200ms },
         { "no target: no activation, no wait", [](FakeSession&) {}, QStringLiteral("hi"), false, {},
-            { "clipboard", "paste" }, 0ms },
+            { "clipboard", "front", "paste" }, 0ms },
         { "modifier released after 120 ms", [](FakeSession& s) { s.modifiersUntil = std::chrono::hours(1) + 120ms; },
-            QStringLiteral("hi"), false, {}, { "clipboard", "paste" }, 120ms },
+            QStringLiteral("hi"), false, {}, { "clipboard", "front", "paste" }, 120ms },
         { "modifier held through every poll", [](FakeSession& s) { s.modifiersUntil = std::chrono::hours(2); },
             QStringLiteral("hi"), false, K::modifierStuck, { "clipboard" }, {} },
         { "empty text: clipboard untouched", [](FakeSession&) {}, QString(), true, K::emptyText, {}, {} },
-        { "blank text is pasted", [](FakeSession&) {}, QStringLiteral("  "), false, {}, { "clipboard", "paste" }, 0ms },
+        { "blank text is pasted", [](FakeSession&) {}, QStringLiteral("  "), false, {},
+            { "clipboard", "front", "paste" }, 0ms },
         { "clipboard refused", [](FakeSession& s) { s.clipboardAccepts = false; }, QStringLiteral("hi"), true,
             K::clipboardWriteFailed, { "clipboard" }, {} },
         { "not trusted", [](FakeSession& s) { s.trusted = false; }, QStringLiteral("hi"), false,
-            K::eventPostingPermissionDenied, { "clipboard" }, {} },
+            K::eventPostingPermissionDenied, { "clipboard", "front" }, {} },
         { "no key to press", [](FakeSession& s) { s.paste = DesktopSession::PasteResult::failed; },
-            QStringLiteral("hi"), false, K::pasteSimulationFailed, { "clipboard", "paste" }, 0ms },
+            QStringLiteral("hi"), false, K::pasteSimulationFailed, { "clipboard", "front", "paste" }, 0ms },
         { "no key of the layout carries V", [](FakeSession& s) { s.paste = DesktopSession::PasteResult::noPasteKey; },
-            QStringLiteral("hi"), false, K::noPasteKey, { "clipboard", "paste" }, 0ms },
+            QStringLiteral("hi"), false, K::noPasteKey, { "clipboard", "front", "paste" }, 0ms },
+        // A window of this application in front: only a field of its own takes the paste.
+        { "our own window, no field in focus", [](FakeSession& s) { s.front = ownWindow(); }, QStringLiteral("hi"),
+            false, K::pasteSimulationFailed, { "clipboard", "front" }, {} },
+        { "the target gone, our own window in front", [](FakeSession& s) { s.front = ownWindow(); },
+            QStringLiteral("hi"), true, K::pasteSimulationFailed, { "clipboard", "isActive", "activate", "front" },
+            {} },
+        { "our own window with a field in focus", [](FakeSession& s) { s.front = ownWindow(kOwnField); },
+            QStringLiteral("hi"), false, {}, { "clipboard", "front", "paste" }, 0ms },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VirtualClock clock;
         FakeSession session(clock);
         c.arrange(session);
-        TextInserter inserter(session, clock);
+        TextInserter inserter(session, clock, nullptr,
+            { kOwnProcess, [&session] { return session.front && session.front->windowId == kOwnField; } });
         const Clock::Duration start = clock.now();
         const auto failure = runInsert(
             clock, inserter, c.text, c.withTarget ? std::optional<TargetApplication>(someTarget()) : std::nullopt);
@@ -177,8 +207,9 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
     }
 }
 
-// The target's focused field as the accessibility bus shows it: what it
-// holds before the paste, and what after it (from `landsAfter` on).
+// The focused field of a process as the accessibility bus shows it: what it
+// holds before the paste, and after it (from `landsAfter` on) `shows` more
+// before its caret.
 class FakeFieldReader final : public AccessibilityReader {
 public:
     explicit FakeFieldReader(FakeSession& session)
@@ -187,15 +218,18 @@ public:
     }
     std::optional<FocusedText> field;
     std::optional<Clock::Duration> landsAfter;
+    QString shows = QStringLiteral("hi");
     int reads = 0;
+    std::vector<std::int64_t> readProcesses;
 
-    QCoro::Task<std::optional<FocusedText>> focusedText(std::optional<std::int64_t>, TextWindow) override
+    QCoro::Task<std::optional<FocusedText>> focusedText(std::optional<std::int64_t> processId, TextWindow) override
     {
         ++reads;
+        readProcesses.push_back(processId.value_or(0));
         auto now = field;
         if (now && landsAfter && m_session.pastedAt && *m_session.pastedAt + *landsAfter <= clockNow()) {
-            now->before += QStringLiteral("hi");
-            now->characterCount += 2;
+            now->before += shows;
+            now->characterCount += shows.size();
         }
         co_return now;
     }
@@ -206,8 +240,12 @@ private:
     FakeSession& m_session;
 };
 
-// A paste that a readable field does not show is a failure; one that shows
-// in it, or a field that cannot be known, is not.
+// A paste that a readable field does not show where its caret was is a
+// failure: a field that did not change (editable or not), one that took
+// something else (the one letter of a shortcut that went astray), a
+// terminal that shows another key. One that shows it, with its spaces and
+// lines reshaped, a terminal that shows nothing new, or a field that cannot
+// be known, is not.
 TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
 {
     using K = TextInsertionErrorKind;
@@ -216,25 +254,35 @@ TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
     editable.hasText = editable.isEditable = true;
     editable.characterCount = 4;
     editable.selectionStart = 4;
-    editable.before = QStringLiteral("note");
-    FocusedText terminal = editable;
-    terminal.isEditable = false;
+    editable.before = QStringLiteral("note ");
+    FocusedText notEditable = editable;
+    notEditable.isEditable = false;
+    FocusedText terminal = notEditable;
+    terminal.isTerminal = true;
     FocusedText password = editable;
     password.isPassword = true;
+    const QString text = QStringLiteral("call anna\nat  noon");
     struct Case {
         const char* name;
         std::optional<FocusedText> field;
         std::optional<Clock::Duration> landsAfter;
+        QString shows;
         std::optional<K> failure;
         int reads;
     };
+    const int watched = 31; // the read before, and every poll of the 1.5 s
     const Case cases[] = {
-        { "lands at once", editable, 0ms, {}, 2 },
-        { "lands after 400 ms", editable, 400ms, {}, 9 },
-        { "never lands", editable, {}, K::pasteSimulationFailed, 31 },
-        { "a terminal: what shows is the program's", terminal, {}, {}, 1 },
-        { "a password field", password, {}, {}, 1 },
-        { "unreadable", std::nullopt, {}, {}, 1 },
+        { "lands at once", editable, 0ms, text, {}, 2 },
+        { "lands after 400 ms", editable, 400ms, text, {}, 9 },
+        { "lands with its spaces and lines reshaped", editable, 0ms, QStringLiteral("call anna at noon "), {}, 2 },
+        { "never lands", editable, {}, {}, K::pasteSimulationFailed, watched },
+        { "takes another key instead", editable, 0ms, QStringLiteral("ф"), K::pasteSimulationFailed, watched },
+        { "not editable and unchanged", notEditable, {}, {}, K::pasteSimulationFailed, watched },
+        { "not editable, yet shows it", notEditable, 0ms, text, {}, 2 },
+        { "a terminal: what shows is the program's", terminal, {}, {}, {}, watched },
+        { "a terminal that shows another key", terminal, 0ms, QStringLiteral("^V"), K::pasteSimulationFailed, watched },
+        { "a password field", password, {}, {}, {}, 1 },
+        { "unreadable", std::nullopt, {}, {}, {}, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,13 +292,59 @@ TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
         FakeFieldReader reader(session);
         reader.field = c.field;
         reader.landsAfter = c.landsAfter;
+        reader.shows = c.shows;
         reader.clockNow = [&clock] { return clock.now(); };
-        TextInserter inserter(session, clock, &reader);
+        TextInserter inserter(session, clock, &reader, { kOwnProcess, {} });
         const Clock::Duration start = clock.now();
-        EXPECT_EQ(runInsert(clock, inserter, QStringLiteral("hi"), someTarget()), c.failure);
+        EXPECT_EQ(runInsert(clock, inserter, text, someTarget()), c.failure);
         EXPECT_EQ(reader.reads, c.reads);
         if (c.failure) {
             EXPECT_GE(clock.now() - start, TextInserter::kLandingWait);
+        }
+    }
+
+    // The target gone: the field of the window in front now is watched.
+    {
+        VirtualClock clock;
+        FakeSession session(clock);
+        DesktopWindow other;
+        other.windowId = 50;
+        other.processId = 8;
+        session.front = other;
+        FakeFieldReader reader(session);
+        reader.field = editable;
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader, { kOwnProcess, {} });
+        inserter.readFieldAhead(someTarget());
+        VirtualClock::drainEvents();
+        EXPECT_EQ(runInsert(clock, inserter, text, someTarget()), K::pasteSimulationFailed);
+        ASSERT_GE(reader.readProcesses.size(), 2u);
+        EXPECT_EQ(reader.readProcesses[0], 7);
+        EXPECT_EQ(reader.readProcesses[1], 8);
+    }
+
+    // A window the desktop does not name (a native Wayland window): the field
+    // the bus finds active, read ahead, is watched; it got another key. Not
+    // read ahead in time, nothing is read: a search would hold the paste.
+    for (const bool readAhead : { true, false }) {
+        SCOPED_TRACE(readAhead ? "unnamed window, read ahead" : "unnamed window, not read ahead");
+        VirtualClock clock;
+        FakeSession session(clock);
+        FakeFieldReader reader(session);
+        reader.field = editable;
+        reader.landsAfter = 0ms;
+        reader.shows = QStringLiteral("ф");
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader, { kOwnProcess, {} });
+        if (readAhead) {
+            inserter.readFieldAhead(std::nullopt);
+            VirtualClock::drainEvents();
+        }
+        EXPECT_EQ(runInsert(clock, inserter, text, std::nullopt),
+            readAhead ? std::optional(K::pasteSimulationFailed) : std::nullopt);
+        EXPECT_EQ(reader.readProcesses.empty() ? -1 : reader.readProcesses.front(), readAhead ? 0 : -1);
+        if (readAhead) {
+            EXPECT_EQ(reader.readProcesses.back(), 7) << "the field's own process is watched";
         }
     }
 
@@ -265,7 +359,7 @@ TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
         reader.field = editable;
         reader.landsAfter = 0ms;
         reader.clockNow = [&clock] { return clock.now(); };
-        TextInserter inserter(session, clock, &reader);
+        TextInserter inserter(session, clock, &reader, { kOwnProcess, {} });
         TargetApplication other = someTarget();
         other.window.windowId = 43;
         inserter.readFieldAhead(sameWindow ? someTarget() : other);

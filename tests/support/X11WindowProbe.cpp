@@ -9,7 +9,13 @@ namespace vell::test {
 
 namespace {
 
-// The 32-bit items of a property of `type`; empty when it is absent.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The 32-bit items of a property of `type`; empty when it is absent, or
+// when the window is gone (a window closing while the test looks at it).
 std::vector<unsigned long> items(Display* display, Window window, const char* name, Atom type)
 {
     std::vector<unsigned long> values;
@@ -21,9 +27,13 @@ std::vector<unsigned long> items(Display* display, Window window, const char* na
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &remaining, &data)
-            == 0
-        && data && format == 32 && actual == type) {
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreError);
+    const int status = XGetWindowProperty(
+        display, window, property, 0, 1024, False, type, &actual, &format, &count, &remaining, &data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (status == 0 && data && format == 32 && actual == type) {
         // Xlib hands 32-bit items over as longs.
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
         values.assign(longs, longs + count);

@@ -114,6 +114,17 @@ bool XvfbDisplay::keycode(unsigned code, bool down)
     return true;
 }
 
+bool XvfbDisplay::click(int x, int y)
+{
+    if (!m_display)
+        return false;
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
 std::vector<qint64> XvfbDisplay::processIds() const
 {
     std::vector<qint64> ids;

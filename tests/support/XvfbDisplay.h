@@ -45,6 +45,8 @@ public:
     bool tap(const char* keysymName) { return key(keysymName, true) && key(keysymName, false); }
     // A key by its keycode, whatever the map puts on it.
     bool keycode(unsigned code, bool down);
+    // A click of the first button at (x, y) of the screen.
+    bool click(int x, int y);
 
 private:
     QProcess m_server;
