@@ -7,6 +7,7 @@
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
+#include "Foundation/Defaults.h"
 #include "Platform/PackageManagedUpdater.h"
 #include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
@@ -892,6 +893,40 @@ TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
             QStringLiteral("Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию; "
                            "повреждённый файл сохранён как /x."));
     }
+    StorageFailures::shared().reset();
+}
+
+// A Russian user's damaged settings file: the reset keeps the interface
+// language the file still shows, so the notice of it is in Russian, as is
+// everything after it.
+TEST(StorageFailureNoticeTest, TheResetNoticeIsInTheLanguageTheDamagedFileKept)
+{
+    StorageFailures::shared().reset();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\nappearance=dark\nvellUserLanguage=ru\n%%% this line holds no key\n");
+    }
+    QStringList shown;
+    StorageFailureNotice notice([&](const QString& title, const QString& body) { shown << title << body; });
+    const QLocale locale;
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(locale);
+        LanguageManager::shared().installInApplication();
+    });
+    {
+        Defaults defaults(file, { QStringLiteral("velldesk") });
+        // The start of a build for the global region, as the application's.
+        LanguageManager language(defaults, QStringLiteral("global"));
+        language.installInApplication();
+        ASSERT_TRUE(FakeService::waitUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_EQ(language.current().value(), SupportedLanguage::russian);
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Настройки VellDesk сброшены"));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Настройки не удалось прочитать"))) << shown.at(1).toStdString();
     StorageFailures::shared().reset();
 }
 
