@@ -136,7 +136,8 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     const QStringList arguments = vell::SingleInstance::withHiddenLinks(QApplication::arguments(), hiddenLinks);
-    vell::SingleInstance instance(instanceFolder, vell::SingleInstance::fallbackFolder());
+    vell::SingleInstance instance(
+        instanceFolder, vell::SingleInstance::fallbackFolder(), vell::SingleInstance::profileLockPath());
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {
     case vell::SingleInstance::Role::forwarded:
