@@ -2,6 +2,7 @@
 
 #include "Core/ShellLog.h"
 #include "Foundation/PrivateFiles.h"
+#include "Shell/LaunchLinks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -161,20 +161,29 @@ QStringList SingleInstance::acceptedUrls(const QStringList& texts)
 
 namespace {
 constexpr char kScheme[] = "velldesk:";
-constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
+
+// The links taken out of the process title, in plain C storage: filled
+// before the toolkit or the C++ runtime has started.
+bool linksTaken = false;
+char** takenLinks = nullptr;
+int takenLinkCount = 0;
 } // namespace
+
+void SingleInstance::takeLinksFromProcessTitle(int argc, char** argv, char** envp) noexcept
+{
+    if (linksTaken)
+        return;
+    linksTaken = true;
+    if (argv)
+        takenLinkCount = launchlinks::take(argc, argv, envp, &takenLinks);
+}
 
 QStringList SingleInstance::hideLinksFromProcessTitle(int argc, char** argv)
 {
+    takeLinksFromProcessTitle(argc, argv, environ);
     QStringList links;
-    for (int i = 1; i < argc; ++i) {
-        char* argument = argv[i];
-        if (!argument || ::strncasecmp(argument, kScheme, kSchemeLength) != 0)
-            continue;
-        links << QString::fromLocal8Bit(argument);
-        // The bytes stay where the kernel shows them: overwritten, not moved.
-        std::memset(argument + kSchemeLength, 0, std::strlen(argument + kSchemeLength));
-    }
+    for (int i = 0; i < takenLinkCount; ++i)
+        links << QString::fromLocal8Bit(takenLinks[i]);
     return links;
 }
 

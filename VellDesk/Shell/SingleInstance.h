@@ -83,7 +83,12 @@ public:
     static QStringList acceptedUrls(const QStringList& texts);
     // Takes the launch's links out of its process title, which any local
     // user reads (`ps`): each "velldesk:" argument of argv is cut to its
-    // scheme where it stands. The links as they were, in order.
+    // scheme where it stands, and kept. Plain C, so that the executable can
+    // run it before any library's constructor; once per process, later
+    // calls change nothing.
+    // `envp`: the environment's array (launchlinks::take).
+    static void takeLinksFromProcessTitle(int argc, char** argv, char** envp) noexcept;
+    // Takes them (unless taken already): the links as they were, in order.
     static QStringList hideLinksFromProcessTitle(int argc, char** argv);
     // `arguments` (what the toolkit kept of argv) with the hidden links back.
     static QStringList withHiddenLinks(QStringList arguments, const QStringList& links);
