@@ -15,6 +15,13 @@
 
 namespace {
 
+// `bytes` as the whole of the file at `path`.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 // Each test starts from its own state: what an earlier one announced (the
 // announcements come a turn of the event loop later) is delivered and
 // forgotten before it begins.
@@ -189,11 +196,7 @@ TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsi
     // A link in the file's place: its target is read, never written.
     const QString target = m_dir.filePath(QStringLiteral("elsewhere.conf"));
     const QByteArray precious = "[General]\nappearance=light\n";
-    {
-        QFile out(target);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(precious);
-    }
+    ASSERT_TRUE(writeFile(target, precious));
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
     {
@@ -210,11 +213,7 @@ TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsi
     // A file that does not read is kept aside, whole, and a fresh one begun.
     ASSERT_TRUE(QFile::remove(file));
     const QByteArray corrupt = "[General\nappearance=dark\n\x01\x02";
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(corrupt);
-    }
+    ASSERT_TRUE(writeFile(file, corrupt));
     {
         vell::Defaults defaults(file, { QStringLiteral("velldesk") });
         EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance")));
@@ -251,11 +250,7 @@ TEST_F(DefaultsTest, ADamagedFileIsSetAsideAnnouncedOnceAndNeverWrittenOver)
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(c.content);
-        }
+        ASSERT_TRUE(writeFile(file, c.content));
         setAside.clear();
         {
             vell::Defaults defaults(file, { QStringLiteral("velldesk") });
@@ -384,11 +379,7 @@ TEST_F(DefaultsTest, AResetKeepsTheInterfaceLanguageTheDamagedFileStillShows)
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(c.content);
-        }
+        ASSERT_TRUE(writeFile(file, c.content));
         {
             vell::Defaults defaults(file, { QStringLiteral("velldesk") });
             EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance"))) << c.name;
