@@ -11,6 +11,7 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/DisplayPlatformChoice.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Shell/LaunchLinks.h"
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QThreadPool>
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,19 @@ void tellLaunchFailure(vell::SingleInstance::Role role)
         QMessageBox::warning(nullptr, title, body);
 }
 
+// The launch's links out of the process title (what `ps` shows any local
+// user) as soon as the process runs code of its own, before every library's
+// constructor; the `velldesk` command (App/launcher.cpp) has taken them out
+// of its own before it started this program.
+void takeLaunchLinks(int argc, char** argv, char** envp)
+{
+    // Started by the command: named as the command is.
+    if (vell::launchlinks::startedByCommand(envp))
+        ::prctl(PR_SET_NAME, "velldesk");
+    vell::SingleInstance::takeLinksFromProcessTitle(argc, argv, envp);
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*launchLinksTaker)(int, char**, char**) = takeLaunchLinks;
+
 void onTerminationSignal(int)
 {
     const char byte = 1;
@@ -66,8 +81,8 @@ int handDictationCommand(int argc, char** argv, const QString& command, const QS
 
 int main(int argc, char** argv)
 {
-    // A sign-in link's token out of the process title at once; the links
-    // come back into the arguments below.
+    // Taken out of the process title before main; the links come back into
+    // the arguments below.
     const QStringList hiddenLinks = vell::SingleInstance::hideLinksFromProcessTitle(argc, argv);
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
@@ -136,7 +151,8 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     const QStringList arguments = vell::SingleInstance::withHiddenLinks(QApplication::arguments(), hiddenLinks);
-    vell::SingleInstance instance(instanceFolder, vell::SingleInstance::fallbackFolder());
+    vell::SingleInstance instance(
+        instanceFolder, vell::SingleInstance::fallbackFolder(), vell::SingleInstance::profileLockPath());
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {
     case vell::SingleInstance::Role::forwarded:

@@ -33,6 +33,9 @@ public:
     virtual QCoro::Task<User> getCurrentUser() = 0;
     virtual QCoro::Task<MessageResponse> logout(std::optional<QString> refreshToken) = 0;
     virtual QCoro::Task<MessageResponse> deleteAccount() = 0;
+    // The start waits on this one (the region's sync): the application's
+    // implementation ends it within the client's 60-second limit, whether
+    // the reply stops or trickles.
     virtual QCoro::Task<UserSettings> getSettings() = 0;
     virtual QCoro::Task<UserSettings> updateSettings(UpdateSettingsRequest request) = 0;
     virtual QCoro::Task<std::vector<Recording>> listRecordings(

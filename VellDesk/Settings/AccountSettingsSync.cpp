@@ -7,6 +7,7 @@
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace vell {
 
@@ -84,6 +85,7 @@ QCoro::Task<void> AccountSettingsSync::load()
     if (m_loaded || !m_operations.fetch)
         co_return;
     auto alive = m_lifetime.alive();
+    const quint64 sent = ++m_sequence;
     auto reply = co_await captured(m_operations.fetch());
     if (!alive)
         co_return;
@@ -92,7 +94,7 @@ QCoro::Task<void> AccountSettingsSync::load()
         setError(AccountSettingsSyncTr::tr("Couldn't load account settings: %1").arg(description));
         co_return;
     }
-    applyLoadedSettings(reply.value());
+    apply(reply.value(), sent, std::nullopt);
     m_loaded = true;
     setError(std::nullopt);
 }
@@ -102,6 +104,8 @@ void AccountSettingsSync::change(Field field, const QString& value)
     QString& shown = m_values.at(index(field));
     const bool differs = shown != value;
     shown = value;
+    // A reply to a request made before this change no longer speaks for it.
+    m_takenFrom.at(index(field)) = ++m_sequence;
     if (differs)
         Q_EMIT changed();
     if (field == Field::dictationCleanupLevel && !m_loaded)
@@ -111,11 +115,15 @@ void AccountSettingsSync::change(Field field, const QString& value)
 
 void AccountSettingsSync::applyLoadedSettings(const UserSettings& settings)
 {
-    apply(settings, std::nullopt);
+    apply(settings, ++m_sequence, std::nullopt);
 }
 
-void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Field> replyTo)
+void AccountSettingsSync::apply(const UserSettings& settings, quint64 sent, std::optional<Field> replyTo)
 {
+    // Replies come over parallel connections in any order: one older than a
+    // reply already applied tells the dictation engine nothing new.
+    const bool newest = sent > m_lastApplied;
+    m_lastApplied = std::max(m_lastApplied, sent);
     const std::array<QString, kFieldCount> incoming { QString::fromStdString(settings.summaryLanguage),
         QString::fromStdString(settings.summaryStyle),
         QString::fromStdString(settings.summaryInstructions.value_or(std::string())),
@@ -125,7 +133,10 @@ void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Fiel
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const auto field = static_cast<Field>(i);
         const bool outstanding = field == replyTo ? !m_queues.at(i).waiting.empty() : hasOutstandingSave(field);
-        if (outstanding || m_values.at(i) == incoming.at(i))
+        if (outstanding || m_takenFrom.at(i) > sent)
+            continue;
+        m_takenFrom.at(i) = sent;
+        if (m_values.at(i) == incoming.at(i))
             continue;
         m_values.at(i) = incoming.at(i);
         any = true;
@@ -135,7 +146,8 @@ void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Fiel
         if (field != Field::dictationCleanupLevel && (offered.isEmpty() || offered.contains(incoming.at(i))))
             echoes.push_back(field);
     }
-    Q_EMIT settingsApplied(settings);
+    if (newest)
+        Q_EMIT settingsApplied(settings);
     if (any)
         Q_EMIT changed();
     // The summary controls save every change of their value, also one made by a reply.
@@ -162,6 +174,7 @@ QCoro::Task<void> AccountSettingsSync::drain(Field field)
         auto [value, sequence] = queue.waiting.front();
         queue.waiting.pop_front();
         UpdateSettingsRequest body = request(field, value);
+        const quint64 sent = ++m_sequence;
         auto reply = co_await captured(m_operations.update(std::move(body)));
         if (!alive)
             co_return;
@@ -169,10 +182,14 @@ QCoro::Task<void> AccountSettingsSync::drain(Field field)
             setError(savingFailure(reply.error()));
             continue;
         }
+        setError(std::nullopt);
+        // The reply to a summary save changes nothing shown: it may have been
+        // answered before a later change of another field was saved.
+        if (field != Field::dictationCleanupLevel)
+            continue;
         if (sequence != queue.latest)
             continue; // overtaken by a newer save of this field
-        apply(reply.value(), field);
-        setError(std::nullopt);
+        apply(reply.value(), sent, field);
     }
     queue.sending = false;
 }

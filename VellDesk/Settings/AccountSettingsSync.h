@@ -21,9 +21,11 @@ namespace vell {
 // the shown values in step with the service's replies.
 //
 // Saves of one field go out one at a time, in the order of the changes, so
-// the service ends with the last value; a reply to a save that a newer save
-// of the same field has overtaken is dropped, and a reply never overwrites a
-// field whose own save is still outstanding. Lives on the main thread.
+// the service ends with the last value. The reply to a summary save changes
+// nothing shown; the replies that are applied (the load, a clean-up level
+// save) never overwrite a field whose own save is still outstanding, nor one
+// that took a change or a reply of a later request, whatever order the
+// replies arrive in. Lives on the main thread.
 class AccountSettingsSync final : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +50,11 @@ public:
     // The user changed a field: the value shows at once and a save of it is
     // queued. The clean-up level is saved only once the settings are loaded.
     void change(Field field, const QString& value);
-    // Copies a reply into the shown values (not over a field with a save
-    // outstanding) and reports it whole as settingsApplied. A summary field
-    // whose shown value changes is saved again, as every change of it is,
-    // unless its picker has no row for the new value: that one stays shown,
-    // unchosen, and is saved only when the user picks a row.
+    // Copies settings read now into the shown values (not over a field with
+    // a save outstanding) and reports them whole as settingsApplied. A
+    // summary field whose shown value changes is saved again, as every
+    // change of it is, unless its picker has no row for the new value: that
+    // one stays shown, unchosen, and is saved only when the user picks a row.
     void applyLoadedSettings(const UserSettings& settings);
 
     static UpdateSettingsRequest request(Field field, const QString& value);
@@ -72,7 +74,9 @@ private:
         quint64 latest = 0;
     };
     static std::size_t index(Field field) { return static_cast<std::size_t>(field); }
-    void apply(const UserSettings& settings, std::optional<Field> replyTo);
+    // `sent`: the request the reply answers, in the order of requests and
+    // changes.
+    void apply(const UserSettings& settings, quint64 sent, std::optional<Field> replyTo);
     void enqueue(Field field, const QString& value);
     QCoro::Task<void> drain(Field field);
     void setError(std::optional<QString> error);
@@ -80,6 +84,12 @@ private:
     Operations m_operations;
     std::array<QString, kFieldCount> m_values;
     std::array<Queue, kFieldCount> m_queues;
+    // Requests and the user's changes, numbered in the order they were made.
+    quint64 m_sequence = 0;
+    // What each shown value was taken from: a change or a request's reply.
+    std::array<quint64, kFieldCount> m_takenFrom {};
+    // The latest request whose reply was applied.
+    quint64 m_lastApplied = 0;
     bool m_loaded = false;
     std::optional<QString> m_error;
     LifetimeGuard m_lifetime;

@@ -67,7 +67,7 @@ bool ApplicationBusService::callerIsThisUser()
     const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
     if (uid.isValid() && uid.value() == ::getuid())
         return true;
-    qCWarning(shelllog::lifecycle, "[AppLifecycle] Refused a bus call from another user");
+    m_refusals.refused();
     return false;
 }
 

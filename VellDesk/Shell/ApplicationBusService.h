@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/RefusalTally.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
@@ -43,6 +45,7 @@ private:
     SingleInstance& m_instance;
     QString m_connectionName;
     bool m_registered = false;
+    RefusalTally m_refusals { "a bus call", "bus calls" };
 };
 
 } // namespace vell

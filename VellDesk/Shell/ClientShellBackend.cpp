@@ -54,7 +54,9 @@ QCoro::Task<MessageResponse> ClientShellBackend::deleteAccount()
 
 QCoro::Task<UserSettings> ClientShellBackend::getSettings()
 {
-    return m_client.getSettings();
+    // The whole reply within the time-out of an idle one: a reply that
+    // trickles holds the start no longer than one that stops.
+    return m_client.getSettings(APIClient::kDefaultTimeoutSeconds);
 }
 
 QCoro::Task<UserSettings> ClientShellBackend::updateSettings(UpdateSettingsRequest request)

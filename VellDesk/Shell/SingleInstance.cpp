@@ -2,6 +2,7 @@
 
 #include "Core/ShellLog.h"
 #include "Foundation/PrivateFiles.h"
+#include "Shell/LaunchLinks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -78,9 +78,10 @@ std::optional<QString> privateRuntimeFolder()
 }
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QString fallback)
+SingleInstance::SingleInstance(QString folder, QString fallback, QString profileLock)
     : m_folder(std::move(folder))
     , m_fallback(std::move(fallback))
+    , m_profileLock(std::move(profileLock))
 {
 }
 
@@ -106,6 +107,14 @@ QString SingleInstance::fallbackFolder()
     if (cache.isEmpty())
         cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + QStringLiteral("/VellDesk/runtime");
+}
+
+QString SingleInstance::profileLockPath()
+{
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/VellDesk/instance.lock");
 }
 
 QStringList SingleInstance::otherFolders() const
@@ -152,20 +161,29 @@ QStringList SingleInstance::acceptedUrls(const QStringList& texts)
 
 namespace {
 constexpr char kScheme[] = "velldesk:";
-constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
+
+// The links taken out of the process title, in plain C storage: filled
+// before the toolkit or the C++ runtime has started.
+bool linksTaken = false;
+char** takenLinks = nullptr;
+int takenLinkCount = 0;
 } // namespace
+
+void SingleInstance::takeLinksFromProcessTitle(int argc, char** argv, char** envp) noexcept
+{
+    if (linksTaken)
+        return;
+    linksTaken = true;
+    if (argv)
+        takenLinkCount = launchlinks::take(argc, argv, envp, &takenLinks);
+}
 
 QStringList SingleInstance::hideLinksFromProcessTitle(int argc, char** argv)
 {
+    takeLinksFromProcessTitle(argc, argv, environ);
     QStringList links;
-    for (int i = 1; i < argc; ++i) {
-        char* argument = argv[i];
-        if (!argument || ::strncasecmp(argument, kScheme, kSchemeLength) != 0)
-            continue;
-        links << QString::fromLocal8Bit(argument);
-        // The bytes stay where the kernel shows them: overwritten, not moved.
-        std::memset(argument + kSchemeLength, 0, std::strlen(argument + kSchemeLength));
-    }
+    for (int i = 0; i < takenLinkCount; ++i)
+        links << QString::fromLocal8Bit(takenLinks[i]);
     return links;
 }
 
@@ -213,6 +231,41 @@ bool SingleInstance::takeLock()
     }
     m_lockFd = fd;
     return true;
+}
+
+bool SingleInstance::takeProfileLock()
+{
+    if (m_profileLock.isEmpty() || m_profileLockFd >= 0)
+        return true;
+    PrivateFiles::makeFolder(QFileInfo(m_profileLock).path());
+    const QByteArray path = QFile::encodeName(m_profileLock);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A settings folder that cannot be written: the folders' own locks decide.
+        qCWarning(
+            shelllog::lifecycle, "[AppLifecycle] Could not open the profile's instance lock: %s", std::strerror(errno));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return false;
+        qCWarning(
+            shelllog::lifecycle, "[AppLifecycle] Could not take the profile's instance lock: %s", std::strerror(error));
+        return true;
+    }
+    m_profileLockFd = fd;
+    return true;
+}
+
+void SingleInstance::releaseLocks()
+{
+    for (int* fd : { &m_lockFd, &m_profileLockFd }) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 bool SingleInstance::lockHeldElsewhere() const
@@ -290,17 +343,27 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         case Forwarded::noAnswer:
             break;
         }
-        // An instance of this user in the other place holds its own lock.
+        // An instance of this user in the other place holds its own lock,
+        // and one started with another environment the profile's.
+        bool profileHeld = false;
         if (takeLock()) {
-            if (!lockHeldElsewhere())
-                break;
-            ::close(m_lockFd);
-            m_lockFd = -1;
+            if (!lockHeldElsewhere()) {
+                if (takeProfileLock())
+                    break;
+                profileHeld = true;
+            }
+            releaseLocks();
         }
         // The instance that holds the lock is alive: its socket stays, and
         // it is asked again while it may be catching up.
         if (attempt >= 2) {
-            qCWarning(shelllog::lifecycle, "[AppLifecycle] The running instance does not answer; not starting another");
+            if (profileHeld)
+                qCWarning(shelllog::lifecycle,
+                    "[AppLifecycle] VellDesk runs for this profile where this launch cannot reach it (another "
+                    "runtime folder); not starting another");
+            else
+                qCWarning(
+                    shelllog::lifecycle, "[AppLifecycle] The running instance does not answer; not starting another");
             return Role::busy;
         }
     }
@@ -346,8 +409,10 @@ bool SingleInstance::sendDictationCommand(const QString& command)
 
 void SingleInstance::stop()
 {
-    if (!m_server)
+    if (!m_server) {
+        releaseLocks();
         return;
+    }
     m_server->close();
     for (QLocalSocket* socket : std::as_const(m_connections))
         socket->disconnect(this);
@@ -355,10 +420,7 @@ void SingleInstance::stop()
     delete m_server;
     m_server = nullptr;
     QLocalServer::removeServer(socketPath());
-    if (m_lockFd >= 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
+    releaseLocks();
 }
 
 void SingleInstance::onConnection()
@@ -368,7 +430,7 @@ void SingleInstance::onConnection()
         socklen_t length = sizeof(peer);
         const auto fd = static_cast<int>(socket->socketDescriptor());
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
-            qCWarning(shelllog::lifecycle, "[AppLifecycle] Refused a launch message from another user");
+            m_refusals.refused();
             socket->abort();
             socket->deleteLater();
             continue;

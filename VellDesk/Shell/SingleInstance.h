@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/RefusalTally.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -23,6 +25,12 @@ namespace vell {
 // to the group and others; the instance folder in it only when it is this
 // user's own 0700 folder (not a link). Otherwise the instance lives in the
 // private fallback in the user's cache, and a launch asks in both places.
+//
+// Which folder a launch looks in depends on its environment (a launch from
+// ssh or cron has no runtime folder). What decides that one instance runs
+// is the profile's lock, in the settings folder every launch of the profile
+// shares: a launch that finds it held hands over where it reaches the
+// instance and otherwise ends, never running beside it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +43,9 @@ public:
 
     // The instance in `folder`; `fallback`, when given, is used where
     // `folder` is refused, and asked too before this launch starts one.
-    explicit SingleInstance(QString folder = defaultFolder(), QString fallback = {});
+    // `profileLock`, when given, is the lock the running instance of the
+    // profile holds (profileLockPath()).
+    explicit SingleInstance(QString folder = defaultFolder(), QString fallback = {}, QString profileLock = {});
     ~SingleInstance() override;
 
     // Where the instance lives: in the runtime folder when it is there and
@@ -44,6 +54,8 @@ public:
     static QString defaultFolder();
     // The private fallback in the user's cache.
     static QString fallbackFolder();
+    // The profile's lock, beside its settings file.
+    static QString profileLockPath();
     QString socketPath() const;
     QString folder() const { return m_folder; }
     // This process holds the single-instance lock: it is the one instance
@@ -71,7 +83,12 @@ public:
     static QStringList acceptedUrls(const QStringList& texts);
     // Takes the launch's links out of its process title, which any local
     // user reads (`ps`): each "velldesk:" argument of argv is cut to its
-    // scheme where it stands. The links as they were, in order.
+    // scheme where it stands, and kept. Plain C, so that the executable can
+    // run it before any library's constructor; once per process, later
+    // calls change nothing.
+    // `envp`: the environment's array (launchlinks::take).
+    static void takeLinksFromProcessTitle(int argc, char** argv, char** envp) noexcept;
+    // Takes them (unless taken already): the links as they were, in order.
     static QStringList hideLinksFromProcessTitle(int argc, char** argv);
     // `arguments` (what the toolkit kept of argv) with the hidden links back.
     static QStringList withHiddenLinks(QStringList arguments, const QStringList& links);
@@ -89,6 +106,9 @@ private:
     enum class Forwarded { delivered, noAnswer, tooLong };
     bool prepareFolder();
     bool takeLock();
+    // False when another process holds the profile's lock.
+    bool takeProfileLock();
+    void releaseLocks();
     // The folders other than this one where an instance of this user may
     // listen, checked private as they are now.
     QStringList otherFolders() const;
@@ -103,8 +123,11 @@ private:
     QString m_fallback;
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
+    QString m_profileLock;
+    int m_profileLockFd = -1;
     // The connections being read, oldest first.
     QList<QLocalSocket*> m_connections;
+    RefusalTally m_refusals { "a launch message", "launch messages" };
 };
 
 } // namespace vell

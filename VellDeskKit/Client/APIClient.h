@@ -266,7 +266,8 @@ public:
     QCoro::Task<MessageResponse> deleteAccount();
 
     // Settings, identity and voice sharing.
-    QCoro::Task<UserSettings> getSettings();
+    // `deadlineSeconds`, when given, in place of the default overall deadline.
+    QCoro::Task<UserSettings> getSettings(std::optional<double> deadlineSeconds = std::nullopt);
     QCoro::Task<TranscriptionOptions> getTranscriptionOptions();
     QCoro::Task<UserSettings> updateSettings(UpdateSettingsRequest update);
     QCoro::Task<UserIdentity> getIdentity();

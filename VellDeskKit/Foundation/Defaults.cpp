@@ -2,6 +2,7 @@
 
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/StorageFailures.h"
+#include "Foundation/Text/LanguageManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,10 +63,65 @@ const QLoggingCategory& defaultsLog()
     return category;
 }
 
-bool isSymbolicLink(const QByteArray& path)
+// The largest settings file read: a larger one is damaged, as one that does
+// not parse is (the file of a normal profile stays under a few kilobytes).
+constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+
+// What stands at the settings file's path.
+enum class Entry { none, file, link, damaged };
+
+Entry entryAt(const QByteArray& path, qint64* size)
 {
     struct stat info { };
-    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (::lstat(path.constData(), &info) != 0)
+        return Entry::none;
+    if (S_ISLNK(info.st_mode))
+        return Entry::link;
+    // A folder, a pipe or a device in the file's place is no settings file.
+    if (!S_ISREG(info.st_mode))
+        return Entry::damaged;
+    *size = info.st_size;
+    return Entry::file;
+}
+
+// The keys carried from a damaged file into the fresh one, where a line of
+// its [General] section still reads: the interface language, so that the
+// notice of the reset and every text after it stay in the user's language.
+const char* const kKeptAcrossReset[] = { LanguageManager::kUserLanguageKey };
+
+// The values of those keys in the file at `path`, read line by line without
+// holding more than a line; a value is kept only as plain short text.
+QVariantMap keptAcrossReset(const QString& path)
+{
+    QVariantMap kept;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return kept;
+    bool inGeneral = true;
+    constexpr qint64 kMaxLine = 4096;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(kMaxLine).trimmed();
+        if (line.startsWith('[')) {
+            inGeneral = line == "[General]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inGeneral || equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        for (const char* wanted : kKeptAcrossReset) {
+            if (key != wanted)
+                continue;
+            const QByteArray value = line.mid(equals + 1).trimmed();
+            const auto plainCharacter
+                = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+            const bool plain
+                = !value.isEmpty() && value.size() <= 64 && std::all_of(value.cbegin(), value.cend(), plainCharacter);
+            if (plain)
+                kept.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+        }
+    }
+    return kept;
 }
 
 // Removes a private folder when its owner goes.
@@ -109,6 +167,44 @@ std::unique_ptr<QSettings> privateCopyOf(const QString& path)
     return settings;
 }
 
+// Created 0600 before QSettings first writes it; QSettings keeps the mode of
+// the file it replaces. One left more open is closed up.
+void makePrivate(const QByteArray& native)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+// A damaged settings file (one that does not read, is too large, or is no
+// regular file) set aside whole and a fresh one begun, with the keys that
+// outlive a reset carried over; announced once.
+std::unique_ptr<QSettings> setAsideAndBegin(const QString& path)
+{
+    const QString keptAs = PrivateFiles::setAside(path);
+    if (keptAs.isEmpty()) {
+        // Never written over: this run starts from none in a copy.
+        qCWarning(defaultsLog(), "The damaged settings file could not be set aside");
+        return privateCopyOf(QString());
+    }
+    qCWarning(
+        defaultsLog(), "The damaged settings file is set aside as %s", qUtf8Printable(QFileInfo(keptAs).fileName()));
+    StorageFailures::reportSetAside(StorageFailures::Data::settings, keptAs);
+    const QVariantMap kept = keptAcrossReset(keptAs);
+    makePrivate(QFile::encodeName(path));
+    auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    if (!kept.isEmpty()) {
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            settings->setValue(it.key(), it.value());
+        settings->sync();
+    }
+    return settings;
+}
+
 // The settings file is created 0600 in a 0700 folder whatever the umask, and
 // never written through a symbolic link: QSettings replaces a file by
 // renaming over the link's target, so a link is left alone and this run's
@@ -127,39 +223,31 @@ std::unique_ptr<QSettings> openSettings(const QString& path, QString* unwritable
         return privateCopyOf(path);
     }
 
-    if (isSymbolicLink(native)) {
+    qint64 size = 0;
+    const Entry entry = entryAt(native, &size);
+    if (entry == Entry::link) {
         qCWarning(defaultsLog(),
             "The settings file is a symbolic link; it is not written, and changes last for this run only");
+        // Said once, at the first change, as for a folder that cannot be written.
+        *unwritableFolder = folder;
         return privateCopyOf(path);
     }
+    if (entry == Entry::damaged || (entry == Entry::file && size > kMaxSettingsBytes)) {
+        if (entry == Entry::damaged)
+            qCWarning(defaultsLog(), "The settings file is not a regular file");
+        else
+            qCWarning(defaultsLog(), "The settings file is larger than %lld bytes",
+                static_cast<long long>(kMaxSettingsBytes));
+        return setAsideAndBegin(path);
+    }
 
-    // Created 0600 before QSettings first writes it; QSettings keeps the
-    // mode of the file it replaces. One left more open is closed up.
-    const auto makePrivate = [&native] {
-        const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        struct stat info { };
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600)
-            ::fchmod(fd, 0600);
-        ::close(fd);
-    };
-    makePrivate();
+    makePrivate(native);
 
     auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
     if (!readsWhole(*settings)) {
         settings.reset();
-        const QString keptAs = PrivateFiles::setAside(path);
-        if (keptAs.isEmpty()) {
-            // Never written over: this run starts from none in a copy.
-            qCWarning(defaultsLog(), "The settings file did not read and could not be set aside");
-            return privateCopyOf(QString());
-        }
-        qCWarning(defaultsLog(), "The settings file did not read; set aside as %s",
-            qUtf8Printable(QFileInfo(keptAs).fileName()));
-        StorageFailures::reportSetAside(StorageFailures::Data::settings, keptAs);
-        makePrivate();
-        settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+        qCWarning(defaultsLog(), "The settings file did not read");
+        return setAsideAndBegin(path);
     }
     return settings;
 }

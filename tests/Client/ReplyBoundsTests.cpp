@@ -34,6 +34,12 @@ QCoro::Task<void> ordinaryRequest(APIClient* client)
     co_await client->requestVoid(HTTPMethod::GET, path);
 }
 
+// The region's sync, which the start waits on, asks for the settings so.
+QCoro::Task<void> settingsTheStartWaitsOn(APIClient* client)
+{
+    co_await client->getSettings(APIClient::kDefaultTimeoutSeconds);
+}
+
 QCoro::Task<void> audioDownload(APIClient* client)
 {
     const QString recordingId = QStringLiteral("rec-1");
@@ -108,6 +114,7 @@ TEST(ReplyBounds, EachRequestEndsAtItsOverallDeadlineHoweverSteadilyItsReplyTric
         QCoro::Task<void> (*start)(APIClient*);
     } table[] = {
         { "an ordinary request", 180s, ordinaryRequest },
+        { "the settings the start waits on", 60s, settingsTheStartWaitsOn },
         { "an audio download", 1800s, audioDownload },
         { "an upload", 3600s, itemUpload },
     };

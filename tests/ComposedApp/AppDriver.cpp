@@ -5,6 +5,7 @@
 #include "support/FakeService.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <atspi/atspi.h>
 #include <cstdio>
 #include <functional>
@@ -116,8 +117,10 @@ std::string AppDriver::crashBacktrace() const
     const QStringList cores = QDir(m_coreFolder.path()).entryList({ QStringLiteral("core*") }, QDir::Files);
     if (!m_coreFolder.isValid() || cores.isEmpty())
         return "(no core was left)";
-    return allThreadsBacktrace(
-        { QStringLiteral(VELLDESK_EXECUTABLE), QDir(m_coreFolder.path()).filePath(cores.first()) });
+    // The core is the application's, which the velldesk command runs from beside itself.
+    const QString application
+        = QFileInfo(QStringLiteral(VELLDESK_EXECUTABLE)).dir().filePath(QStringLiteral("velldesk-app"));
+    return allThreadsBacktrace({ application, QDir(m_coreFolder.path()).filePath(cores.first()) });
 }
 
 void AppDriver::kill()

@@ -1,5 +1,6 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/StorageFailures.h"
+#include "Foundation/Text/LanguageManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,26 @@
 
 namespace {
 
+// `bytes` as the whole of the file at `path`.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// Each test starts from its own state: what an earlier one announced (the
+// announcements come a turn of the event loop later) is delivered and
+// forgotten before it begins.
 class DefaultsTest : public ::testing::Test {
 protected:
+    void SetUp() override { forgetAnnouncements(); }
+    void TearDown() override { forgetAnnouncements(); }
+    static void forgetAnnouncements()
+    {
+        QCoreApplication::sendPostedEvents();
+        vell::StorageFailures::shared().reset();
+    }
+
     QString path() const { return m_dir.filePath(QStringLiteral("VellDesk.conf")); }
     std::unique_ptr<vell::Defaults> open(const QStringList& arguments = { QStringLiteral("velldesk") }) const
     {
@@ -177,11 +196,7 @@ TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsi
     // A link in the file's place: its target is read, never written.
     const QString target = m_dir.filePath(QStringLiteral("elsewhere.conf"));
     const QByteArray precious = "[General]\nappearance=light\n";
-    {
-        QFile out(target);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(precious);
-    }
+    ASSERT_TRUE(writeFile(target, precious));
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
     {
@@ -198,11 +213,7 @@ TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsi
     // A file that does not read is kept aside, whole, and a fresh one begun.
     ASSERT_TRUE(QFile::remove(file));
     const QByteArray corrupt = "[General\nappearance=dark\n\x01\x02";
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(corrupt);
-    }
+    ASSERT_TRUE(writeFile(file, corrupt));
     {
         vell::Defaults defaults(file, { QStringLiteral("velldesk") });
         EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance")));
@@ -239,11 +250,7 @@ TEST_F(DefaultsTest, ADamagedFileIsSetAsideAnnouncedOnceAndNeverWrittenOver)
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(c.content);
-        }
+        ASSERT_TRUE(writeFile(file, c.content));
         setAside.clear();
         {
             vell::Defaults defaults(file, { QStringLiteral("velldesk") });
@@ -270,6 +277,121 @@ TEST_F(DefaultsTest, ADamagedFileIsSetAsideAnnouncedOnceAndNeverWrittenOver)
         ASSERT_EQ(setAside.size(), 1) << c.name;
         EXPECT_EQ(setAside[0][0].value<vell::StorageFailures::Data>(), vell::StorageFailures::Data::settings);
         EXPECT_EQ(setAside[0][1].toString(), keptPath);
+    }
+}
+
+// Whatever stands in the file's place: one larger than the bound (however
+// valid) and a folder are set aside as a damaged file is, and a fresh file
+// begun; a link is read and never written, and the first change says once
+// that settings cannot be saved there.
+TEST_F(DefaultsTest, AHugeFileOrAFolderInItsPlaceIsSetAsideAndALinkIsToldOnce)
+{
+    QSignalSpy setAside(&vell::StorageFailures::shared(), &vell::StorageFailures::fileSetAside);
+    QSignalSpy saveFailed(&vell::StorageFailures::shared(), &vell::StorageFailures::saveFailed);
+    const QString file = path();
+    const auto keptAside = [&] {
+        return QDir(m_dir.path())
+            .entryList({ QStringLiteral("VellDesk.conf.unreadable-*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    const auto startsFresh = [&](const char* name) {
+        vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+        EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("k0000001"))) << name;
+        defaults.setValue(QStringLiteral("accent"), QStringLiteral("amber"));
+    };
+
+    // Over 4 MiB of valid keys.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\n");
+        for (int i = 0; i < 200'000; ++i)
+            out.write(QStringLiteral("k%1=some value of the key\n").arg(i, 7, 10, QLatin1Char('0')).toLatin1());
+        ASSERT_GT(out.size(), 4 * 1024 * 1024);
+    }
+    const qint64 hugeSize = QFileInfo(file).size();
+    startsFresh("huge");
+    ASSERT_EQ(keptAside().size(), 1);
+    EXPECT_EQ(QFileInfo(m_dir.filePath(keptAside().constFirst())).size(), hugeSize) << "kept whole";
+    ASSERT_TRUE(setAside.wait(2000));
+    EXPECT_EQ(vell::Defaults(file, { QStringLiteral("velldesk") }).stringValue(QStringLiteral("accent")),
+        QStringLiteral("amber"));
+
+    // A folder, with what it holds (set aside under the same name in the
+    // same second: announced anew).
+    QDir(m_dir.path()).removeRecursively();
+    forgetAnnouncements();
+    ASSERT_TRUE(QDir().mkpath(file));
+    {
+        QFile inside(file + QStringLiteral("/note"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    setAside.clear();
+    startsFresh("folder");
+    ASSERT_EQ(keptAside().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(keptAside().constFirst()) + QStringLiteral("/note")));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(vell::Defaults(file, { QStringLiteral("velldesk") }).stringValue(QStringLiteral("accent")),
+        QStringLiteral("amber"));
+    ASSERT_TRUE(setAside.wait(2000));
+    EXPECT_TRUE(saveFailed.isEmpty());
+
+    // A link: its target is left as it is, and the first change is told once.
+    const QString target = m_dir.filePath(QStringLiteral("elsewhere.conf"));
+    ASSERT_TRUE(QFile::rename(file, target));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
+    {
+        vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("accent")), QStringLiteral("amber"));
+        defaults.setValue(QStringLiteral("accent"), QStringLiteral("blue"));
+        defaults.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    }
+    ASSERT_TRUE(saveFailed.wait(2000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saveFailed.size(), 1);
+    EXPECT_EQ(saveFailed[0][0].value<vell::StorageFailures::Data>(), vell::StorageFailures::Data::settings);
+    EXPECT_EQ(saveFailed[0][1].toString(), m_dir.path());
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(vell::Defaults(target, { QStringLiteral("velldesk") }).stringValue(QStringLiteral("accent")),
+        QStringLiteral("amber"));
+}
+
+// A reset keeps the interface language where the damaged file still shows
+// it; else the language is the region's first-launch default.
+TEST_F(DefaultsTest, AResetKeepsTheInterfaceLanguageTheDamagedFileStillShows)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* region;
+        vell::SupportedLanguage::Value language;
+        bool fromFile;
+    } cases[] = {
+        { "a broken line", "[General]\nappearance=dark\nvellUserLanguage=ru\nthis line holds no key\n", "global",
+            vell::SupportedLanguage::russian, true },
+        { "a broken later section", "[General]\nvellUserLanguage = system\n[hotkeys\n\x01\x02\n", "global",
+            vell::SupportedLanguage::followSystem, true },
+        { "the key in another section", "[other]\nvellUserLanguage=ru\n[General\n", "global",
+            vell::SupportedLanguage::english, false },
+        { "no language, Russian region", "[General\nappearance=dark\n", "ru", vell::SupportedLanguage::russian, false },
+        { "zeros", QByteArray(4096, '\0'), "global", vell::SupportedLanguage::english, false },
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
+        ASSERT_TRUE(writeFile(file, c.content));
+        {
+            vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+            EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance"))) << c.name;
+            const vell::LanguageManager language(defaults, QString::fromLatin1(c.region));
+            EXPECT_EQ(language.current().value(), c.language) << c.name;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("VellDesk.conf.unreadable-*") }).size(), 1) << c.name;
+        // Kept in the fresh file, for the next start too.
+        EXPECT_EQ(vell::Defaults(file, { QStringLiteral("velldesk") })
+                      .hasStoredObject(QString::fromLatin1(vell::LanguageManager::kUserLanguageKey)),
+            c.fromFile)
+            << c.name;
     }
 }
 

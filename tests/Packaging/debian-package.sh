@@ -39,6 +39,7 @@ for path in bin/velldesk share/applications/app.velldesk.VellDesk.desktop share/
   [[ -s "$root/usr/$path" ]] || fail "not in the package: /usr/$path"
 done
 [[ -x "$root/usr/bin/velldesk" ]] || fail "the packaged velldesk is not executable"
+[[ -x "$root/usr/libexec/velldesk/velldesk-app" ]] || fail "the packaged application the velldesk command runs is not executable"
 # The session bus's service: named as the desktop entry, starting the packaged executable.
 service="$share/dbus-1/services/app.velldesk.VellDesk.service"
 grep -qx 'Name=app.velldesk.VellDesk' "$service" && grep -qx 'Exec=/usr/bin/velldesk' "$service" \

@@ -31,6 +31,9 @@ for path in bin/velldesk share/applications/app.velldesk.VellDesk.desktop share/
   [[ -s "$root/usr/$path" ]] || fail "not installed: /usr/$path"
 done
 [[ -x "$root/usr/bin/velldesk" ]] || fail "the installed velldesk is not executable"
+# The application the command runs, where the command finds it.
+app="$root/usr/libexec/velldesk/velldesk-app"
+[[ -x "$app" ]] || fail "the installed application is not executable: /usr/libexec/velldesk/velldesk-app"
 # A rendered icon is a PNG of its size.
 file "$share/icons/hicolor/48x48/apps/velldesk.png" | grep -q 'PNG image data, 48 x 48' \
   || fail "the 48x48 icon is not a 48x48 PNG: $(file "$share/icons/hicolor/48x48/apps/velldesk.png")"
@@ -102,7 +105,7 @@ owner="$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/fre
   --method org.freedesktop.DBus.GetConnectionUnixProcessID app.velldesk.VellDesk | tr -dc '0-9 ' | awk '{print $NF}')"
 [[ -n "$owner" ]] || fail "nobody owns app.velldesk.VellDesk after the Open"
 pids+=("$owner")
-[[ "$(readlink "/proc/$owner/exe")" == "$root/usr/bin/velldesk" ]] || fail "the bus started $(readlink "/proc/$owner/exe")"
+[[ "$(readlink "/proc/$owner/exe")" == "$app" ]] || fail "the bus started $(readlink "/proc/$owner/exe")"
 wait_for 150 test -s "$session" || fail "the instance the bus started did not sign in with the link"
 ! tr '\0' ' ' <"/proc/$owner/cmdline" | grep -q 'token' || fail "the token is in the command line: $(tr '\0' ' ' <"/proc/$owner/cmdline")"
 ! grep -q "${link#*token=}" "$home"/*.log "$work/bus.log" 2>/dev/null || fail "the token is in a log"
@@ -119,7 +122,7 @@ velldesk >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
 wait_for 150 test -S "$work/runtime/VellDesk/instance.sock" || fail "the installed velldesk did not start listening"
-[[ "$(readlink "/proc/$first/exe")" == "$root/usr/bin/velldesk" ]] || fail "the running instance is not the installed one"
+[[ "$(readlink "/proc/$first/exe")" == "$app" ]] || fail "the running instance is not the installed one"
 [[ ! -e "$session" ]] || fail "signed in before the link was opened"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

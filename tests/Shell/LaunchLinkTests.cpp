@@ -122,3 +122,29 @@ TEST(ApplicationBusServiceTest, ALaunchKeepsItsLinksTokenOutOfItsProcessTitle)
     ASSERT_TRUE(launch.waitForFinished(15000));
     EXPECT_EQ(launch.exitCode(), 0);
 }
+
+// The velldesk command takes the token out of its title before it runs the
+// application: by the time the application's libraries start (the toolkit
+// among them), it is in no title of the launch. A library preloaded into
+// both reads the title from its own constructor.
+TEST(ApplicationBusServiceTest, ALaunchsTokenIsOutOfItsTitleBeforeTheToolkitStarts)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime must come first among the preloaded libraries";
+#else
+    QProcess launch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELLDESK_TITLE_PROBE));
+    env.insert(QStringLiteral("VELLDESK_TITLE_PROBE_WORD"), QStringLiteral("secret-token"));
+    launch.setProcessEnvironment(env);
+    // --version ends the launch before it looks for an instance.
+    launch.start(QStringLiteral(VELLDESK_EXECUTABLE),
+        { QStringLiteral("--version"), QStringLiteral("velldesk://auth/verify?token=secret-token") });
+    ASSERT_TRUE(launch.waitForFinished(30000));
+    const QByteArray said = launch.readAllStandardError();
+    EXPECT_TRUE(said.contains("title probe, the application: the word is not in the process title"))
+        << said.constData();
+    EXPECT_FALSE(said.contains("the application: the word is in the process title")) << said.constData();
+    EXPECT_EQ(launch.exitCode(), 0);
+#endif
+}

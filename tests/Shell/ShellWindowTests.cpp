@@ -7,6 +7,7 @@
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
+#include "Foundation/Defaults.h"
 #include "Platform/PackageManagedUpdater.h"
 #include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
@@ -895,6 +896,40 @@ TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
     StorageFailures::shared().reset();
 }
 
+// A Russian user's damaged settings file: the reset keeps the interface
+// language the file still shows, so the notice of it is in Russian, as is
+// everything after it.
+TEST(StorageFailureNoticeTest, TheResetNoticeIsInTheLanguageTheDamagedFileKept)
+{
+    StorageFailures::shared().reset();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\nappearance=dark\nvellUserLanguage=ru\n%%% this line holds no key\n");
+    }
+    QStringList shown;
+    StorageFailureNotice notice([&](const QString& title, const QString& body) { shown << title << body; });
+    const QLocale locale;
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(locale);
+        LanguageManager::shared().installInApplication();
+    });
+    {
+        Defaults defaults(file, { QStringLiteral("velldesk") });
+        // The start of a build for the global region, as the application's.
+        LanguageManager language(defaults, QStringLiteral("global"));
+        language.installInApplication();
+        ASSERT_TRUE(FakeService::waitUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_EQ(language.current().value(), SupportedLanguage::russian);
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Настройки VellDesk сброшены"));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Настройки не удалось прочитать"))) << shown.at(1).toStdString();
+    StorageFailures::shared().reset();
+}
+
 // With neither the runtime nor the temporary folder there, the instance's
 // folder is a private one in the user's cache, never one at the root.
 TEST(SingleInstanceTest, WithoutARuntimeOrTemporaryFolderThePrivateFallbackIsTheUsersOwn)
@@ -942,9 +977,10 @@ class ScopedEnvironment {
 public:
     explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values)
     {
+        // A null value unsets the variable.
         for (const auto& [name, value] : values) {
             m_saved.emplace_back(name, qgetenv(name));
-            qputenv(name, QFile::encodeName(value));
+            value.isNull() ? qunsetenv(name) : qputenv(name, QFile::encodeName(value));
         }
     }
     ~ScopedEnvironment()
@@ -1053,6 +1089,61 @@ TEST(SingleInstanceTest, AnotherUserFirstInTheRuntimeFolderNeverMakesASecondInst
     EXPECT_FALSE(lone.isListening());
 }
 
+// Launch messages from another user are refused without a log line each:
+// the first is said, then the count at each tenfold. Skips where this
+// process cannot switch uid (not root).
+TEST(SingleInstanceTest, AFloodOfLaunchesFromAnotherUserIsLoggedAsACount)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/velldesk-other-user-XXXXXX"));
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    SingleInstance instance(folder);
+    ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
+    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+    // Opened up, so that the other user reaches the socket at all.
+    for (const QString& path : { dir.path(), folder, instance.socketPath() })
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    const QByteArray path = QFile::encodeName(instance.socketPath());
+    constexpr int kAttempts = 25;
+    test::LogCapture logs;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here: the child of a threaded process.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
+            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(77);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        for (int i = 0; i < kAttempts; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(1);
+            [[maybe_unused]] const auto written = ::write(fd, "reopen\n", 7);
+            char byte = 0;
+            // Until the instance cuts it.
+            [[maybe_unused]] const auto read = ::read(fd, &byte, 1);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(FakeService::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20000));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopen.count(), 0);
+    QStringList refusals;
+    for (const auto& entry : logs.entries())
+        if (entry.message.contains(u"from another user"))
+            refusals << entry.message;
+    EXPECT_EQ(refusals,
+        (QStringList { QStringLiteral("[AppLifecycle] Refused a launch message from another user"),
+            QStringLiteral("[AppLifecycle] Refused 10 launch messages from another user so far") }));
+}
+
 // An instance folder that is not this user's own 0700 folder is refused as
 // another user's is: a link (even to a private folder), or one left open.
 TEST(SingleInstanceTest, AnInstanceFolderThatIsALinkOrOpenIsRefusedForTheFallback)
@@ -1140,6 +1231,68 @@ TEST(SingleInstanceTest, AMissingRuntimeFolderMeansTheFallbackForEveryLaunch)
     SingleInstance fourth(SingleInstance::defaultFolder(), fallback);
     EXPECT_EQ(fourth.start({}), SingleInstance::Role::primary);
     EXPECT_EQ(fourth.folder(), runtime + QStringLiteral("/VellDesk"));
+}
+
+// One instance per profile whatever the launch's environment. With the
+// instance running in a private runtime folder, a launch without
+// XDG_RUNTIME_DIR (from ssh, cron, env -i) and one after that folder was
+// opened to everyone look only in the fallback: they find the profile's lock
+// held and end, never running beside it. A relaunch, where the old instance
+// lets go before the new one starts, takes over.
+TEST(SingleInstanceTest, ALaunchInAnotherEnvironmentNeverRunsBesideTheProfilesInstance)
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    ScopedEnvironment environment(
+        { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
+    const QString profileLock = dir.filePath(QStringLiteral("config/VellDesk/instance.lock"));
+    const auto launch = [&] {
+        return std::make_unique<SingleInstance>(
+            SingleInstance::defaultFolder(), SingleInstance::fallbackFolder(), profileLock);
+    };
+    auto first = launch();
+    ASSERT_EQ(first->start({}), SingleInstance::Role::primary);
+    EXPECT_EQ(first->folder(), runtime + QStringLiteral("/VellDesk"));
+    EXPECT_EQ(folderMode(QFileInfo(profileLock).path()), 0700U);
+    QSignalSpy urls(first.get(), &SingleInstance::urlsReceived);
+    QSignalSpy reopen(first.get(), &SingleInstance::reopenRequested);
+
+    const std::function<void()> differences[] = {
+        [] { qunsetenv("XDG_RUNTIME_DIR"); },
+        [&] { ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0); },
+    };
+    for (const auto& differ : differences) {
+        differ();
+        ASSERT_EQ(SingleInstance::defaultFolder(), SingleInstance::fallbackFolder());
+        test::LogCapture logs;
+        auto second = launch();
+        EXPECT_EQ(second->start({ QStringLiteral("velldesk://auth/verify?token=t") }), SingleInstance::Role::busy);
+        EXPECT_FALSE(second->holdsLock());
+        EXPECT_FALSE(second->isListening());
+        EXPECT_TRUE(logs.contains(u"cannot reach it"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    }
+    EXPECT_TRUE(first->holdsLock());
+    // Where the launch does reach it, it still hands over.
+    auto third = launch();
+    EXPECT_EQ(third->start({}), SingleInstance::Role::forwarded);
+    ASSERT_TRUE(reopen.wait(3000));
+    EXPECT_EQ(urls.count(), 0);
+
+    // The relaunch: the old instance stops, the new one (here with no runtime
+    // folder) becomes the instance, and the old one's next launch hands over.
+    first->stop();
+    qunsetenv("XDG_RUNTIME_DIR");
+    auto relaunched = launch();
+    EXPECT_EQ(relaunched->start({}), SingleInstance::Role::primary);
+    EXPECT_TRUE(relaunched->holdsLock());
+    first.reset();
+    QSignalSpy handedOver(relaunched.get(), &SingleInstance::reopenRequested);
+    EXPECT_EQ(launch()->start({}), SingleInstance::Role::forwarded);
+    EXPECT_TRUE(handedOver.wait(3000));
 }
 
 // The compositor's key bindings: each command reaches the running instance

@@ -6,9 +6,11 @@
 
 namespace vell {
 
-QCoro::Task<UserSettings> APIClient::getSettings()
+QCoro::Task<UserSettings> APIClient::getSettings(std::optional<double> deadlineSeconds)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/settings"));
+    if (deadlineSeconds)
+        spec.deadline(*deadlineSeconds);
     co_return co_await request<UserSettings>(std::move(spec));
 }
 
