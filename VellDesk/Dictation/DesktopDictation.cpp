@@ -90,6 +90,11 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
         }
         auto portalDesktop
             = std::make_unique<PortalDesktopSession>(*m_xDesktop, *m_remoteKeyboard, std::move(waylandClipboard));
+        if (m_portalKeys) {
+            // The portal's shortcut still down (a hold its loss ended): the
+            // paste waits for it, as for any held modifier.
+            portalDesktop->setHeldKeys([keys = m_portalKeys] { return keys->keysMayBeHeld(); });
+        }
         m_desktop = std::move(portalDesktop);
         // A desktop that starts the remote keyboard without asking (KDE) has
         // it ready now; one that asks (GNOME) asks at the first paste into a

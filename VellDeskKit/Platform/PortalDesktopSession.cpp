@@ -71,6 +71,8 @@ QCoro::Task<bool> PortalDesktopSession::setClipboardText(QString text)
 
 QCoro::Task<bool> PortalDesktopSession::isModifierHeld()
 {
+    if (m_heldKeys && m_heldKeys())
+        co_return true;
     co_return co_await m_x.isModifierHeld();
 }
 

@@ -18,6 +18,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -326,8 +328,10 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     EXPECT_EQ(field.text(), expected);
 
     // The portal's process ends during a hold (as a restart of it does): the
-    // hold ends keeping its words, the shortcut is bound again while the keys
-    // are still down, and that starts no second dictation; the next hold
+    // hold ends as at a release, and its words are finished and kept (with
+    // the keys still down the paste would carry Super: the pill says where
+    // they are); the shortcut is bound again while the keys are still down,
+    // held for 6 s more, and that starts no second dictation; the next hold
     // dictates into the field as the first did.
     const QString before = field.text();
     service.realtime().setFinalizeTranscript(QStringLiteral("final words"));
@@ -340,13 +344,26 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         ASSERT_TRUE(FakeService::waitUntil(
             [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
             << "the shortcut was not bound again after the portal ended";
-        pause(2000);
+        pause(6000);
+        EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
+            << "the keys held across the new binding started a dictation";
     });
     pause(3000);
     EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
-        << "the keys held across the new binding started a dictation";
-    EXPECT_LE(field.text().count(QStringLiteral("inal words")), 1)
-        << "the field has \"" << field.text().toStdString() << '"';
+        << "the keys held across the new binding started a dictation at their release";
+    EXPECT_EQ(field.text().count(QStringLiteral("inal words")), 0)
+        << "pasted with the keys down: the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(app.output().contains("Modifier keys still held after 500ms"))
+        << "the cut-off hold's words were not kept as a held key's";
+    // Kept as a failed paste keeps them: a recovery copy beside the history.
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+    QStringList kept;
+    for (const QFileInfo& file : recovery.entryInfoList(QDir::Files)) {
+        QFile copy(file.filePath());
+        if (copy.open(QIODevice::ReadOnly))
+            kept << QString::fromUtf8(copy.readAll());
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("Final words."))) << "kept: " << kept.join(u'|').toStdString();
     service.realtime().setFinalizeTranscript(QStringLiteral("thanks a lot"));
     pause(1000);
     holdWhileSpeaking({});

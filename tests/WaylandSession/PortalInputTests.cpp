@@ -150,8 +150,10 @@ QCoro::Task<void> prepareInto(PortalRemoteKeyboard& keyboard, bool& prepared, bo
 
 // Super+F9 held through KWin is the push-to-talk key's hold: its start after
 // the hold threshold, its stop at the release, a tap for a short press; a
-// hold whose portal goes away ends as an interruption (the words are kept),
-// and its keys, still down when the shortcut is bound again, start nothing.
+// hold whose portal goes away ends as at a release (the words are finished
+// and kept), and its keys, still down when the shortcut is bound again,
+// start nothing however long they stay down, and count as held for the
+// paste until they are seen up.
 TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
 {
     if (compositor() != "kwin")
@@ -211,18 +213,23 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     ASSERT_TRUE(FakeService::waitUntil([&] { return gestures == std::vector<std::string> { "start" }; }, 5000));
     ::kill(pid_t(portalPid), SIGTERM);
     EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    const std::vector<std::string> cutOff { "start", "stop" };
+    EXPECT_EQ(gestures, cutOff);
+    EXPECT_TRUE(monitor.keysMayBeHeld());
     // Bound again while the keys are still down, KDE activates the shortcut
-    // for them: that starts nothing, neither held on nor at the release.
+    // for them, again and again while they stay down: that starts nothing,
+    // neither held on for 6 s nor at the release.
     ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 20000)) << "the shortcut was not bound again";
-    pause(1500);
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }))
-        << "the keys held across the new binding started a dictation";
+    pause(6000);
+    EXPECT_EQ(gestures, cutOff) << "the keys held across the new binding started a dictation";
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
+    EXPECT_TRUE(monitor.keysMayBeHeld()) << "the keys still down count as up";
     ASSERT_TRUE(keys.key(kF9, false));
     ASSERT_TRUE(keys.key(kSuperL, false));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !monitor.keysMayBeHeld(); }, 5000))
+        << "the keys let go still count as held";
     pause(300);
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    EXPECT_EQ(gestures, cutOff);
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
     // Once they are up, the next hold is heard.
     gestures.clear();
