@@ -20,7 +20,7 @@ class PortalRemoteKeyboard;
 // there), or, for a native window, through `clipboard` where one is given (the compositor's own Wayland clipboard, for
 // KWin, which hands X's over only while an X window is active). The active window, its activation
 // and the modifier keys are the X session's: they cover X applications only,
-// besides the keys the desktop holds for us (setHeldKeys).
+// besides what the desktop tells of its own (setNativeWindow, setHeldKeys).
 class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
@@ -39,9 +39,19 @@ public:
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;
 
+    // Where the desktop names the active native window (KWin): a terminal
+    // there gets Ctrl+Shift+V, as on X11. Without it every native window
+    // gets Ctrl+V.
+    void setNativeWindow(std::function<std::optional<DesktopWindow>()> activeNativeWindow)
+    {
+        m_nativeWindow = std::move(activeNativeWindow);
+    }
     // Keys that the desktop holds for us and X does not show (the portal's
     // shortcut, still down): a paste waits on them as on a held modifier.
     void setHeldKeys(std::function<bool()> held) { m_heldKeys = std::move(held); }
+    // Whether a native window is a terminal's, by its app id, its class or
+    // the program that shows it.
+    static bool isTerminal(const DesktopWindow& window);
 
     // While X applications can be pasted into, or until the desktop refused
     // the remote keyboard or has none.
@@ -59,6 +69,7 @@ private:
     DesktopSession& m_x;
     PortalRemoteKeyboard& m_keyboard;
     ClipboardWriter m_clipboard;
+    std::function<std::optional<DesktopWindow>()> m_nativeWindow;
     std::function<bool()> m_heldKeys;
 };
 

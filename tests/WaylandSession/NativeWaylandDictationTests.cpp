@@ -15,6 +15,7 @@
 #include "support/FakeService.h"
 #include "support/NativeTextField.h"
 #include "support/TonePlayer.h"
+#include "support/TypedTerminal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -248,7 +249,7 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
                                     : "Session: Wayland (GNOME), dictation input X applications only"),
         -1);
 
-    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    TypedTerminal xterm(home.filePath(QStringLiteral("typed.txt")));
     ASSERT_TRUE(xterm.start());
     // xterm takes the keyboard, the microphone warms up and the session is fetched.
     pause(4000);
@@ -506,5 +507,70 @@ TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboa
     });
     const QString expected = QStringLiteral("Remind me to call anna.");
     expectFieldHolds(field, expected);
+    EXPECT_TRUE(app.isRunning());
+}
+
+// A native Wayland terminal gets the words with its own paste key, as on
+// X11 (Ctrl+Shift+V; Ctrl+V would type a control character there), and
+// holds them exactly once: foot on sway, known by its app id, through the
+// bound commands; Konsole on KWin, which names its active window to the
+// script the application runs in it, through the portal's shortcut. (mutter
+// names no native window: LIMITATIONS.md says what a terminal gets there.)
+TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeTerminal)
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor != "sway" && compositor != "kwin")
+        GTEST_SKIP() << "mutter names no native window, so a terminal is not recognised there";
+    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kSuperL = 133, kF9 = 75;
+    CompositorKeys keys;
+    if (compositor == "kwin") {
+        QString keysError;
+        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    }
+    AppDriver app;
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
+    if (compositor == "kwin") {
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("KWin reports the active window (native windows included)"); }, 15000))
+            << "KWin did not run the application's script";
+    }
+    TypedTerminal terminal(home.filePath(QStringLiteral("typed.txt")),
+        compositor == "sway" ? TypedTerminal::Program::foot : TypedTerminal::Program::konsole);
+    ASSERT_TRUE(terminal.start());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return terminal.isTyping(); }, 20000)) << "the terminal never started";
+    if (compositor == "sway") {
+        ASSERT_TRUE(FakeService::waitUntil([] { return swayFocusedAppId() == QLatin1String("foot"); }, 10000))
+            << "sway gives the keyboard to \"" << swayFocusedAppId().toStdString() << '"';
+    }
+    // The microphone warms up and the dictation session is fetched ahead of the key.
+    pause(3000);
+
+    speakBetween(
+        QStringLiteral("Remind me to call Anna"),
+        [&] {
+            if (compositor == "sway") {
+                ASSERT_EQ(dictationCommand(env, "press"), 0);
+            } else {
+                ASSERT_TRUE(keys.key(kSuperL, true));
+                ASSERT_TRUE(keys.key(kF9, true));
+            }
+        },
+        [&] {
+            if (compositor == "sway") {
+                ASSERT_EQ(dictationCommand(env, "release"), 0);
+            } else {
+                ASSERT_TRUE(keys.key(kF9, false));
+                ASSERT_TRUE(keys.key(kSuperL, false));
+            }
+        });
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return terminal.text() == expected; }, 20000))
+        << "the terminal got \"" << terminal.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(terminal.text(), expected) << "the text landed more than once or changed later";
     EXPECT_TRUE(app.isRunning());
 }

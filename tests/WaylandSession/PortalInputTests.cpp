@@ -6,6 +6,7 @@
 // (mutter's consent dialog answered as a user would, with its keyboard).
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Async/Clock.h"
+#include "Platform/KwinActiveWindow.h"
 #include "Platform/PortalDesktopSession.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/PortalRequest.h"
@@ -16,11 +17,13 @@
 #include "support/CompositorKeys.h"
 #include "support/FakeService.h"
 #include "support/TextFieldClient.h"
+#include "support/TypedTerminal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -440,4 +443,59 @@ TEST_F(PortalInputTest, ThePasteKeyPastesEachOfTwoTextsInARow)
     }
     pause(1000);
     EXPECT_EQ(field.text(), first + second);
+}
+
+// KWin names its active window, native ones too, through the script it runs
+// for us: a native terminal (Konsole; foot 1.13 ends at once with SIGFPE on
+// KWin's virtual output) gets Ctrl+Shift+V through the portal's keyboard,
+// where Ctrl+V would type a control character, and holds the text exactly
+// once; a native Qt field still gets Ctrl+V.
+TEST_F(PortalInputTest, ANativeTerminalOnKwinGetsItsOwnPasteShortcut)
+{
+    if (compositor() != "kwin")
+        GTEST_SKIP() << "mutter's portal names no native window (LIMITATIONS.md)";
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    WlrootsDesktopSession dataControl(nullptr);
+    PortalDesktopSession desktop(xSession, keyboard, [&dataControl](QString text) -> QCoro::Task<bool> {
+        co_return co_await dataControl.setClipboardText(std::move(text));
+    });
+    KwinActiveWindow kwin(QDBusConnection::sessionBus());
+    ASSERT_TRUE(awaitTask(kwin.start())) << "KWin did not run the active window's script";
+    desktop.setNativeWindow([&kwin] { return kwin.window(); });
+    startRemoteKeyboard(keyboard);
+    ASSERT_FALSE(HasFatalFailure());
+
+    QTemporaryDir folder;
+    TypedTerminal konsole(folder.filePath(QStringLiteral("konsole.txt")), TypedTerminal::Program::konsole);
+    ASSERT_TRUE(konsole.start());
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] {
+            const auto window = kwin.window();
+            return konsole.isTyping() && window && PortalDesktopSession::isTerminal(*window);
+        },
+        20000))
+        << "KWin never reported Konsole active, but \""
+        << (kwin.window() ? kwin.window()->className.toStdString() : std::string("nothing")) << '"';
+    pause(500);
+    const QString command = QStringLiteral("ls -la ~/Привет");
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(command)));
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return konsole.text() == command; }, 10000))
+        << "Konsole got \"" << konsole.text().toStdString() << '"';
+    pause(1000);
+    EXPECT_EQ(konsole.text(), command) << "the text landed more than once";
+
+    // A native field is no terminal: Ctrl+V.
+    TextFieldClient field;
+    startNativeField(field);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return kwin.window() && !PortalDesktopSession::isTerminal(*kwin.window()); }, 10000));
+    const QString text = QStringLiteral("Not a terminal");
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    EXPECT_TRUE(field.waitForText([&](const QString& now) { return now == text; }, 10000))
+        << "the field holds \"" << field.text().toStdString() << '"';
 }
