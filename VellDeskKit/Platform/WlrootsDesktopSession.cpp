@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <virtual-keyboard-unstable-v1-client-protocol.h>
 #include <wayland-client.h>
 #include <wlr-data-control-unstable-v1-client-protocol.h>
@@ -66,43 +67,83 @@ bool readAll(int fd, char* data, std::size_t size)
     return true;
 }
 
-// One message to sway's IPC and its answer; nothing when it does not answer.
-std::optional<QByteArray> swayRequest(std::uint32_t type, const QByteArray& payload)
+// A connection to sway's IPC (SWAYSOCK); -1 without one.
+int swayConnect()
 {
     const QByteArray path = qgetenv("SWAYSOCK");
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
-        return std::nullopt;
+        return -1;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return std::nullopt;
+        return -1;
     const timeval limit { 2, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool swaySend(int fd, std::uint32_t type, const QByteArray& payload)
+{
+    QByteArray message("i3-ipc", 6);
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    message += payload;
+    return writeAll(fd, message.constData(), static_cast<std::size_t>(message.size()));
+}
+
+// The next message on a connection (an answer, or an event with the high
+// bit of its type set); nothing when none can be read.
+std::optional<std::pair<std::uint32_t, QByteArray>> swayReceive(int fd)
+{
+    char header[14] = {};
+    if (!readAll(fd, header, sizeof header) || std::memcmp(header, "i3-ipc", 6) != 0)
+        return std::nullopt;
+    std::uint32_t size = 0;
+    std::uint32_t type = 0;
+    std::memcpy(&size, header + 6, 4);
+    std::memcpy(&type, header + 10, 4);
+    // A tree of a few hundred windows is well under this.
+    if (size > 64u * 1024 * 1024)
+        return std::nullopt;
+    QByteArray body(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (!readAll(fd, body.data(), size))
+        return std::nullopt;
+    return std::make_pair(type, body);
+}
+
+// One message to sway's IPC and its answer; nothing when it does not answer.
+std::optional<QByteArray> swayRequest(std::uint32_t type, const QByteArray& payload)
+{
+    const int fd = swayConnect();
+    if (fd < 0)
+        return std::nullopt;
     std::optional<QByteArray> answer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        QByteArray message("i3-ipc", 6);
-        const auto length = static_cast<std::uint32_t>(payload.size());
-        message.append(reinterpret_cast<const char*>(&length), 4);
-        message.append(reinterpret_cast<const char*>(&type), 4);
-        message += payload;
-        char header[14] = {};
-        if (writeAll(fd, message.constData(), static_cast<std::size_t>(message.size()))
-            && readAll(fd, header, sizeof header) && std::memcmp(header, "i3-ipc", 6) == 0) {
-            std::uint32_t size = 0;
-            std::memcpy(&size, header + 6, 4);
-            // A tree of a few hundred windows is well under this.
-            if (size <= 64u * 1024 * 1024) {
-                QByteArray body(static_cast<qsizetype>(size), Qt::Uninitialized);
-                if (readAll(fd, body.data(), size))
-                    answer = body;
-            }
-        }
+    if (swaySend(fd, type, payload)) {
+        if (auto message = swayReceive(fd))
+            answer = std::move(message->second);
     }
     ::close(fd);
     return answer;
+}
+
+// Whether one input of sway's is a virtual keyboard on another layout than `layout`.
+bool virtualKeyboardDiffers(const QJsonObject& input, const QString& layout)
+{
+    if (input.value(QLatin1String("type")).toString() != QLatin1String("keyboard")
+        || input.value(QLatin1String("name")).toString() != QLatin1String("virtual keyboard"))
+        return false;
+    // Ours cannot be told from other virtual keyboards: any of them on
+    // another layout may be it.
+    const QJsonArray layouts = input.value(QLatin1String("xkb_layout_names")).toArray();
+    return layout.isEmpty() || layouts.size() != 1 || layouts.first().toString() != layout;
 }
 
 std::optional<SwayFocus> focusUnder(const QJsonObject& node)
@@ -127,6 +168,30 @@ std::optional<SwayFocus> focusUnder(const QJsonObject& node)
     }
     return std::nullopt;
 }
+
+} // namespace
+
+bool WlrootsDesktopSession::virtualKeyboardsDiffer(const QByteArray& inputsJson, const QString& layout)
+{
+    const QJsonDocument inputs = QJsonDocument::fromJson(inputsJson);
+    if (!inputs.isArray() || layout.isEmpty())
+        return true;
+    for (const QJsonValue value : inputs.array()) {
+        if (virtualKeyboardDiffers(value.toObject(), layout))
+            return true;
+    }
+    return false;
+}
+
+bool WlrootsDesktopSession::inputEventReplacesKeymap(const QByteArray& eventJson, const QString& layout)
+{
+    const QJsonDocument event = QJsonDocument::fromJson(eventJson);
+    if (!event.isObject())
+        return true;
+    return virtualKeyboardDiffers(event.object().value(QLatin1String("input")).toObject(), layout);
+}
+
+namespace {
 
 std::uint32_t milliseconds()
 {
@@ -153,9 +218,17 @@ struct WlrootsDesktopSession::Connection {
     zwlr_data_control_offer_v1* primaryOffer = nullptr;
     zwlr_data_control_source_v1* source = nullptr;
     QByteArray served;
+    // The "us" keymap, compiled once, and the name of its layout as the
+    // compositor reports it.
+    QByteArray keymapText;
+    QString keymapLayout;
     std::uint32_t controlMask = 0;
     std::uint32_t shiftMask = 0;
     bool keymapSent = false;
+    // Sway's input events, which tell when an `input` setting gave a
+    // virtual keyboard another keymap; -1 without them.
+    int inputEvents = -1;
+    bool keymapStale = false;
     // Both protocols there and accepted, as the connection was made.
     bool nativeInput = false;
     // The clipboard device alone.
@@ -173,8 +246,12 @@ struct WlrootsDesktopSession::Connection {
     void post(Job job);
     void run();
     bool flushed();
+    bool compileKeymap();
     bool sendKeymap();
-    bool setClipboard(const QByteArray& text);
+    bool keymapReplaced();
+    void subscribeToInputs();
+    void readInputEvent();
+    bool setClipboard(const QByteArray& text, bool confirm);
     PasteResult paste(bool shift);
     void dropSource();
 };
@@ -282,6 +359,8 @@ WlrootsDesktopSession::Connection::Connection(const QByteArray& name)
     }
     nativeInput = device && keyboard && !broken;
     clipboard = device && !broken;
+    if (keyboard)
+        subscribeToInputs();
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
 }
@@ -318,6 +397,8 @@ WlrootsDesktopSession::Connection::~Connection()
     wl_display_disconnect(display);
     if (wakeFd >= 0)
         ::close(wakeFd);
+    if (inputEvents >= 0)
+        ::close(inputEvents);
 }
 
 void WlrootsDesktopSession::Connection::post(Job job)
@@ -371,12 +452,14 @@ void WlrootsDesktopSession::Connection::run()
         }
         {
             wl_display_flush(display);
-            pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-            ::poll(fds, 2, -1);
+            pollfd fds[3] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 }, { inputEvents, POLLIN, 0 } };
+            ::poll(fds, inputEvents >= 0 ? 3 : 2, -1);
             if (fds[1].revents & POLLIN) {
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
             }
+            if (inputEvents >= 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP)))
+                readInputEvent();
             if (fds[0].revents & POLLIN) {
                 if (wl_display_read_events(display) != 0)
                     broken = true;
@@ -403,35 +486,87 @@ bool WlrootsDesktopSession::Connection::flushed()
     return true;
 }
 
-bool WlrootsDesktopSession::Connection::sendKeymap()
+bool WlrootsDesktopSession::Connection::compileKeymap()
 {
+    if (!keymapText.isEmpty())
+        return true;
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context)
         return false;
     const xkb_rule_names names { "evdev", "pc105", "us", "", "" };
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    bool sent = false;
     if (keymap) {
         controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
         shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+        if (const char* layout = xkb_keymap_layout_get_name(keymap, 0))
+            keymapLayout = QString::fromUtf8(layout);
         if (char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
-            const std::size_t size = std::strlen(text) + 1;
-            const int fd = memfd_create("velldesk-keymap", MFD_CLOEXEC);
-            if (fd >= 0 && writeAll(fd, text, size)) {
-                zwp_virtual_keyboard_v1_keymap(
-                    keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd, static_cast<std::uint32_t>(size));
-                sent = true;
-            }
-            if (fd >= 0)
-                ::close(fd);
+            // With its terminating NUL, as the protocol sends it.
+            keymapText = QByteArray(text, static_cast<qsizetype>(std::strlen(text) + 1));
             std::free(text);
         }
         xkb_keymap_unref(keymap);
     }
     xkb_context_unref(context);
+    return !keymapText.isEmpty();
+}
+
+bool WlrootsDesktopSession::Connection::sendKeymap()
+{
+    bool sent = false;
+    if (compileKeymap()) {
+        const int fd = memfd_create("velldesk-keymap", MFD_CLOEXEC);
+        if (fd >= 0 && writeAll(fd, keymapText.constData(), static_cast<std::size_t>(keymapText.size()))) {
+            zwp_virtual_keyboard_v1_keymap(
+                keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd, static_cast<std::uint32_t>(keymapText.size()));
+            sent = true;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (!sent)
         qCWarning(loggers::wayland, "The \"us\" keymap could not be compiled for the paste key");
     return keymapSent = sent;
+}
+
+bool WlrootsDesktopSession::Connection::keymapReplaced()
+{
+    // Sway gives every keyboard, virtual ones too, the layout of an `input`
+    // setting made since: then no key of ours may carry V. Its input events
+    // say so as it happens, or else its inputs when asked; a compositor that
+    // does not answer gets the keymap again each time.
+    if (inputEvents >= 0)
+        return std::exchange(keymapStale, false);
+    const auto inputs = swayRequest(100, {}); // GET_INPUTS
+    if (!inputs)
+        return true;
+    return virtualKeyboardsDiffer(*inputs, keymapLayout);
+}
+
+void WlrootsDesktopSession::Connection::subscribeToInputs()
+{
+    const int fd = swayConnect();
+    if (fd < 0)
+        return;
+    const auto answer = swaySend(fd, 2, "[\"input\"]") ? swayReceive(fd) : std::nullopt; // SUBSCRIBE
+    if (!answer || !answer->second.contains("true")) {
+        ::close(fd);
+        return;
+    }
+    inputEvents = fd;
+}
+
+void WlrootsDesktopSession::Connection::readInputEvent()
+{
+    const auto event = swayReceive(inputEvents);
+    if (!event) {
+        // Asked at each paste from now on.
+        ::close(std::exchange(inputEvents, -1));
+        qCInfo(loggers::wayland, "Sway's input events ended");
+        return;
+    }
+    if ((event->first & 0x80000000u) && inputEventReplacesKeymap(event->second, keymapLayout))
+        keymapStale = true;
 }
 
 void WlrootsDesktopSession::Connection::dropSource()
@@ -441,7 +576,7 @@ void WlrootsDesktopSession::Connection::dropSource()
     source = nullptr;
 }
 
-bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text)
+bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text, bool confirm)
 {
     if (!device || broken)
         return false;
@@ -452,7 +587,12 @@ bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text)
     for (const char* type : { "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT" })
         zwlr_data_control_source_v1_offer(source, type);
     zwlr_data_control_device_v1_set_selection(device, source);
-    return flushed();
+    if (confirm)
+        return flushed();
+    // The paste key follows on this connection, which the compositor reads
+    // in order: it has the clipboard by then, and its answer to the key says
+    // whether it took both.
+    return wl_display_flush(display) >= 0 || errno == EAGAIN;
 }
 
 DesktopSession::PasteResult WlrootsDesktopSession::Connection::paste(bool shift)
@@ -461,9 +601,10 @@ DesktopSession::PasteResult WlrootsDesktopSession::Connection::paste(bool shift)
         return PasteResult::notTrusted;
     if (broken)
         return PasteResult::failed;
-    // Sent again each time: a compositor may have given this keyboard the
-    // user's own layout since, in which no key may carry V.
-    if (!sendKeymap())
+    // Sent again only where the compositor may have given this keyboard the
+    // user's own layout since, in which no key may carry V: sending it costs
+    // the compositor and the focused client a compile of it each.
+    if ((!keymapSent || keymapReplaced()) && !sendKeymap())
         return PasteResult::failed;
     const std::uint32_t time = milliseconds();
     zwp_virtual_keyboard_v1_key(keyboard, time, kKeyLeftControl, kPressed);
@@ -528,11 +669,20 @@ QCoro::Task<std::optional<SwayFocus>> WlrootsDesktopSession::focus()
 {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
         co_return std::nullopt;
+    // The steps of one paste ask one after the other: one answer serves them.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_focusAskedAt && now - *m_focusAskedAt < kFocusReuse) {
+        std::optional<SwayFocus> reused = m_focus;
+        co_return reused;
+    }
     auto job = [](Connection&) -> std::optional<SwayFocus> {
         const auto tree = swayRequest(4, {}); // GET_TREE
         return tree ? focusInTree(*tree) : std::nullopt;
     };
-    co_return co_await onConnection<std::optional<SwayFocus>>(*m_connection, std::move(job));
+    std::optional<SwayFocus> focused = co_await onConnection<std::optional<SwayFocus>>(*m_connection, std::move(job));
+    m_focus = focused;
+    m_focusAskedAt = now;
+    co_return focused;
 }
 
 QCoro::Task<std::optional<DesktopWindow>> WlrootsDesktopSession::activeWindow()
@@ -564,6 +714,7 @@ QCoro::Task<bool> WlrootsDesktopSession::activateWindow(std::uint64_t windowId)
 {
     if (!(windowId & kNativeWindowBit))
         co_return m_x&& co_await m_x->activateWindow(windowId);
+    m_focusAskedAt.reset();
     const QByteArray command = "[con_id=" + QByteArray::number(windowId & ~kNativeWindowBit) + "] focus";
     auto job = [command](Connection&) {
         const auto answer = swayRequest(0, command); // RUN_COMMAND
@@ -574,12 +725,39 @@ QCoro::Task<bool> WlrootsDesktopSession::activateWindow(std::uint64_t windowId)
 
 QCoro::Task<bool> WlrootsDesktopSession::setClipboardText(QString text)
 {
-    const auto focused = co_await focus();
-    if ((focused && focused->xwayland && m_x) || (!m_nativeInput && m_x))
+    if (!m_nativeInput && m_x)
         co_return co_await m_x->setClipboardText(text);
     const QByteArray bytes = text.toUtf8();
-    auto job = [bytes](Connection& c) { return c.setClipboard(bytes); };
-    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+    // The clipboard alone, for a paste key sent another way: confirmed
+    // before that key can go.
+    const bool confirm = !m_x;
+    // The focus is asked on the way, in the same trip to the connection's
+    // thread: an X window's clipboard is X's.
+    const bool askFocus = !qEnvironmentVariableIsEmpty("SWAYSOCK");
+    const bool useX = m_x != nullptr;
+    struct Taken {
+        std::optional<SwayFocus> focus;
+        std::optional<bool> taken;
+    };
+    auto job = [bytes, confirm, askFocus, useX](Connection& c) {
+        Taken result;
+        if (askFocus) {
+            const auto tree = swayRequest(4, {}); // GET_TREE
+            result.focus = tree ? focusInTree(*tree) : std::nullopt;
+        }
+        if (!(result.focus && result.focus->xwayland && useX))
+            result.taken = c.setClipboard(bytes, confirm);
+        return result;
+    };
+    const auto now = std::chrono::steady_clock::now();
+    const Taken result = co_await onConnection<Taken>(*m_connection, std::move(job));
+    if (askFocus) {
+        m_focus = result.focus;
+        m_focusAskedAt = now;
+    }
+    if (result.taken)
+        co_return *result.taken;
+    co_return co_await m_x->setClipboardText(text);
 }
 
 QCoro::Task<bool> WlrootsDesktopSession::isModifierHeld()
