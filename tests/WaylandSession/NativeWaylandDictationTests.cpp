@@ -534,7 +534,7 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeTerminal)
     if (compositor == "kwin") {
         ASSERT_TRUE(FakeService::waitUntil(
             [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
-        ASSERT_TRUE(FakeService::waitUntil(
+        EXPECT_TRUE(FakeService::waitUntil(
             [&] { return app.output().contains("KWin reports the active window (native windows included)"); }, 15000))
             << "KWin did not run the application's script";
     }
