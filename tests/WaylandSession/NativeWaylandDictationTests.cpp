@@ -153,9 +153,46 @@ protected:
         EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
     }
 
+    // The application on sway, or on KWin with its portal's shortcut bound;
+    // skips elsewhere.
+    void startOnSwayOrKwin(AppDriver& app, const QString& transcript, bool nativeWindows, const char* whyNotElsewhere)
+    {
+        const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+        if (compositor != "sway" && compositor != "kwin")
+            GTEST_SKIP() << whyNotElsewhere;
+        if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
+            GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+        if (compositor == "kwin") {
+            QString keysError;
+            ASSERT_TRUE(heldKeys.start(&keysError)) << keysError.toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(startApp(app, transcript, nativeWindows));
+        if (compositor == "kwin") {
+            ASSERT_TRUE(FakeService::waitUntil(
+                [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
+        }
+    }
+
+    // The push-to-talk key going down or up as sway or KWin hears it: the
+    // command sway's binding runs, or the portal's Super+F9 through KWin.
+    void pushToTalk(bool down)
+    {
+        constexpr int kSuperL = 133, kF9 = 75;
+        if (qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway") {
+            ASSERT_EQ(dictationCommand(env, down ? "press" : "release"), 0);
+        } else if (down) {
+            ASSERT_TRUE(heldKeys.key(kSuperL, true));
+            ASSERT_TRUE(heldKeys.key(kF9, true));
+        } else {
+            ASSERT_TRUE(heldKeys.key(kF9, false));
+            ASSERT_TRUE(heldKeys.key(kSuperL, false));
+        }
+    }
+
     QTemporaryDir home;
     DevService service;
     QProcessEnvironment env;
+    CompositorKeys heldKeys;
 };
 
 } // namespace
@@ -452,59 +489,38 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
 TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboard)
 {
     const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
-    if (compositor != "sway" && compositor != "kwin")
-        GTEST_SKIP() << "a layer shell is sway's and KWin's (mutter has none)";
-    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
-        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
-    constexpr int kSuperL = 133, kF9 = 75;
-    CompositorKeys keys;
-    if (compositor == "kwin") {
-        QString keysError;
-        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    }
     AppDriver app;
-    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna"), true));
-    if (compositor == "kwin") {
-        ASSERT_TRUE(FakeService::waitUntil(
-            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
-    }
+    startOnSwayOrKwin(
+        app, QStringLiteral("remind me to call anna"), true, "a layer shell is sway's and KWin's (mutter has none)");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     NativeTextField field;
     ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
         QStringLiteral("Native field") }))
         << "the native text field never became active";
     pause(3000);
 
-    const auto down = [&] {
-        if (compositor == "sway") {
-            ASSERT_EQ(dictationCommand(env, "press"), 0);
-        } else {
-            ASSERT_TRUE(keys.key(kSuperL, true));
-            ASSERT_TRUE(keys.key(kF9, true));
-        }
-    };
-    const auto up = [&] {
-        if (compositor == "sway") {
-            ASSERT_EQ(dictationCommand(env, "release"), 0);
-        } else {
-            ASSERT_TRUE(keys.key(kF9, false));
-            ASSERT_TRUE(keys.key(kSuperL, false));
-        }
-    };
-    speakBetween(QStringLiteral("Remind me to call Anna"), down, up, [&] {
-        EXPECT_TRUE(FakeService::waitUntil(
-            [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
-            5000))
-            << "the pill was shown as a window";
-        pause(500);
-        const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
-        if (compositor == "sway") {
-            EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
-            if (!shots.isEmpty())
-                QProcess::execute(QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
-        } else if (!shots.isEmpty()) {
-            keys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
-        }
-    });
+    speakBetween(
+        QStringLiteral("Remind me to call Anna"), [&] { pushToTalk(true); }, [&] { pushToTalk(false); },
+        [&] {
+            EXPECT_TRUE(FakeService::waitUntil(
+                [&] {
+                    return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard");
+                },
+                5000))
+                << "the pill was shown as a window";
+            pause(500);
+            const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+            if (compositor == "sway") {
+                EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram"))
+                    << "the pill took the keyboard";
+                if (!shots.isEmpty())
+                    QProcess::execute(
+                        QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
+            } else if (!shots.isEmpty()) {
+                heldKeys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
+            }
+        });
     const QString expected = QStringLiteral("Remind me to call anna.");
     expectFieldHolds(field, expected);
     EXPECT_TRUE(app.isRunning());
@@ -519,21 +535,12 @@ TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboa
 TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeTerminal)
 {
     const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
-    if (compositor != "sway" && compositor != "kwin")
-        GTEST_SKIP() << "mutter names no native window, so a terminal is not recognised there";
-    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
-        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
-    constexpr int kSuperL = 133, kF9 = 75;
-    CompositorKeys keys;
-    if (compositor == "kwin") {
-        QString keysError;
-        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    }
     AppDriver app;
-    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
+    startOnSwayOrKwin(app, QStringLiteral("remind me to call anna"), false,
+        "mutter names no native window, so a terminal is not recognised there");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     if (compositor == "kwin") {
-        ASSERT_TRUE(FakeService::waitUntil(
-            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
         EXPECT_TRUE(FakeService::waitUntil(
             [&] { return app.output().contains("KWin reports the active window (native windows included)"); }, 15000))
             << "KWin did not run the application's script";
@@ -550,23 +557,7 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeTerminal)
     pause(3000);
 
     speakBetween(
-        QStringLiteral("Remind me to call Anna"),
-        [&] {
-            if (compositor == "sway") {
-                ASSERT_EQ(dictationCommand(env, "press"), 0);
-            } else {
-                ASSERT_TRUE(keys.key(kSuperL, true));
-                ASSERT_TRUE(keys.key(kF9, true));
-            }
-        },
-        [&] {
-            if (compositor == "sway") {
-                ASSERT_EQ(dictationCommand(env, "release"), 0);
-            } else {
-                ASSERT_TRUE(keys.key(kF9, false));
-                ASSERT_TRUE(keys.key(kSuperL, false));
-            }
-        });
+        QStringLiteral("Remind me to call Anna"), [&] { pushToTalk(true); }, [&] { pushToTalk(false); });
     const QString expected = QStringLiteral("Remind me to call anna.");
     EXPECT_TRUE(FakeService::waitUntil([&] { return terminal.text() == expected; }, 20000))
         << "the terminal got \"" << terminal.text().toStdString() << '"';
