@@ -25,9 +25,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
-#include <signal.h>
 
 using namespace vell;
 using namespace vell::test;
