@@ -146,20 +146,24 @@ bool virtualKeyboardDiffers(const QJsonObject& input, const QString& layout)
     return layout.isEmpty() || layouts.size() != 1 || layouts.first().toString() != layout;
 }
 
+SwayFocus focusOf(const QJsonObject& node)
+{
+    SwayFocus focus;
+    focus.id = node.value(QLatin1String("id")).toInteger();
+    if (node.contains(QLatin1String("pid")))
+        focus.processId = node.value(QLatin1String("pid")).toInteger();
+    focus.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
+    focus.appId = focus.xwayland
+        ? node.value(QLatin1String("window_properties")).toObject().value(QLatin1String("class")).toString()
+        : node.value(QLatin1String("app_id")).toString();
+    return focus;
+}
+
 std::optional<SwayFocus> focusUnder(const QJsonObject& node)
 {
     if (node.value(QLatin1String("focused")).toBool()
-        && node.value(QLatin1String("type")).toString() != QLatin1String("workspace")) {
-        SwayFocus focus;
-        focus.id = node.value(QLatin1String("id")).toInteger();
-        if (node.contains(QLatin1String("pid")))
-            focus.processId = node.value(QLatin1String("pid")).toInteger();
-        focus.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
-        focus.appId = focus.xwayland
-            ? node.value(QLatin1String("window_properties")).toObject().value(QLatin1String("class")).toString()
-            : node.value(QLatin1String("app_id")).toString();
-        return focus;
-    }
+        && node.value(QLatin1String("type")).toString() != QLatin1String("workspace"))
+        return focusOf(node);
     for (const char* list : { "nodes", "floating_nodes" }) {
         for (const QJsonValue child : node.value(QLatin1String(list)).toArray()) {
             if (auto found = focusUnder(child.toObject()))
@@ -181,6 +185,23 @@ bool WlrootsDesktopSession::virtualKeyboardsDiffer(const QByteArray& inputsJson,
             return true;
     }
     return false;
+}
+
+std::optional<SwayFocus> WlrootsDesktopSession::focusOfWindowEvent(const QByteArray& eventJson)
+{
+    const QJsonObject event = QJsonDocument::fromJson(eventJson).object();
+    const QJsonObject container = event.value(QLatin1String("container")).toObject();
+    if (event.value(QLatin1String("change")).toString() != QLatin1String("focus") || container.isEmpty())
+        return std::nullopt;
+    return focusOf(container);
+}
+
+bool WlrootsDesktopSession::windowEventKeepsFocus(const QByteArray& eventJson)
+{
+    // A new title, mark or urgency moves no focus; a window that opens,
+    // closes or moves may, and is followed by a focus event where it does.
+    const QString change = QJsonDocument::fromJson(eventJson).object().value(QLatin1String("change")).toString();
+    return change == QLatin1String("title") || change == QLatin1String("mark") || change == QLatin1String("urgent");
 }
 
 bool WlrootsDesktopSession::inputEventReplacesKeymap(const QByteArray& eventJson, const QString& layout)
@@ -225,10 +246,15 @@ struct WlrootsDesktopSession::Connection {
     std::uint32_t controlMask = 0;
     std::uint32_t shiftMask = 0;
     bool keymapSent = false;
-    // Sway's input events, which tell when an `input` setting gave a
-    // virtual keyboard another keymap; -1 without them.
-    int inputEvents = -1;
+    // Sway's events: its inputs', which tell when an `input` setting gave a
+    // virtual keyboard another keymap, and its windows' and workspaces',
+    // which tell where the focus went; -1 without them.
+    int swayEvents = -1;
     bool keymapStale = false;
+    // The focus the last focus event named, while no other event may have
+    // moved it since.
+    std::optional<SwayFocus> eventFocus;
+    bool focusKnown = false;
     // Both protocols there and accepted, as the connection was made.
     bool nativeInput = false;
     // The clipboard device alone.
@@ -249,8 +275,9 @@ struct WlrootsDesktopSession::Connection {
     bool compileKeymap();
     bool sendKeymap();
     bool keymapReplaced();
-    void subscribeToInputs();
-    void readInputEvent();
+    void subscribeToEvents();
+    void readSwayEvent();
+    std::optional<SwayFocus> currentFocus();
     bool setClipboard(const QByteArray& text, bool confirm);
     PasteResult paste(bool shift);
     void dropSource();
@@ -360,7 +387,7 @@ WlrootsDesktopSession::Connection::Connection(const QByteArray& name)
     nativeInput = device && keyboard && !broken;
     clipboard = device && !broken;
     if (keyboard)
-        subscribeToInputs();
+        subscribeToEvents();
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
 }
@@ -397,8 +424,8 @@ WlrootsDesktopSession::Connection::~Connection()
     wl_display_disconnect(display);
     if (wakeFd >= 0)
         ::close(wakeFd);
-    if (inputEvents >= 0)
-        ::close(inputEvents);
+    if (swayEvents >= 0)
+        ::close(swayEvents);
 }
 
 void WlrootsDesktopSession::Connection::post(Job job)
@@ -452,14 +479,14 @@ void WlrootsDesktopSession::Connection::run()
         }
         {
             wl_display_flush(display);
-            pollfd fds[3] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 }, { inputEvents, POLLIN, 0 } };
-            ::poll(fds, inputEvents >= 0 ? 3 : 2, -1);
+            pollfd fds[3] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 }, { swayEvents, POLLIN, 0 } };
+            ::poll(fds, swayEvents >= 0 ? 3 : 2, -1);
             if (fds[1].revents & POLLIN) {
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
             }
-            if (inputEvents >= 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP)))
-                readInputEvent();
+            if (swayEvents >= 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP)))
+                readSwayEvent();
             if (fds[0].revents & POLLIN) {
                 if (wl_display_read_events(display) != 0)
                     broken = true;
@@ -535,7 +562,7 @@ bool WlrootsDesktopSession::Connection::keymapReplaced()
     // setting made since: then no key of ours may carry V. Its input events
     // say so as it happens, or else its inputs when asked; a compositor that
     // does not answer gets the keymap again each time.
-    if (inputEvents >= 0)
+    if (swayEvents >= 0)
         return std::exchange(keymapStale, false);
     const auto inputs = swayRequest(100, {}); // GET_INPUTS
     if (!inputs)
@@ -543,30 +570,71 @@ bool WlrootsDesktopSession::Connection::keymapReplaced()
     return virtualKeyboardsDiffer(*inputs, keymapLayout);
 }
 
-void WlrootsDesktopSession::Connection::subscribeToInputs()
+void WlrootsDesktopSession::Connection::subscribeToEvents()
 {
     const int fd = swayConnect();
     if (fd < 0)
         return;
-    const auto answer = swaySend(fd, 2, "[\"input\"]") ? swayReceive(fd) : std::nullopt; // SUBSCRIBE
+    const auto answer
+        = swaySend(fd, 2, "[\"input\", \"window\", \"workspace\"]") ? swayReceive(fd) : std::nullopt; // SUBSCRIBE
     if (!answer || !answer->second.contains("true")) {
         ::close(fd);
         return;
     }
-    inputEvents = fd;
+    swayEvents = fd;
 }
 
-void WlrootsDesktopSession::Connection::readInputEvent()
+void WlrootsDesktopSession::Connection::readSwayEvent()
 {
-    const auto event = swayReceive(inputEvents);
+    const auto event = swayReceive(swayEvents);
     if (!event) {
-        // Asked at each paste from now on.
-        ::close(std::exchange(inputEvents, -1));
-        qCInfo(loggers::wayland, "Sway's input events ended");
+        // Asked each time from now on.
+        ::close(std::exchange(swayEvents, -1));
+        focusKnown = false;
+        qCInfo(loggers::wayland, "Sway's events ended");
         return;
     }
-    if ((event->first & 0x80000000u) && inputEventReplacesKeymap(event->second, keymapLayout))
-        keymapStale = true;
+    constexpr std::uint32_t kEvent = 0x80000000u;
+    if (!(event->first & kEvent))
+        return;
+    switch (event->first & ~kEvent) {
+    case 21: // input
+        if (inputEventReplacesKeymap(event->second, keymapLayout))
+            keymapStale = true;
+        break;
+    case 3: // window
+        if (const auto focus = focusOfWindowEvent(event->second)) {
+            eventFocus = *focus;
+            focusKnown = true;
+        } else if (!windowEventKeepsFocus(event->second)) {
+            focusKnown = false;
+        }
+        break;
+    default: // a workspace's: the focus may be on no window now
+        focusKnown = false;
+        break;
+    }
+}
+
+std::optional<SwayFocus> WlrootsDesktopSession::Connection::currentFocus()
+{
+    // What has come in already counts, then the tree where events do not tell.
+    if (swayEvents >= 0) {
+        pollfd pending { swayEvents, POLLIN, 0 };
+        while (swayEvents >= 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLIN | POLLERR | POLLHUP))) {
+            readSwayEvent();
+            pending.fd = swayEvents;
+        }
+        if (focusKnown)
+            return eventFocus;
+    }
+    const auto tree = swayRequest(4, {}); // GET_TREE
+    std::optional<SwayFocus> focus = tree ? focusInTree(*tree) : std::nullopt;
+    if (swayEvents >= 0 && tree) {
+        eventFocus = focus;
+        focusKnown = true;
+    }
+    return focus;
 }
 
 void WlrootsDesktopSession::Connection::dropSource()
@@ -675,10 +743,7 @@ QCoro::Task<std::optional<SwayFocus>> WlrootsDesktopSession::focus()
         std::optional<SwayFocus> reused = m_focus;
         co_return reused;
     }
-    auto job = [](Connection&) -> std::optional<SwayFocus> {
-        const auto tree = swayRequest(4, {}); // GET_TREE
-        return tree ? focusInTree(*tree) : std::nullopt;
-    };
+    auto job = [](Connection& c) -> std::optional<SwayFocus> { return c.currentFocus(); };
     std::optional<SwayFocus> focused = co_await onConnection<std::optional<SwayFocus>>(*m_connection, std::move(job));
     m_focus = focused;
     m_focusAskedAt = now;
@@ -741,10 +806,8 @@ QCoro::Task<bool> WlrootsDesktopSession::setClipboardText(QString text)
     };
     auto job = [bytes, confirm, askFocus, useX](Connection& c) {
         Taken result;
-        if (askFocus) {
-            const auto tree = swayRequest(4, {}); // GET_TREE
-            result.focus = tree ? focusInTree(*tree) : std::nullopt;
-        }
+        if (askFocus)
+            result.focus = c.currentFocus();
         if (!(result.focus && result.focus->xwayland && useX))
             result.taken = c.setClipboard(bytes, confirm);
         return result;

@@ -26,10 +26,10 @@ struct SwayFocus {
 // and the paste key through a virtual keyboard with the full "us" keymap
 // xkbcommon compiles once (Ctrl+V; Ctrl+Shift+V into a terminal, known by
 // its app id or by the program that shows the window), sent again only
-// when sway's input events show that an `input` setting has replaced it. Sway's IPC tells
-// the focused window, one answer for the steps of a paste; while an X
-// window of XWayland has the focus, the X session given does the paste, as
-// on X11.
+// when sway's input events show that an `input` setting has replaced it.
+// Sway's window events name the focused window (its tree, asked once a
+// paste, where they cannot tell); while an X window of XWayland has the
+// focus, the X session given does the paste, as on X11.
 class WlrootsDesktopSession final : public DesktopSession {
 public:
     // The bit that marks a native window's id (sway's container id) apart
@@ -64,6 +64,11 @@ public:
     static bool virtualKeyboardsDiffer(const QByteArray& inputsJson, const QString& layout);
     // The same of one of sway's input events.
     static bool inputEventReplacesKeymap(const QByteArray& eventJson, const QString& layout);
+    // The window one of sway's window events gives the focus to; nothing
+    // for an event of another change.
+    static std::optional<SwayFocus> focusOfWindowEvent(const QByteArray& eventJson);
+    // Whether a window event that names no new focus leaves it where it was.
+    static bool windowEventKeepsFocus(const QByteArray& eventJson);
 
     // How long one answer of the compositor's on the focus serves the steps
     // of a paste that follow it.

@@ -107,3 +107,31 @@ TEST(WlrootsSessionTest, TheKeymapIsSentAgainOnlyWhenAVirtualKeyboardLostIt)
     EXPECT_FALSE(WlrootsDesktopSession::inputEventReplacesKeymap(event("AT keyboard", ru), english));
     EXPECT_TRUE(WlrootsDesktopSession::inputEventReplacesKeymap("garbled", english));
 }
+
+// Sway's window events keep the focus known between pastes: a focus event
+// names the window (native or X), a new title leaves it, anything else that
+// may move it makes the next paste ask sway's tree.
+TEST(WlrootsSessionTest, WindowEventsNameTheFocusOrSayItMayHaveMoved)
+{
+    const auto focus = WlrootsDesktopSession::focusOfWindowEvent(
+        R"js({"change": "focus", "container": {"id": 12, "pid": 77, "app_id": "foot", "shell": "xdg_shell"}})js");
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->id, 12);
+    EXPECT_EQ(focus->appId, QStringLiteral("foot"));
+    EXPECT_EQ(focus->processId, std::optional<std::int64_t>(77));
+    EXPECT_FALSE(focus->xwayland);
+    const auto x = WlrootsDesktopSession::focusOfWindowEvent(
+        R"js({"change": "focus", "container": {"id": 13, "shell": "xwayland", "window_properties": {"class": "XTerm"}}})js");
+    ASSERT_TRUE(x);
+    EXPECT_TRUE(x->xwayland);
+    EXPECT_EQ(x->appId, QStringLiteral("XTerm"));
+
+    EXPECT_FALSE(WlrootsDesktopSession::focusOfWindowEvent(R"js({"change": "title", "container": {"id": 12}})js"));
+    EXPECT_FALSE(WlrootsDesktopSession::focusOfWindowEvent("not json"));
+    EXPECT_TRUE(WlrootsDesktopSession::windowEventKeepsFocus(R"js({"change": "title"})js"));
+    for (const char* moving : { "new", "close", "move", "floating", "fullscreen_mode" }) {
+        const QByteArray event = QByteArray(R"js({"change": ")js") + moving + R"js("})js";
+        EXPECT_FALSE(WlrootsDesktopSession::windowEventKeepsFocus(event)) << moving;
+    }
+    EXPECT_FALSE(WlrootsDesktopSession::windowEventKeepsFocus("not json"));
+}
