@@ -17,6 +17,7 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/BoundCommandKeyMonitor.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Platform/KwinActiveWindow.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/PortalDesktopSession.h"
 #include "Platform/PortalRemoteKeyboard.h"
@@ -90,6 +91,18 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
         }
         auto portalDesktop
             = std::make_unique<PortalDesktopSession>(*m_xDesktop, *m_remoteKeyboard, std::move(waylandClipboard));
+        if (session.desktop == SessionCapabilities::Desktop::kde) {
+            // KWin names its active window, native ones too: a terminal gets its own paste key.
+            m_kwinWindow = std::make_unique<KwinActiveWindow>(QDBusConnection::sessionBus());
+            portalDesktop->setNativeWindow([kwin = m_kwinWindow.get()] { return kwin->window(); });
+            startDetached(
+                [](KwinActiveWindow* kwin) -> QCoro::Task<void> { co_await kwin->start(); }(m_kwinWindow.get()));
+        }
+        if (m_portalKeys) {
+            // The portal's shortcut still down (a hold its loss ended): the
+            // paste waits for it, as for any held modifier.
+            portalDesktop->setHeldKeys([keys = m_portalKeys] { return keys->keysMayBeHeld(); });
+        }
         m_desktop = std::move(portalDesktop);
         // A desktop that starts the remote keyboard without asking (KDE) has
         // it ready now; one that asks (GNOME) asks at the first paste into a

@@ -17,6 +17,7 @@ class DictationPanels;
 class DictationSounds;
 class GlobalHotkeyManager;
 class KeyEventMonitor;
+class KwinActiveWindow;
 class LanguageManager;
 class PermissionProbe;
 class PortalRemoteKeyboard;
@@ -86,6 +87,8 @@ private:
     std::unique_ptr<X11DesktopSession> m_xDesktop;
     std::unique_ptr<PortalRemoteKeyboard> m_remoteKeyboard;
     std::unique_ptr<WlrootsDesktopSession> m_waylandClipboard;
+    // KWin's active window, native ones included, for the paste key.
+    std::unique_ptr<KwinActiveWindow> m_kwinWindow;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Platform/PlatformLog.h"
 #include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/WlrootsDesktopSession.h"
+#include "Platform/X11DesktopSession.h"
 
 namespace vell {
 
@@ -71,7 +73,16 @@ QCoro::Task<bool> PortalDesktopSession::setClipboardText(QString text)
 
 QCoro::Task<bool> PortalDesktopSession::isModifierHeld()
 {
+    if (m_heldKeys && m_heldKeys())
+        co_return true;
     co_return co_await m_x.isModifierHeld();
+}
+
+bool PortalDesktopSession::isTerminal(const DesktopWindow& window)
+{
+    return X11DesktopSession::isTerminalClass(window.classInstance, window.className)
+        || X11DesktopSession::isTerminalClass(window.applicationId, {})
+        || WlrootsDesktopSession::isTerminalWindow({}, WlrootsDesktopSession::programOf(window.processId));
 }
 
 QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystroke()
@@ -94,7 +105,13 @@ QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystrok
             loggers::portal, "The desktop has not yet allowed the remote keyboard; the words stay on the clipboard");
         co_return PasteResult::failed;
     }
-    const std::vector<int> chord { PortalRemoteKeyboard::kLeftControl, PortalRemoteKeyboard::kV };
+    // Ctrl+V is a control character in a terminal.
+    const std::optional<DesktopWindow> native = m_nativeWindow ? m_nativeWindow() : std::nullopt;
+    const bool terminal = native && isTerminal(*native);
+    const std::vector<int> chord = terminal
+        ? std::vector<int> { PortalRemoteKeyboard::kLeftControl, PortalRemoteKeyboard::kLeftShift,
+              PortalRemoteKeyboard::kV }
+        : std::vector<int> { PortalRemoteKeyboard::kLeftControl, PortalRemoteKeyboard::kV };
     if (!co_await m_keyboard.pressChord(chord)) {
         qCWarning(loggers::portal, "The paste shortcut could not be sent through the remote keyboard");
         co_return PasteResult::failed;

@@ -19,7 +19,8 @@ class PortalRemoteKeyboard;
 // paste key waits for that, as sent sooner it pastes the text that was
 // there), or, for a native window, through `clipboard` where one is given (the compositor's own Wayland clipboard, for
 // KWin, which hands X's over only while an X window is active). The active window, its activation
-// and the modifier keys are the X session's: they cover X applications only.
+// and the modifier keys are the X session's: they cover X applications only,
+// besides what the desktop tells of its own (setNativeWindow, setHeldKeys).
 class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
@@ -38,6 +39,20 @@ public:
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;
 
+    // Where the desktop names the active native window (KWin): a terminal
+    // there gets Ctrl+Shift+V, as on X11. Without it every native window
+    // gets Ctrl+V.
+    void setNativeWindow(std::function<std::optional<DesktopWindow>()> activeNativeWindow)
+    {
+        m_nativeWindow = std::move(activeNativeWindow);
+    }
+    // Keys that the desktop holds for us and X does not show (the portal's
+    // shortcut, still down): a paste waits on them as on a held modifier.
+    void setHeldKeys(std::function<bool()> held) { m_heldKeys = std::move(held); }
+    // Whether a native window is a terminal's, by its app id, its class or
+    // the program that shows it.
+    static bool isTerminal(const DesktopWindow& window);
+
     // While X applications can be pasted into, or until the desktop refused
     // the remote keyboard or has none.
     bool isInputTrusted() const override;
@@ -54,6 +69,8 @@ private:
     DesktopSession& m_x;
     PortalRemoteKeyboard& m_keyboard;
     ClipboardWriter m_clipboard;
+    std::function<std::optional<DesktopWindow>()> m_nativeWindow;
+    std::function<bool()> m_heldKeys;
 };
 
 } // namespace vell

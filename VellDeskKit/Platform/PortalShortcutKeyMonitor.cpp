@@ -253,14 +253,19 @@ void PortalShortcutKeyMonitor::handleActivated(const QDBusMessage& signal)
 {
     if (!isOurs(signal) || !m_running)
         return;
-    // KDE may activate it for them more than once.
+    qCDebug(loggers::portal, "Push-to-talk shortcut activated");
+    // KDE activates the new binding for keys held from before, and may do so
+    // again while they stay down: none of that starts anything until the
+    // keys have come up, however long they are held.
+    if (m_ignoringHeldKeys)
+        return;
     const bool heldFromBefore = m_heldKeysUntil && m_clock.now() < *m_heldKeysUntil;
     if (heldFromBefore) {
         qCInfo(loggers::portal, "The push-to-talk keys held across the new binding start nothing until released");
         m_ignoringHeldKeys = true;
         return;
     }
-    m_ignoringHeldKeys = false;
+    m_heldKeysUntil.reset();
     send(m_chord.press());
 }
 
@@ -268,9 +273,21 @@ void PortalShortcutKeyMonitor::handleDeactivated(const QDBusMessage& signal)
 {
     if (!isOurs(signal))
         return;
-    if (std::exchange(m_ignoringHeldKeys, false))
+    qCDebug(loggers::portal, "Push-to-talk shortcut deactivated");
+    if (std::exchange(m_ignoringHeldKeys, false)) {
+        // The keys held from before are up: the next activation is a press.
+        m_heldKeysUntil.reset();
+        qCInfo(loggers::portal, "The push-to-talk keys held across the new binding were released");
         return;
-    release(false);
+    }
+    release();
+}
+
+bool PortalShortcutKeyMonitor::keysMayBeHeld() const
+{
+    if (m_chord.isHeld() || m_heldAtLoss || m_ignoringHeldKeys)
+        return true;
+    return m_heldKeysUntil && m_clock.now() < *m_heldKeysUntil;
 }
 
 void PortalShortcutKeyMonitor::handleSessionClosed(const QVariantMap&)
@@ -281,9 +298,11 @@ void PortalShortcutKeyMonitor::handleSessionClosed(const QVariantMap&)
 void PortalShortcutKeyMonitor::lose(const char* why)
 {
     if (m_chord.isHeld() || m_ignoringHeldKeys) {
+        // The hold ends as at its release, so the words said are finished
+        // and kept; its keys may still be down (keysMayBeHeld()).
         if (m_chord.isHeld())
             qCWarning(loggers::portal, "Push-to-talk hold ended: %s", why);
-        release(true);
+        release();
         m_heldAtLoss = true;
         m_ignoringHeldKeys = false;
     }
@@ -302,9 +321,9 @@ void PortalShortcutKeyMonitor::lose(const char* why)
     }
 }
 
-void PortalShortcutKeyMonitor::release(bool interrupted)
+void PortalShortcutKeyMonitor::release()
 {
-    send(m_chord.release(interrupted));
+    send(m_chord.release(false));
 }
 
 void PortalShortcutKeyMonitor::send(const std::vector<KeyEvent>& events)

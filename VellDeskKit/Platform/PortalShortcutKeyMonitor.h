@@ -25,14 +25,16 @@ class PortalServiceWatcher;
 // portal also deactivates early when another key joins the hold or the
 // modifier is let go first; it does not say which, so that ends the hold as
 // a release. A hold the portal can no longer end (the session closed, the
-// portal gone) ends as one another key interrupted: the words said are kept.
-// A session the portal closed, or lost as it or its backend restarted, is
+// portal gone) ends as at a release, so the words said are finished and
+// kept, while its keys may still be down (keysMayBeHeld(), which the paste
+// waits on). A session the portal closed, or lost as it or its backend restarted, is
 // created again under the same token (what a backend still holds of the old
 // one is closed first), so the user's binding stays; a binding the portal
 // keeps refusing is tried again a few times, then reported through
 // bindingFailed(), and tried once more whenever a portal or backend appears.
-// KDE activates a shortcut bound again for the keys still held from before:
-// a hold the loss ended starts nothing more until those keys come up.
+// KDE activates a shortcut bound again for the keys still held from before,
+// more than once while they stay down: a hold the loss ended starts nothing
+// more until those keys come up, however long they are held.
 class PortalShortcutKeyMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 public:
@@ -63,6 +65,11 @@ public:
 
     bool isBound() const { return m_bound; }
     bool isHeld() const { return m_chord.isHeld(); }
+    // Whether the shortcut's keys may be down: held now, or held when the
+    // binding was lost and not seen released since (until the new binding
+    // has shown them up, or none of its activations came for them in
+    // kHeldAcrossRebind). A paste then would carry the held modifier.
+    bool keysMayBeHeld() const;
     // The key the desktop shows for the binding ("Meta+F9"), once bound.
     QString triggerDescription() const { return m_triggerDescription; }
 
@@ -83,7 +90,7 @@ private:
     void bindLater(Clock::Duration delay);
     void cancelRetry();
     bool isOurs(const QDBusMessage& signal) const;
-    void release(bool interrupted);
+    void release();
     void lose(const char* why);
     void send(const std::vector<KeyEvent>& events);
     void forgetSession();

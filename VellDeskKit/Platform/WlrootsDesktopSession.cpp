@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <virtual-keyboard-unstable-v1-client-protocol.h>
 #include <wayland-client.h>
 #include <wlr-data-control-unstable-v1-client-protocol.h>
@@ -66,59 +67,103 @@ bool readAll(int fd, char* data, std::size_t size)
     return true;
 }
 
-// One message to sway's IPC and its answer; nothing when it does not answer.
-std::optional<QByteArray> swayRequest(std::uint32_t type, const QByteArray& payload)
+// A connection to sway's IPC (SWAYSOCK); -1 without one.
+int swayConnect()
 {
     const QByteArray path = qgetenv("SWAYSOCK");
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path))
-        return std::nullopt;
+        return -1;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return std::nullopt;
+        return -1;
     const timeval limit { 2, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool swaySend(int fd, std::uint32_t type, const QByteArray& payload)
+{
+    QByteArray message("i3-ipc", 6);
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    message += payload;
+    return writeAll(fd, message.constData(), static_cast<std::size_t>(message.size()));
+}
+
+// The next message on a connection (an answer, or an event with the high
+// bit of its type set); nothing when none can be read.
+std::optional<std::pair<std::uint32_t, QByteArray>> swayReceive(int fd)
+{
+    char header[14] = {};
+    if (!readAll(fd, header, sizeof header) || std::memcmp(header, "i3-ipc", 6) != 0)
+        return std::nullopt;
+    std::uint32_t size = 0;
+    std::uint32_t type = 0;
+    std::memcpy(&size, header + 6, 4);
+    std::memcpy(&type, header + 10, 4);
+    // A tree of a few hundred windows is well under this.
+    if (size > 64u * 1024 * 1024)
+        return std::nullopt;
+    QByteArray body(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (!readAll(fd, body.data(), size))
+        return std::nullopt;
+    return std::make_pair(type, body);
+}
+
+// One message to sway's IPC and its answer; nothing when it does not answer.
+std::optional<QByteArray> swayRequest(std::uint32_t type, const QByteArray& payload)
+{
+    const int fd = swayConnect();
+    if (fd < 0)
+        return std::nullopt;
     std::optional<QByteArray> answer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        QByteArray message("i3-ipc", 6);
-        const auto length = static_cast<std::uint32_t>(payload.size());
-        message.append(reinterpret_cast<const char*>(&length), 4);
-        message.append(reinterpret_cast<const char*>(&type), 4);
-        message += payload;
-        char header[14] = {};
-        if (writeAll(fd, message.constData(), static_cast<std::size_t>(message.size()))
-            && readAll(fd, header, sizeof header) && std::memcmp(header, "i3-ipc", 6) == 0) {
-            std::uint32_t size = 0;
-            std::memcpy(&size, header + 6, 4);
-            // A tree of a few hundred windows is well under this.
-            if (size <= 64u * 1024 * 1024) {
-                QByteArray body(static_cast<qsizetype>(size), Qt::Uninitialized);
-                if (readAll(fd, body.data(), size))
-                    answer = body;
-            }
-        }
+    if (swaySend(fd, type, payload)) {
+        if (auto message = swayReceive(fd))
+            answer = std::move(message->second);
     }
     ::close(fd);
     return answer;
 }
 
+// Whether one input of sway's is a virtual keyboard on another layout than `layout`.
+bool virtualKeyboardDiffers(const QJsonObject& input, const QString& layout)
+{
+    if (input.value(QLatin1String("type")).toString() != QLatin1String("keyboard")
+        || input.value(QLatin1String("name")).toString() != QLatin1String("virtual keyboard"))
+        return false;
+    // Ours cannot be told from other virtual keyboards: any of them on
+    // another layout may be it.
+    const QJsonArray layouts = input.value(QLatin1String("xkb_layout_names")).toArray();
+    return layout.isEmpty() || layouts.size() != 1 || layouts.first().toString() != layout;
+}
+
+SwayFocus focusOf(const QJsonObject& node)
+{
+    SwayFocus focus;
+    focus.id = node.value(QLatin1String("id")).toInteger();
+    if (node.contains(QLatin1String("pid")))
+        focus.processId = node.value(QLatin1String("pid")).toInteger();
+    focus.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
+    focus.appId = focus.xwayland
+        ? node.value(QLatin1String("window_properties")).toObject().value(QLatin1String("class")).toString()
+        : node.value(QLatin1String("app_id")).toString();
+    return focus;
+}
+
 std::optional<SwayFocus> focusUnder(const QJsonObject& node)
 {
     if (node.value(QLatin1String("focused")).toBool()
-        && node.value(QLatin1String("type")).toString() != QLatin1String("workspace")) {
-        SwayFocus focus;
-        focus.id = node.value(QLatin1String("id")).toInteger();
-        if (node.contains(QLatin1String("pid")))
-            focus.processId = node.value(QLatin1String("pid")).toInteger();
-        focus.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
-        focus.appId = focus.xwayland
-            ? node.value(QLatin1String("window_properties")).toObject().value(QLatin1String("class")).toString()
-            : node.value(QLatin1String("app_id")).toString();
-        return focus;
-    }
+        && node.value(QLatin1String("type")).toString() != QLatin1String("workspace"))
+        return focusOf(node);
     for (const char* list : { "nodes", "floating_nodes" }) {
         for (const QJsonValue child : node.value(QLatin1String(list)).toArray()) {
             if (auto found = focusUnder(child.toObject()))
@@ -127,6 +172,47 @@ std::optional<SwayFocus> focusUnder(const QJsonObject& node)
     }
     return std::nullopt;
 }
+
+} // namespace
+
+bool WlrootsDesktopSession::virtualKeyboardsDiffer(const QByteArray& inputsJson, const QString& layout)
+{
+    const QJsonDocument inputs = QJsonDocument::fromJson(inputsJson);
+    if (!inputs.isArray() || layout.isEmpty())
+        return true;
+    for (const QJsonValue value : inputs.array()) {
+        if (virtualKeyboardDiffers(value.toObject(), layout))
+            return true;
+    }
+    return false;
+}
+
+std::optional<SwayFocus> WlrootsDesktopSession::focusOfWindowEvent(const QByteArray& eventJson)
+{
+    const QJsonObject event = QJsonDocument::fromJson(eventJson).object();
+    const QJsonObject container = event.value(QLatin1String("container")).toObject();
+    if (event.value(QLatin1String("change")).toString() != QLatin1String("focus") || container.isEmpty())
+        return std::nullopt;
+    return focusOf(container);
+}
+
+bool WlrootsDesktopSession::windowEventKeepsFocus(const QByteArray& eventJson)
+{
+    // A new title, mark or urgency moves no focus; a window that opens,
+    // closes or moves may, and is followed by a focus event where it does.
+    const QString change = QJsonDocument::fromJson(eventJson).object().value(QLatin1String("change")).toString();
+    return change == QLatin1String("title") || change == QLatin1String("mark") || change == QLatin1String("urgent");
+}
+
+bool WlrootsDesktopSession::inputEventReplacesKeymap(const QByteArray& eventJson, const QString& layout)
+{
+    const QJsonDocument event = QJsonDocument::fromJson(eventJson);
+    if (!event.isObject())
+        return true;
+    return virtualKeyboardDiffers(event.object().value(QLatin1String("input")).toObject(), layout);
+}
+
+namespace {
 
 std::uint32_t milliseconds()
 {
@@ -153,9 +239,22 @@ struct WlrootsDesktopSession::Connection {
     zwlr_data_control_offer_v1* primaryOffer = nullptr;
     zwlr_data_control_source_v1* source = nullptr;
     QByteArray served;
+    // The "us" keymap, compiled once, and the name of its layout as the
+    // compositor reports it.
+    QByteArray keymapText;
+    QString keymapLayout;
     std::uint32_t controlMask = 0;
     std::uint32_t shiftMask = 0;
     bool keymapSent = false;
+    // Sway's events: its inputs', which tell when an `input` setting gave a
+    // virtual keyboard another keymap, and its windows' and workspaces',
+    // which tell where the focus went; -1 without them.
+    int swayEvents = -1;
+    bool keymapStale = false;
+    // The focus the last focus event named, while no other event may have
+    // moved it since.
+    std::optional<SwayFocus> eventFocus;
+    bool focusKnown = false;
     // Both protocols there and accepted, as the connection was made.
     bool nativeInput = false;
     // The clipboard device alone.
@@ -173,8 +272,13 @@ struct WlrootsDesktopSession::Connection {
     void post(Job job);
     void run();
     bool flushed();
+    bool compileKeymap();
     bool sendKeymap();
-    bool setClipboard(const QByteArray& text);
+    bool keymapReplaced();
+    void subscribeToEvents();
+    void readSwayEvent();
+    std::optional<SwayFocus> currentFocus();
+    bool setClipboard(const QByteArray& text, bool confirm);
     PasteResult paste(bool shift);
     void dropSource();
 };
@@ -282,6 +386,8 @@ WlrootsDesktopSession::Connection::Connection(const QByteArray& name)
     }
     nativeInput = device && keyboard && !broken;
     clipboard = device && !broken;
+    if (keyboard)
+        subscribeToEvents();
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
 }
@@ -318,6 +424,8 @@ WlrootsDesktopSession::Connection::~Connection()
     wl_display_disconnect(display);
     if (wakeFd >= 0)
         ::close(wakeFd);
+    if (swayEvents >= 0)
+        ::close(swayEvents);
 }
 
 void WlrootsDesktopSession::Connection::post(Job job)
@@ -371,12 +479,14 @@ void WlrootsDesktopSession::Connection::run()
         }
         {
             wl_display_flush(display);
-            pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-            ::poll(fds, 2, -1);
+            pollfd fds[3] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 }, { swayEvents, POLLIN, 0 } };
+            ::poll(fds, swayEvents >= 0 ? 3 : 2, -1);
             if (fds[1].revents & POLLIN) {
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
             }
+            if (swayEvents >= 0 && (fds[2].revents & (POLLIN | POLLERR | POLLHUP)))
+                readSwayEvent();
             if (fds[0].revents & POLLIN) {
                 if (wl_display_read_events(display) != 0)
                     broken = true;
@@ -403,35 +513,128 @@ bool WlrootsDesktopSession::Connection::flushed()
     return true;
 }
 
-bool WlrootsDesktopSession::Connection::sendKeymap()
+bool WlrootsDesktopSession::Connection::compileKeymap()
 {
+    if (!keymapText.isEmpty())
+        return true;
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context)
         return false;
     const xkb_rule_names names { "evdev", "pc105", "us", "", "" };
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    bool sent = false;
     if (keymap) {
         controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
         shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+        if (const char* layout = xkb_keymap_layout_get_name(keymap, 0))
+            keymapLayout = QString::fromUtf8(layout);
         if (char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
-            const std::size_t size = std::strlen(text) + 1;
-            const int fd = memfd_create("velldesk-keymap", MFD_CLOEXEC);
-            if (fd >= 0 && writeAll(fd, text, size)) {
-                zwp_virtual_keyboard_v1_keymap(
-                    keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd, static_cast<std::uint32_t>(size));
-                sent = true;
-            }
-            if (fd >= 0)
-                ::close(fd);
+            // With its terminating NUL, as the protocol sends it.
+            keymapText = QByteArray(text, static_cast<qsizetype>(std::strlen(text) + 1));
             std::free(text);
         }
         xkb_keymap_unref(keymap);
     }
     xkb_context_unref(context);
+    return !keymapText.isEmpty();
+}
+
+bool WlrootsDesktopSession::Connection::sendKeymap()
+{
+    bool sent = false;
+    if (compileKeymap()) {
+        const int fd = memfd_create("velldesk-keymap", MFD_CLOEXEC);
+        if (fd >= 0 && writeAll(fd, keymapText.constData(), static_cast<std::size_t>(keymapText.size()))) {
+            zwp_virtual_keyboard_v1_keymap(
+                keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd, static_cast<std::uint32_t>(keymapText.size()));
+            sent = true;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (!sent)
         qCWarning(loggers::wayland, "The \"us\" keymap could not be compiled for the paste key");
     return keymapSent = sent;
+}
+
+bool WlrootsDesktopSession::Connection::keymapReplaced()
+{
+    // Sway gives every keyboard, virtual ones too, the layout of an `input`
+    // setting made since: then no key of ours may carry V. Its input events
+    // say so as it happens, or else its inputs when asked; a compositor that
+    // does not answer gets the keymap again each time.
+    if (swayEvents >= 0)
+        return std::exchange(keymapStale, false);
+    const auto inputs = swayRequest(100, {}); // GET_INPUTS
+    if (!inputs)
+        return true;
+    return virtualKeyboardsDiffer(*inputs, keymapLayout);
+}
+
+void WlrootsDesktopSession::Connection::subscribeToEvents()
+{
+    const int fd = swayConnect();
+    if (fd < 0)
+        return;
+    const auto answer
+        = swaySend(fd, 2, "[\"input\", \"window\", \"workspace\"]") ? swayReceive(fd) : std::nullopt; // SUBSCRIBE
+    if (!answer || !answer->second.contains("true")) {
+        ::close(fd);
+        return;
+    }
+    swayEvents = fd;
+}
+
+void WlrootsDesktopSession::Connection::readSwayEvent()
+{
+    const auto event = swayReceive(swayEvents);
+    if (!event) {
+        // Asked each time from now on.
+        ::close(std::exchange(swayEvents, -1));
+        focusKnown = false;
+        qCInfo(loggers::wayland, "Sway's events ended");
+        return;
+    }
+    constexpr std::uint32_t kEvent = 0x80000000u;
+    if (!(event->first & kEvent))
+        return;
+    switch (event->first & ~kEvent) {
+    case 21: // input
+        if (inputEventReplacesKeymap(event->second, keymapLayout))
+            keymapStale = true;
+        break;
+    case 3: // window
+        if (const auto focus = focusOfWindowEvent(event->second)) {
+            eventFocus = *focus;
+            focusKnown = true;
+        } else if (!windowEventKeepsFocus(event->second)) {
+            focusKnown = false;
+        }
+        break;
+    default: // a workspace's: the focus may be on no window now
+        focusKnown = false;
+        break;
+    }
+}
+
+std::optional<SwayFocus> WlrootsDesktopSession::Connection::currentFocus()
+{
+    // What has come in already counts, then the tree where events do not tell.
+    if (swayEvents >= 0) {
+        pollfd pending { swayEvents, POLLIN, 0 };
+        while (swayEvents >= 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLIN | POLLERR | POLLHUP))) {
+            readSwayEvent();
+            pending.fd = swayEvents;
+        }
+        if (focusKnown)
+            return eventFocus;
+    }
+    const auto tree = swayRequest(4, {}); // GET_TREE
+    std::optional<SwayFocus> focus = tree ? focusInTree(*tree) : std::nullopt;
+    if (swayEvents >= 0 && tree) {
+        eventFocus = focus;
+        focusKnown = true;
+    }
+    return focus;
 }
 
 void WlrootsDesktopSession::Connection::dropSource()
@@ -441,7 +644,7 @@ void WlrootsDesktopSession::Connection::dropSource()
     source = nullptr;
 }
 
-bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text)
+bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text, bool confirm)
 {
     if (!device || broken)
         return false;
@@ -452,7 +655,12 @@ bool WlrootsDesktopSession::Connection::setClipboard(const QByteArray& text)
     for (const char* type : { "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT" })
         zwlr_data_control_source_v1_offer(source, type);
     zwlr_data_control_device_v1_set_selection(device, source);
-    return flushed();
+    if (confirm)
+        return flushed();
+    // The paste key follows on this connection, which the compositor reads
+    // in order: it has the clipboard by then, and its answer to the key says
+    // whether it took both.
+    return wl_display_flush(display) >= 0 || errno == EAGAIN;
 }
 
 DesktopSession::PasteResult WlrootsDesktopSession::Connection::paste(bool shift)
@@ -461,9 +669,10 @@ DesktopSession::PasteResult WlrootsDesktopSession::Connection::paste(bool shift)
         return PasteResult::notTrusted;
     if (broken)
         return PasteResult::failed;
-    // Sent again each time: a compositor may have given this keyboard the
-    // user's own layout since, in which no key may carry V.
-    if (!sendKeymap())
+    // Sent again only where the compositor may have given this keyboard the
+    // user's own layout since, in which no key may carry V: sending it costs
+    // the compositor and the focused client a compile of it each.
+    if ((!keymapSent || keymapReplaced()) && !sendKeymap())
         return PasteResult::failed;
     const std::uint32_t time = milliseconds();
     zwp_virtual_keyboard_v1_key(keyboard, time, kKeyLeftControl, kPressed);
@@ -528,11 +737,17 @@ QCoro::Task<std::optional<SwayFocus>> WlrootsDesktopSession::focus()
 {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
         co_return std::nullopt;
-    auto job = [](Connection&) -> std::optional<SwayFocus> {
-        const auto tree = swayRequest(4, {}); // GET_TREE
-        return tree ? focusInTree(*tree) : std::nullopt;
-    };
-    co_return co_await onConnection<std::optional<SwayFocus>>(*m_connection, std::move(job));
+    // The steps of one paste ask one after the other: one answer serves them.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_focusAskedAt && now - *m_focusAskedAt < kFocusReuse) {
+        std::optional<SwayFocus> reused = m_focus;
+        co_return reused;
+    }
+    auto job = [](Connection& c) -> std::optional<SwayFocus> { return c.currentFocus(); };
+    std::optional<SwayFocus> focused = co_await onConnection<std::optional<SwayFocus>>(*m_connection, std::move(job));
+    m_focus = focused;
+    m_focusAskedAt = now;
+    co_return focused;
 }
 
 QCoro::Task<std::optional<DesktopWindow>> WlrootsDesktopSession::activeWindow()
@@ -564,6 +779,7 @@ QCoro::Task<bool> WlrootsDesktopSession::activateWindow(std::uint64_t windowId)
 {
     if (!(windowId & kNativeWindowBit))
         co_return m_x&& co_await m_x->activateWindow(windowId);
+    m_focusAskedAt.reset();
     const QByteArray command = "[con_id=" + QByteArray::number(windowId & ~kNativeWindowBit) + "] focus";
     auto job = [command](Connection&) {
         const auto answer = swayRequest(0, command); // RUN_COMMAND
@@ -574,12 +790,37 @@ QCoro::Task<bool> WlrootsDesktopSession::activateWindow(std::uint64_t windowId)
 
 QCoro::Task<bool> WlrootsDesktopSession::setClipboardText(QString text)
 {
-    const auto focused = co_await focus();
-    if ((focused && focused->xwayland && m_x) || (!m_nativeInput && m_x))
+    if (!m_nativeInput && m_x)
         co_return co_await m_x->setClipboardText(text);
     const QByteArray bytes = text.toUtf8();
-    auto job = [bytes](Connection& c) { return c.setClipboard(bytes); };
-    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+    // The clipboard alone, for a paste key sent another way: confirmed
+    // before that key can go.
+    const bool confirm = !m_x;
+    // The focus is asked on the way, in the same trip to the connection's
+    // thread: an X window's clipboard is X's.
+    const bool askFocus = !qEnvironmentVariableIsEmpty("SWAYSOCK");
+    const bool useX = m_x != nullptr;
+    struct Taken {
+        std::optional<SwayFocus> focus;
+        std::optional<bool> taken;
+    };
+    auto job = [bytes, confirm, askFocus, useX](Connection& c) {
+        Taken result;
+        if (askFocus)
+            result.focus = c.currentFocus();
+        if (!(result.focus && result.focus->xwayland && useX))
+            result.taken = c.setClipboard(bytes, confirm);
+        return result;
+    };
+    const auto now = std::chrono::steady_clock::now();
+    const Taken result = co_await onConnection<Taken>(*m_connection, std::move(job));
+    if (askFocus) {
+        m_focus = result.focus;
+        m_focusAskedAt = now;
+    }
+    if (result.taken)
+        co_return *result.taken;
+    co_return co_await m_x->setClipboardText(text);
 }
 
 QCoro::Task<bool> WlrootsDesktopSession::isModifierHeld()

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -23,10 +24,12 @@ struct SwayFocus {
 // through wlr-data-control (served as text/plain;charset=utf-8, text/plain,
 // UTF8_STRING, STRING and TEXT until another client takes the clipboard),
 // and the paste key through a virtual keyboard with the full "us" keymap
-// xkbcommon compiles (Ctrl+V; Ctrl+Shift+V into a terminal, known by its app
-// id or by the program that shows the window). Sway's
-// IPC tells the focused window; while an X window of XWayland has the focus,
-// the X session given does the paste, as on X11.
+// xkbcommon compiles once (Ctrl+V; Ctrl+Shift+V into a terminal, known by
+// its app id or by the program that shows the window), sent again only
+// when sway's input events show that an `input` setting has replaced it.
+// Sway's window events name the focused window (its tree, asked once a
+// paste, where they cannot tell); while an X window of XWayland has the
+// focus, the X session given does the paste, as on X11.
 class WlrootsDesktopSession final : public DesktopSession {
 public:
     // The bit that marks a native window's id (sway's container id) apart
@@ -56,6 +59,20 @@ public:
     // The name of the executable of a process; its command name where the
     // executable cannot be read; empty for none.
     static QString programOf(std::optional<std::int64_t> processId);
+    // Whether sway's GET_INPUTS answer shows a virtual keyboard on another
+    // layout than `layout` (or cannot be read): ours may have been given it.
+    static bool virtualKeyboardsDiffer(const QByteArray& inputsJson, const QString& layout);
+    // The same of one of sway's input events.
+    static bool inputEventReplacesKeymap(const QByteArray& eventJson, const QString& layout);
+    // The window one of sway's window events gives the focus to; nothing
+    // for an event of another change.
+    static std::optional<SwayFocus> focusOfWindowEvent(const QByteArray& eventJson);
+    // Whether a window event that names no new focus leaves it where it was.
+    static bool windowEventKeepsFocus(const QByteArray& eventJson);
+
+    // How long one answer of the compositor's on the focus serves the steps
+    // of a paste that follow it.
+    static constexpr std::chrono::milliseconds kFocusReuse { 50 };
 
     struct Connection;
 
@@ -65,6 +82,8 @@ private:
 
     std::unique_ptr<DesktopSession> m_x;
     std::unique_ptr<Connection> m_connection;
+    std::optional<SwayFocus> m_focus;
+    std::optional<std::chrono::steady_clock::time_point> m_focusAskedAt;
     bool m_nativeInput = false;
 };
 

@@ -583,12 +583,13 @@ bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& 
 {
     if (isXtermClass(instance, className))
         return true;
-    static const char* const terminals[] = { "gnome-terminal", "gnome-terminal-server", "org.gnome.terminal",
-        "org.gnome.console", "kgx", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
-        "terminator", "tilix", "com.gexperts.tilix", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm",
-        "terminology", "guake", "yakuake", "wezterm-gui", "footclient", "tilda", "sakura", "deepin-terminal",
-        "io.elementary.terminal", "ptyxis", "org.gnome.ptyxis", "blackbox", "com.raggesilver.blackbox",
-        "cool-retro-term", "st-256color", "foot", "ghostty", "com.mitchellh.ghostty", "contour", "rio" };
+    static const char* const terminals[]
+        = { "gnome-terminal", "gnome-terminal-server", "org.gnome.terminal", "org.gnome.console", "kgx", "konsole",
+              "org.kde.konsole", "org.kde.yakuake", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
+              "terminator", "tilix", "com.gexperts.tilix", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm",
+              "terminology", "guake", "yakuake", "wezterm-gui", "footclient", "tilda", "sakura", "deepin-terminal",
+              "io.elementary.terminal", "ptyxis", "org.gnome.ptyxis", "blackbox", "com.raggesilver.blackbox",
+              "cool-retro-term", "st-256color", "foot", "ghostty", "com.mitchellh.ghostty", "contour", "rio" };
     for (const QString& name : { instance.toLower(), className.toLower() }) {
         if (name.isEmpty())
             continue;

@@ -4,8 +4,10 @@
 //  - sway: a paste through the inserter over the wlroots session (the
 //    clipboard through wlr-data-control, the focus asked of sway's IPC, the
 //    keymap and Ctrl+V through a virtual keyboard, until the field shows the
-//    text) beside a bare Ctrl+V of a text of the same length already on the
-//    clipboard (wl-copy), sent by wtype (its start included).
+//    text) beside the fastest bare paste sway offers: a text of the same
+//    length already on the clipboard (wl-copy) and Ctrl+V from a virtual
+//    keyboard made beforehand with the "us" keymap. The field is active and
+//    no modifier is held, so the inserter's fixed waits do not run.
 //  - KWin and mutter: a paste through the inserter over the portal session
 //    (the clipboard through KWin's wlr-data-control, or X's, which mutter
 //    hands to native windows; the X session asked for the window in front;
@@ -20,6 +22,7 @@
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/WlrootsDesktopSession.h"
 #include "Platform/X11DesktopSession.h"
+#include "WaylandInput/BareVirtualKeyboard.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/GnomeConsent.h"
@@ -57,7 +60,8 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
         state.SkipWithError("no headless sway (run under scripts/with-test-compositor sway)");
         return;
     }
-    vell::WlrootsDesktopSession session(nullptr);
+    // With XWayland's session beside it, as the application makes it.
+    vell::WlrootsDesktopSession session(std::make_unique<vell::X11DesktopSession>());
     vell::test::NativeTextField field;
     if (!session.hasNativeInput() || !field.start({ QStringLiteral("--kind"), QStringLiteral("line") })) {
         state.SkipWithError("sway's protocols or the native field is missing");
@@ -65,6 +69,11 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
     }
     // The keyboard's focus follows the window's activation.
     waitUntil([] { return false; }, 1000);
+    vell::bench::BareVirtualKeyboard bare;
+    if (!bare.isReady()) {
+        state.SkipWithError("the bare virtual keyboard could not be made");
+        return;
+    }
     vell::TextInserter inserter(session, vell::Clock::system());
     const auto target = vell::test::awaitTask(session.activeWindow());
     std::optional<vell::TargetApplication> into;
@@ -76,13 +85,7 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
         { .takeClipboard
             = [](const QString& text) { return QProcess::execute(QStringLiteral("wl-copy"), { text }) == 0; },
             .clipboardError = "wl-copy could not take the clipboard",
-            .barePaste =
-                [] {
-                    return QProcess::execute(QStringLiteral("wtype"),
-                               { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
-                                   QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
-                        == 0;
-                },
+            .barePaste = [&bare] { return bare.pressControlV(); },
             .insert = [&](const QString& text) { vell::test::awaitTask(inserter.insertText(text, into)); },
             .shows =
                 [&](const QString& expected) {
@@ -90,7 +93,8 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
                 },
             .bareNotPasted = "the bare paste did not reach the field",
             .oursNotPasted = "the inserter's paste did not reach the field",
-            .referenceName = "bare wtype Ctrl+V" });
+            .referenceName = "wl-copy, bare virtual-keyboard Ctrl+V" });
+    vell::bench::setGoal(state, 1.3);
 }
 BENCHMARK(PasteIntoANativeWindowThroughTheInserter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

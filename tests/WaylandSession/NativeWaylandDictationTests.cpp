@@ -15,9 +15,12 @@
 #include "support/FakeService.h"
 #include "support/NativeTextField.h"
 #include "support/TonePlayer.h"
+#include "support/TypedTerminal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -150,9 +153,46 @@ protected:
         EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
     }
 
+    // The application on sway, or on KWin with its portal's shortcut bound;
+    // skips elsewhere.
+    void startOnSwayOrKwin(AppDriver& app, const QString& transcript, bool nativeWindows, const char* whyNotElsewhere)
+    {
+        const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+        if (compositor != "sway" && compositor != "kwin")
+            GTEST_SKIP() << whyNotElsewhere;
+        if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
+            GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+        if (compositor == "kwin") {
+            QString keysError;
+            ASSERT_TRUE(heldKeys.start(&keysError)) << keysError.toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(startApp(app, transcript, nativeWindows));
+        if (compositor == "kwin") {
+            ASSERT_TRUE(FakeService::waitUntil(
+                [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
+        }
+    }
+
+    // The push-to-talk key going down or up as sway or KWin hears it: the
+    // command sway's binding runs, or the portal's Super+F9 through KWin.
+    void pushToTalk(bool down)
+    {
+        constexpr int kSuperL = 133, kF9 = 75;
+        if (qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway") {
+            ASSERT_EQ(dictationCommand(env, down ? "press" : "release"), 0);
+        } else if (down) {
+            ASSERT_TRUE(heldKeys.key(kSuperL, true));
+            ASSERT_TRUE(heldKeys.key(kF9, true));
+        } else {
+            ASSERT_TRUE(heldKeys.key(kF9, false));
+            ASSERT_TRUE(heldKeys.key(kSuperL, false));
+        }
+    }
+
     QTemporaryDir home;
     DevService service;
     QProcessEnvironment env;
+    CompositorKeys heldKeys;
 };
 
 } // namespace
@@ -246,7 +286,7 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
                                     : "Session: Wayland (GNOME), dictation input X applications only"),
         -1);
 
-    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    TypedTerminal xterm(home.filePath(QStringLiteral("typed.txt")));
     ASSERT_TRUE(xterm.start());
     // xterm takes the keyboard, the microphone warms up and the session is fetched.
     pause(4000);
@@ -326,8 +366,10 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     EXPECT_EQ(field.text(), expected);
 
     // The portal's process ends during a hold (as a restart of it does): the
-    // hold ends keeping its words, the shortcut is bound again while the keys
-    // are still down, and that starts no second dictation; the next hold
+    // hold ends as at a release, and its words are finished and kept (with
+    // the keys still down the paste would carry Super: the pill says where
+    // they are); the shortcut is bound again while the keys are still down,
+    // held for 6 s more, and that starts no second dictation; the next hold
     // dictates into the field as the first did.
     const QString before = field.text();
     service.realtime().setFinalizeTranscript(QStringLiteral("final words"));
@@ -340,13 +382,26 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         ASSERT_TRUE(FakeService::waitUntil(
             [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
             << "the shortcut was not bound again after the portal ended";
-        pause(2000);
+        pause(6000);
+        EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
+            << "the keys held across the new binding started a dictation";
     });
     pause(3000);
     EXPECT_EQ(app.output().count("Push-to-talk started"), starts + 1)
-        << "the keys held across the new binding started a dictation";
-    EXPECT_LE(field.text().count(QStringLiteral("inal words")), 1)
-        << "the field has \"" << field.text().toStdString() << '"';
+        << "the keys held across the new binding started a dictation at their release";
+    EXPECT_EQ(field.text().count(QStringLiteral("inal words")), 0)
+        << "pasted with the keys down: the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(app.output().contains("Modifier keys still held after 500ms"))
+        << "the cut-off hold's words were not kept as a held key's";
+    // Kept as a failed paste keeps them: a recovery copy beside the history.
+    const QDir recovery(home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/DictationRecovery")));
+    QStringList kept;
+    for (const QFileInfo& file : recovery.entryInfoList(QDir::Files)) {
+        QFile copy(file.filePath());
+        if (copy.open(QIODevice::ReadOnly))
+            kept << QString::fromUtf8(copy.readAll());
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("Final words."))) << "kept: " << kept.join(u'|').toStdString();
     service.realtime().setFinalizeTranscript(QStringLiteral("thanks a lot"));
     pause(1000);
     holdWhileSpeaking({});
@@ -434,60 +489,79 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
 TEST_F(NativeWaylandDictationTest, ThePillOfNativeWindowsLeavesTheFieldTheKeyboard)
 {
     const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
-    if (compositor != "sway" && compositor != "kwin")
-        GTEST_SKIP() << "a layer shell is sway's and KWin's (mutter has none)";
-    if (compositor == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") != "running")
-        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
-    constexpr int kSuperL = 133, kF9 = 75;
-    CompositorKeys keys;
-    if (compositor == "kwin") {
-        QString keysError;
-        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    }
     AppDriver app;
-    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna"), true));
-    if (compositor == "kwin") {
-        ASSERT_TRUE(FakeService::waitUntil(
-            [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000));
-    }
+    startOnSwayOrKwin(
+        app, QStringLiteral("remind me to call anna"), true, "a layer shell is sway's and KWin's (mutter has none)");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     NativeTextField field;
     ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
         QStringLiteral("Native field") }))
         << "the native text field never became active";
     pause(3000);
 
-    const auto down = [&] {
-        if (compositor == "sway") {
-            ASSERT_EQ(dictationCommand(env, "press"), 0);
-        } else {
-            ASSERT_TRUE(keys.key(kSuperL, true));
-            ASSERT_TRUE(keys.key(kF9, true));
-        }
-    };
-    const auto up = [&] {
-        if (compositor == "sway") {
-            ASSERT_EQ(dictationCommand(env, "release"), 0);
-        } else {
-            ASSERT_TRUE(keys.key(kF9, false));
-            ASSERT_TRUE(keys.key(kSuperL, false));
-        }
-    };
-    speakBetween(QStringLiteral("Remind me to call Anna"), down, up, [&] {
-        EXPECT_TRUE(FakeService::waitUntil(
-            [&] { return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard"); },
-            5000))
-            << "the pill was shown as a window";
-        pause(500);
-        const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
-        if (compositor == "sway") {
-            EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
-            if (!shots.isEmpty())
-                QProcess::execute(QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
-        } else if (!shots.isEmpty()) {
-            keys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
-        }
-    });
+    speakBetween(
+        QStringLiteral("Remind me to call Anna"), [&] { pushToTalk(true); }, [&] { pushToTalk(false); },
+        [&] {
+            EXPECT_TRUE(FakeService::waitUntil(
+                [&] {
+                    return app.output().contains("The dictation pill is a layer-shell surface that takes no keyboard");
+                },
+                5000))
+                << "the pill was shown as a window";
+            pause(500);
+            const QString shots = qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+            if (compositor == "sway") {
+                EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram"))
+                    << "the pill took the keyboard";
+                if (!shots.isEmpty())
+                    QProcess::execute(
+                        QStringLiteral("grim"), { shots + QStringLiteral("/wayland-sway-native-pill.png") });
+            } else if (!shots.isEmpty()) {
+                heldKeys.screenshot(shots + QStringLiteral("/wayland-kwin-native-pill.png"));
+            }
+        });
     const QString expected = QStringLiteral("Remind me to call anna.");
     expectFieldHolds(field, expected);
+    EXPECT_TRUE(app.isRunning());
+}
+
+// A native Wayland terminal gets the words with its own paste key, as on
+// X11 (Ctrl+Shift+V; Ctrl+V would type a control character there), and
+// holds them exactly once: foot on sway, known by its app id, through the
+// bound commands; Konsole on KWin, which names its active window to the
+// script the application runs in it, through the portal's shortcut. (mutter
+// names no native window: LIMITATIONS.md says what a terminal gets there.)
+TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeTerminal)
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    AppDriver app;
+    startOnSwayOrKwin(app, QStringLiteral("remind me to call anna"), false,
+        "mutter names no native window, so a terminal is not recognised there");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (compositor == "kwin") {
+        EXPECT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("KWin reports the active window (native windows included)"); }, 15000))
+            << "KWin did not run the application's script";
+    }
+    TypedTerminal terminal(home.filePath(QStringLiteral("typed.txt")),
+        compositor == "sway" ? TypedTerminal::Program::foot : TypedTerminal::Program::konsole);
+    ASSERT_TRUE(terminal.start());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return terminal.isTyping(); }, 20000)) << "the terminal never started";
+    if (compositor == "sway") {
+        ASSERT_TRUE(FakeService::waitUntil([] { return swayFocusedAppId() == QLatin1String("foot"); }, 10000))
+            << "sway gives the keyboard to \"" << swayFocusedAppId().toStdString() << '"';
+    }
+    // The microphone warms up and the dictation session is fetched ahead of the key.
+    pause(3000);
+
+    speakBetween(
+        QStringLiteral("Remind me to call Anna"), [&] { pushToTalk(true); }, [&] { pushToTalk(false); });
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return terminal.text() == expected; }, 20000))
+        << "the terminal got \"" << terminal.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(terminal.text(), expected) << "the text landed more than once or changed later";
     EXPECT_TRUE(app.isRunning());
 }

@@ -6,6 +6,7 @@
 // (mutter's consent dialog answered as a user would, with its keyboard).
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Async/Clock.h"
+#include "Platform/KwinActiveWindow.h"
 #include "Platform/PortalDesktopSession.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/PortalRequest.h"
@@ -16,15 +17,17 @@
 #include "support/CompositorKeys.h"
 #include "support/FakeService.h"
 #include "support/TextFieldClient.h"
+#include "support/TypedTerminal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
-#include <signal.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -150,8 +153,10 @@ QCoro::Task<void> prepareInto(PortalRemoteKeyboard& keyboard, bool& prepared, bo
 
 // Super+F9 held through KWin is the push-to-talk key's hold: its start after
 // the hold threshold, its stop at the release, a tap for a short press; a
-// hold whose portal goes away ends as an interruption (the words are kept),
-// and its keys, still down when the shortcut is bound again, start nothing.
+// hold whose portal goes away ends as at a release (the words are finished
+// and kept), and its keys, still down when the shortcut is bound again,
+// start nothing however long they stay down, and count as held for the
+// paste until they are seen up.
 TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
 {
     if (compositor() != "kwin")
@@ -211,18 +216,23 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     ASSERT_TRUE(FakeService::waitUntil([&] { return gestures == std::vector<std::string> { "start" }; }, 5000));
     ::kill(pid_t(portalPid), SIGTERM);
     EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    const std::vector<std::string> cutOff { "start", "stop" };
+    EXPECT_EQ(gestures, cutOff);
+    EXPECT_TRUE(monitor.keysMayBeHeld());
     // Bound again while the keys are still down, KDE activates the shortcut
-    // for them: that starts nothing, neither held on nor at the release.
+    // for them, again and again while they stay down: that starts nothing,
+    // neither held on for 6 s nor at the release.
     ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 20000)) << "the shortcut was not bound again";
-    pause(1500);
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }))
-        << "the keys held across the new binding started a dictation";
+    pause(6000);
+    EXPECT_EQ(gestures, cutOff) << "the keys held across the new binding started a dictation";
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
+    EXPECT_TRUE(monitor.keysMayBeHeld()) << "the keys still down count as up";
     ASSERT_TRUE(keys.key(kF9, false));
     ASSERT_TRUE(keys.key(kSuperL, false));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !monitor.keysMayBeHeld(); }, 5000))
+        << "the keys let go still count as held";
     pause(300);
-    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    EXPECT_EQ(gestures, cutOff);
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
     // Once they are up, the next hold is heard.
     gestures.clear();
@@ -433,4 +443,59 @@ TEST_F(PortalInputTest, ThePasteKeyPastesEachOfTwoTextsInARow)
     }
     pause(1000);
     EXPECT_EQ(field.text(), first + second);
+}
+
+// KWin names its active window, native ones too, through the script it runs
+// for us: a native terminal (Konsole; foot 1.13 ends at once with SIGFPE on
+// KWin's virtual output) gets Ctrl+Shift+V through the portal's keyboard,
+// where Ctrl+V would type a control character, and holds the text exactly
+// once; a native Qt field still gets Ctrl+V.
+TEST_F(PortalInputTest, ANativeTerminalOnKwinGetsItsOwnPasteShortcut)
+{
+    if (compositor() != "kwin")
+        GTEST_SKIP() << "mutter's portal names no native window (LIMITATIONS.md)";
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    WlrootsDesktopSession dataControl(nullptr);
+    PortalDesktopSession desktop(xSession, keyboard, [&dataControl](QString text) -> QCoro::Task<bool> {
+        co_return co_await dataControl.setClipboardText(std::move(text));
+    });
+    KwinActiveWindow kwin(QDBusConnection::sessionBus());
+    ASSERT_TRUE(awaitTask(kwin.start())) << "KWin did not run the active window's script";
+    desktop.setNativeWindow([&kwin] { return kwin.window(); });
+    startRemoteKeyboard(keyboard);
+    ASSERT_FALSE(HasFatalFailure());
+
+    QTemporaryDir folder;
+    TypedTerminal konsole(folder.filePath(QStringLiteral("konsole.txt")), TypedTerminal::Program::konsole);
+    ASSERT_TRUE(konsole.start());
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] {
+            const auto window = kwin.window();
+            return konsole.isTyping() && window && PortalDesktopSession::isTerminal(*window);
+        },
+        20000))
+        << "KWin never reported Konsole active, but \""
+        << (kwin.window() ? kwin.window()->className.toStdString() : std::string("nothing")) << '"';
+    pause(500);
+    const QString command = QStringLiteral("ls -la ~/Привет");
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(command)));
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return konsole.text() == command; }, 10000))
+        << "Konsole got \"" << konsole.text().toStdString() << '"';
+    pause(1000);
+    EXPECT_EQ(konsole.text(), command) << "the text landed more than once";
+
+    // A native field is no terminal: Ctrl+V.
+    TextFieldClient field;
+    startNativeField(field);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return kwin.window() && !PortalDesktopSession::isTerminal(*kwin.window()); }, 10000));
+    const QString text = QStringLiteral("Not a terminal");
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    EXPECT_TRUE(field.waitForText([&](const QString& now) { return now == text; }, 10000))
+        << "the field holds \"" << field.text().toStdString() << '"';
 }

@@ -5,6 +5,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/PrivateFolders.h"
+#include "support/TypedTerminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,8 @@
 
 namespace vell::test {
 
-// What both Wayland session suites use: the application's launch, and an
-// X application to dictate into.
+// What the Wayland session suites use: the application's launch (and
+// support/TypedTerminal.h, the terminals to dictate into).
 
 // The compositor's last words, for the message of a test whose window never
 // came.
@@ -47,41 +48,5 @@ inline QProcessEnvironment waylandSessionLaunch(const QString& home, DevService&
     launch.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
     return launch;
 }
-
-// An xterm that writes what is typed or pasted into it to `file` as it comes
-// (no echo, no line editing), so what landed there can be read back. It
-// ends with the object.
-class TypedXterm final {
-public:
-    explicit TypedXterm(QString file)
-        : m_file(std::move(file))
-    {
-    }
-    TypedXterm(const TypedXterm&) = delete;
-    TypedXterm& operator=(const TypedXterm&) = delete;
-    ~TypedXterm()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool start()
-    {
-        m_process.start(QStringLiteral("xterm"),
-            { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
-                QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(m_file) });
-        return m_process.waitForStarted();
-    }
-    // What has landed so far.
-    QString text() const
-    {
-        QFile file(m_file);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QString m_file;
-    QProcess m_process;
-};
 
 } // namespace vell::test

@@ -269,7 +269,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
 
     // xterm after the main window, so the new window has the keyboard; what
     // is typed or pasted into it goes to a file as it comes.
-    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    TypedTerminal xterm(home.filePath(QStringLiteral("typed.txt")));
     ASSERT_TRUE(xterm.start());
     ASSERT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "XTerm"; }, 15000))
         << "xterm never got the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
