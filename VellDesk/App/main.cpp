@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,6 +67,38 @@ void onTerminationSignal(int)
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
+// SIGTERM and SIGINT end the application through the event loop.
+void installTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    struct sigaction action { };
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// --help, --version and a wrong option: the exit status once answered;
+// nothing for a launch that goes on.
+std::optional<int> answerAtOnce(const vell::LaunchCommandLine& commandLine)
+{
+    switch (commandLine.action()) {
+    case vell::LaunchCommandLine::Action::printHelp:
+    case vell::LaunchCommandLine::Action::printVersion:
+        std::fputs(commandLine.text().toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case vell::LaunchCommandLine::Action::usageError:
+        std::fputs(commandLine.text().toLocal8Bit().constData(), stderr);
+        return 2;
+    case vell::LaunchCommandLine::Action::dictation:
+    case vell::LaunchCommandLine::Action::run:
+        break;
+    }
+    return std::nullopt;
+}
+
 // `velldesk --dictation press|release|toggle`.
 int handDictationCommand(int argc, char** argv, const QString& command, const QString& folder)
 {
@@ -92,18 +125,8 @@ int main(int argc, char** argv)
     // --help and --version answer before anything starts: no display,
     // window, service or hand-over to the running instance.
     const vell::LaunchCommandLine commandLine(launchArguments);
-    switch (commandLine.action()) {
-    case vell::LaunchCommandLine::Action::printHelp:
-    case vell::LaunchCommandLine::Action::printVersion:
-        std::fputs(commandLine.text().toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    case vell::LaunchCommandLine::Action::usageError:
-        std::fputs(commandLine.text().toLocal8Bit().constData(), stderr);
-        return 2;
-    case vell::LaunchCommandLine::Action::dictation:
-    case vell::LaunchCommandLine::Action::run:
-        break;
-    }
+    if (const std::optional<int> status = answerAtOnce(commandLine))
+        return *status;
     vell::ProcessMemory::giveLargeBlocksBack();
     vell::installLogHandler();
     // Where the instance lives, chosen before the toolkit starts: its
@@ -175,15 +198,7 @@ int main(int argc, char** argv)
     for (const QString& fault : vell::Translations::missingCatalogues())
         qCCritical(vell::shelllog::lifecycle, "[AppLifecycle] Installation fault: %s", qUtf8Printable(fault));
 
-    // SIGTERM and SIGINT end the application through the event loop.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        struct sigaction action { };
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-    }
+    installTerminationSignals();
 
     int status = 0;
     {

@@ -174,6 +174,72 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
         "meeting recordings cannot capture app audio on this computer.");
 }
 
+namespace {
+
+// The accessibility row: the key and the paste, and what this session's
+// desktop lets them reach.
+PermissionRow::Content accessibilityContent(const OnboardingPermissionState& state)
+{
+    PermissionRow::Content accessibility;
+    //: Onboarding permissions: title of the permission to watch the key and type text
+    accessibility.title = OnboardingTr::tr("Accessibility");
+    accessibility.detail = OnboardingTr::tr("Listen for the global hotkey and paste dictated text");
+    accessibility.status = state.accessibilityStatus;
+    if (state.accessibilityStatus == Status::denied)
+        //: A button: asks the system for a permission.
+        accessibility.primaryAction = PermissionRow::Action { OnboardingTr::tr("Grant"), QStringLiteral("grant") };
+    switch (state.session.dictationReach()) {
+    case SessionCapabilities::DictationReach::everywhere:
+        break;
+    case SessionCapabilities::DictationReach::boundKey:
+        accessibility.limitBadge = OnboardingTr::tr("Bind a key in the compositor");
+        // GNOME runs a custom shortcut's command on the key's press only.
+        accessibility.limitNote = state.session.desktop == SessionCapabilities::Desktop::gnome
+            ? OnboardingTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
+                               "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
+                               "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating and "
+                               "again to paste into whichever window has the focus.")
+            : OnboardingTr::tr(
+                "Wayland windows cannot see other applications' keys: bind a key in your compositor to run "
+                "\"velldesk --dictation press\" when it goes down and \"velldesk --dictation release\" when it comes "
+                "up. The text is then pasted into whichever window has the focus.");
+        break;
+    case SessionCapabilities::DictationReach::xApplications:
+        accessibility.limitBadge = OnboardingTr::tr("X applications only");
+        accessibility.limitNote = OnboardingTr::tr(
+            "In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is "
+            "in front; native Wayland windows are not reached.");
+        break;
+    case SessionCapabilities::DictationReach::nowhere:
+        // An X session without the extensions keeps its button.
+        if (state.session.displayServer == SessionCapabilities::DisplayServer::x11)
+            break;
+        accessibility.limitBadge = OnboardingTr::tr("Unavailable in this session");
+        accessibility.limitNote = OnboardingTr::tr(
+            "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot "
+            "work here.");
+        break;
+    }
+
+    // What the desktop's portals ask of the user.
+    QStringList portalNotes;
+    if (!accessibility.limitNote.isEmpty())
+        portalNotes << accessibility.limitNote;
+    if (state.session.usesPortalHotkey())
+        portalNotes << OnboardingTr::tr(
+            "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
+            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
+    if (state.session.portalPasteAsksConsent())
+        portalNotes << OnboardingTr::tr(
+            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
+            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
+            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
+    accessibility.limitNote = portalNotes.join(QLatin1Char(' '));
+    return accessibility;
+}
+
+} // namespace
+
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
@@ -193,61 +259,7 @@ void OnboardingPermissionSlide::retranslate()
             QStringLiteral("grant") };
     }
 
-    PermissionRow::Content accessibility;
-    //: Onboarding permissions: title of the permission to watch the key and type text
-    accessibility.title = OnboardingTr::tr("Accessibility");
-    accessibility.detail = OnboardingTr::tr("Listen for the global hotkey and paste dictated text");
-    accessibility.status = m_state.accessibilityStatus;
-    if (m_state.accessibilityStatus == Status::denied)
-        //: A button: asks the system for a permission.
-        accessibility.primaryAction = PermissionRow::Action { OnboardingTr::tr("Grant"), QStringLiteral("grant") };
-    switch (m_state.session.dictationReach()) {
-    case SessionCapabilities::DictationReach::everywhere:
-        break;
-    case SessionCapabilities::DictationReach::boundKey:
-        accessibility.limitBadge = OnboardingTr::tr("Bind a key in the compositor");
-        // GNOME runs a custom shortcut's command on the key's press only.
-        accessibility.limitNote = m_state.session.desktop == SessionCapabilities::Desktop::gnome
-            ? OnboardingTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
-                               "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
-                               "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating and "
-                               "again to paste into whichever window has the focus.")
-            : OnboardingTr::tr(
-                "Wayland windows cannot see other applications' keys: bind a key in your compositor to run "
-                "\"velldesk --dictation press\" when it goes down and \"velldesk --dictation release\" when it comes "
-                "up. The text is then pasted into whichever window has the focus.");
-        break;
-    case SessionCapabilities::DictationReach::xApplications:
-        accessibility.limitBadge = OnboardingTr::tr("X applications only");
-        accessibility.limitNote = OnboardingTr::tr(
-            "In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is "
-            "in front; native Wayland windows are not reached.");
-        break;
-    case SessionCapabilities::DictationReach::nowhere:
-        // An X session without the extensions keeps its button.
-        if (m_state.session.displayServer == SessionCapabilities::DisplayServer::x11)
-            break;
-        accessibility.limitBadge = OnboardingTr::tr("Unavailable in this session");
-        accessibility.limitNote = OnboardingTr::tr(
-            "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot "
-            "work here.");
-        break;
-    }
-
-    // What the desktop's portals ask of the user.
-    QStringList portalNotes;
-    if (!accessibility.limitNote.isEmpty())
-        portalNotes << accessibility.limitNote;
-    if (m_state.session.usesPortalHotkey())
-        portalNotes << OnboardingTr::tr(
-            "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
-            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
-    if (m_state.session.portalPasteAsksConsent())
-        portalNotes << OnboardingTr::tr(
-            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
-            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
-            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
-    accessibility.limitNote = portalNotes.join(QLatin1Char(' '));
+    PermissionRow::Content accessibility = accessibilityContent(m_state);
 
     PermissionRow::Content systemAudio;
     systemAudio.title = OnboardingTr::tr("System Audio");

@@ -705,6 +705,41 @@ QWidget* SettingsView::summarySection(QWidget* parent)
     return section;
 }
 
+namespace {
+
+// The push-to-talk picker, and beside it the label that takes its place
+// where the desktop decides the key.
+std::pair<QWidget*, QLabel*> pickerOrKeyInForce(QComboBox* picker, QWidget* parent)
+{
+    auto* value = new QWidget(parent);
+    auto* layout = new QHBoxLayout(value);
+    layout->setContentsMargins(0, 0, 0, 0);
+    picker->setParent(value);
+    layout->addWidget(picker);
+    QLabel* keyInForce = caption({}, value, QStringLiteral("settings-push-to-talk-in-force"));
+    layout->addWidget(keyInForce, 1);
+    return { value, keyInForce };
+}
+
+// "How to use" with its two lines: the dictation's status and the clean-up's.
+QWidget* howToUseBlock(QWidget* parent, QLabel** status, QLabel** cleanupLine)
+{
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(design::space::xs);
+    QLabel* header = plainLabel(SettingsTr::tr("How to use"), block);
+    design::setTextStyle(header, design::TextStyle::label);
+    layout->addWidget(header);
+    *status = caption({}, block, QStringLiteral("settings-dictation-status"));
+    *cleanupLine = caption({}, block, QStringLiteral("settings-dictation-cleanup-status"));
+    layout->addWidget(*status);
+    layout->addWidget(*cleanupLine);
+    return block;
+}
+
+} // namespace
+
 QWidget* SettingsView::dictationSection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
@@ -723,13 +758,9 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
     // Where the desktop decides the key, the key in force stands in the picker's place.
-    auto* pushToTalkValue = new QWidget(section);
-    auto* pushToTalkLayout = new QHBoxLayout(pushToTalkValue);
-    pushToTalkLayout->setContentsMargins(0, 0, 0, 0);
-    pushToTalkLayout->addWidget(pushToTalk);
-    QLabel* keyInForce = caption({}, pushToTalkValue, QStringLiteral("settings-push-to-talk-in-force"));
-    pushToTalkLayout->addWidget(keyInForce, 1);
-    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalkValue, section));
+    const std::pair<QWidget*, QLabel*> pushToTalkValue = pickerOrKeyInForce(pushToTalk, section);
+    QLabel* keyInForce = pushToTalkValue.second;
+    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalkValue.first, section));
     StringOptions handsFreeOptions { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
     handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
     QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
@@ -760,18 +791,9 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     permissionsLayout->setContentsMargins(0, 0, 0, 0);
     section->addRow(permissionsHost);
 
-    auto* howTo = new QWidget(section);
-    auto* howToLayout = new QVBoxLayout(howTo);
-    howToLayout->setContentsMargins(0, 0, 0, 0);
-    howToLayout->setSpacing(design::space::xs);
-    QLabel* howToHeader = plainLabel(SettingsTr::tr("How to use"), howTo);
-    design::setTextStyle(howToHeader, design::TextStyle::label);
-    howToLayout->addWidget(howToHeader);
-    QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
-    QLabel* cleanupLine = caption({}, howTo, QStringLiteral("settings-dictation-cleanup-status"));
-    howToLayout->addWidget(status);
-    howToLayout->addWidget(cleanupLine);
-    section->addRow(howTo);
+    QLabel* status = nullptr;
+    QLabel* cleanupLine = nullptr;
+    section->addRow(howToUseBlock(section, &status, &cleanupLine));
     section->addRow(repairToolsRow(section));
 
     if (dictation) {
@@ -1085,53 +1107,61 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     return section;
 }
 
+namespace {
+
+QString appearanceModeLabel(AppearanceMode mode)
+{
+    switch (mode) {
+    case AppearanceMode::system:
+        return SettingsViewTr::tr("System", "appearance");
+    case AppearanceMode::light:
+        //: Settings: theme option, light colours
+        return SettingsViewTr::tr("Light");
+    case AppearanceMode::dark:
+        //: Settings: theme option, dark colours
+        return SettingsViewTr::tr("Dark");
+    }
+    return QString();
+}
+
+QString accentChoiceLabel(AccentChoice accent)
+{
+    switch (accent) {
+    case AccentChoice::system:
+        return SettingsViewTr::tr("System", "accent colour");
+    case AccentChoice::amber:
+        //: Settings: accent colour option
+        return SettingsViewTr::tr("Amber");
+    case AccentChoice::blue:
+        //: Settings: accent colour option
+        return SettingsViewTr::tr("Blue");
+    case AccentChoice::green:
+        //: Settings: accent colour option
+        return SettingsViewTr::tr("Green");
+    case AccentChoice::violet:
+        //: Settings: accent colour option
+        return SettingsViewTr::tr("Violet");
+    case AccentChoice::rose:
+        //: Settings: accent colour option
+        return SettingsViewTr::tr("Rose");
+    case AccentChoice::graphite:
+        //: Settings: accent colour option (dark grey)
+        return SettingsViewTr::tr("Graphite");
+    }
+    return QString();
+}
+
+} // namespace
+
 QWidget* SettingsView::appearanceSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
         //: Settings: section title of the looks (theme and accent)
         sectionHeader(SettingsViewTr::tr("Appearance"), QStringLiteral("appearance"), parent), parent);
     AppSettings& appSettings = *m_services.appSettings;
-    auto modeLabel = [this](AppearanceMode mode) {
-        switch (mode) {
-        case AppearanceMode::system:
-            return SettingsViewTr::tr("System", "appearance");
-        case AppearanceMode::light:
-            //: Settings: theme option, light colours
-            return SettingsViewTr::tr("Light");
-        case AppearanceMode::dark:
-            //: Settings: theme option, dark colours
-            return SettingsViewTr::tr("Dark");
-        }
-        return QString();
-    };
-    auto accentLabel = [this](AccentChoice accent) {
-        switch (accent) {
-        case AccentChoice::system:
-            return SettingsViewTr::tr("System", "accent colour");
-        case AccentChoice::amber:
-            //: Settings: accent colour option
-            return SettingsViewTr::tr("Amber");
-        case AccentChoice::blue:
-            //: Settings: accent colour option
-            return SettingsViewTr::tr("Blue");
-        case AccentChoice::green:
-            //: Settings: accent colour option
-            return SettingsViewTr::tr("Green");
-        case AccentChoice::violet:
-            //: Settings: accent colour option
-            return SettingsViewTr::tr("Violet");
-        case AccentChoice::rose:
-            //: Settings: accent colour option
-            return SettingsViewTr::tr("Rose");
-        case AccentChoice::graphite:
-            //: Settings: accent colour option (dark grey)
-            return SettingsViewTr::tr("Graphite");
-        }
-        return QString();
-    };
     StringOptions modes;
     for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
-        modes.push_back({ modeLabel(mode), design::rawValue(mode) });
+        modes.push_back({ appearanceModeLabel(mode), design::rawValue(mode) });
     auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
     //: Settings, appearance: label of the light/dark choice
     section->addRow(labelledRow(SettingsViewTr::tr("Theme"), modePicker, section));
@@ -1148,9 +1178,9 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     std::vector<AccentChip*> accentButtons;
     int index = 0;
     for (AccentChoice accent : design::allAccentChoices) {
-        auto* chip = new AccentChip(accent, accentLabel(accent), grid);
+        auto* chip = new AccentChip(accent, accentChoiceLabel(accent), grid);
         chip->setObjectName(QStringLiteral("settings-accent-") + design::rawValue(accent));
-        chip->setAccessibleName(accentLabel(accent));
+        chip->setAccessibleName(accentChoiceLabel(accent));
         chips->addWidget(chip, index / 3, index % 3);
         ++index;
         connect(chip, &QAbstractButton::clicked, this, [this, accent] {
@@ -1200,7 +1230,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
             m_services.appSettings->setAppearanceMode(*mode);
         refreshAll();
     });
-    onRefresh([this, &appSettings, modePicker, accentButtons, tile, previewLine, primary, modeLabel, accentLabel] {
+    onRefresh([this, &appSettings, modePicker, accentButtons, tile, previewLine, primary] {
         const AppearanceMode mode = design::currentAppearance(appSettings);
         const AccentChoice accent = design::currentAccent(appSettings);
         modePicker->setValue(design::rawValue(mode));
@@ -1214,7 +1244,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         // The style sheet fills both with the accent in effect.
         ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
         ui::setStyleRole(primary, QStringLiteral("accent-preview-button"));
-        previewLine->setText(modeLabel(mode) + QStringLiteral(" · ") + accentLabel(accent));
+        previewLine->setText(appearanceModeLabel(mode) + QStringLiteral(" · ") + accentChoiceLabel(accent));
     });
     return section;
 }
