@@ -12,7 +12,8 @@
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
-#include "support/PrivateFolders.h"
+#include "support/EndProcess.h"
+#include "support/SignedInEnvironment.h"
 #include "support/SoundServer.h"
 
 #include <QCoreApplication>
@@ -164,17 +165,6 @@ void spinFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 // One state measured: the application, parecord and the bare window, all
 // running through the same 60 s.
 struct Measurement {
@@ -205,14 +195,8 @@ Measurement measureState(bool dictationOn)
     const auto account = service.seededAccount();
     const AuthResponse tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
 
-    QProcessEnvironment environment
-        = test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(dir.path()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-    environment.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-    environment.insert(
-        QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+    const QProcessEnvironment environment
+        = bench::signedInEnvironment(QDir(dir.path()), service.baseUrl(), tokens, QStringLiteral("xcb"));
     QProcess application;
     application.setProcessEnvironment(environment);
     const QString log = dir.filePath(QStringLiteral("application.log"));
@@ -236,9 +220,9 @@ Measurement measureState(bool dictationOn)
             QStringLiteral("/dev/null") });
 
     const auto cleanUp = [&] {
-        stop(application);
-        stop(bareWindow);
-        stop(parecord);
+        test::endProcess(application);
+        test::endProcess(bareWindow);
+        test::endProcess(parecord);
     };
     if (!application.waitForStarted(10000) || !bareWindow.waitForStarted(10000) || !parecord.waitForStarted(10000)) {
         result.failure = "the application, the bare window or parecord did not start";
@@ -293,9 +277,27 @@ const Measurement& measurementOf(bool dictationOn)
     return found->second;
 }
 
-enum class Figure { cpu, wakeUps, mainThreadWakeUps };
+// One figure of a state: what it reads of a process, its unit, and its goal
+// (a ratio beside parecord; a margin above the bare window, whose figures
+// are near nothing).
+struct Figure {
+    const char* name;
+    double ProcessCost::*value;
+    const char* unit;
+    bool besideParecordWhenOn; // with dictation on, the warm stream's cost is parecord's
+    double goalBesideParecord;
+    double marginOn;
+    double marginOff;
+};
 
-void IdleCost(benchmark::State& state, bool dictationOn, Figure figure)
+const Figure kFigures[] = {
+    { "CPU", &ProcessCost::cpuSecondsPerMinute, "CPU s a minute", true, 1.15, 0, 0.15 },
+    { "WakeUps", &ProcessCost::wakeUpsPerSecond, "wake-ups a second", true, 1.15, 0, 1.0 },
+    { "MainThreadWakeUps", &ProcessCost::mainThreadWakeUpsPerSecond, "main-thread wake-ups a second", false, 0, 2.0,
+        1.0 },
+};
+
+void IdleCost(benchmark::State& state, bool dictationOn, const Figure& figure)
 {
     const Measurement& measurement = measurementOf(dictationOn);
     if (!measurement.failure.empty()) {
@@ -303,46 +305,23 @@ void IdleCost(benchmark::State& state, bool dictationOn, Figure figure)
         return;
     }
     for (auto _ : state) { }
-    // With dictation on, the warm stream is the microphone's: parecord's
-    // cost; otherwise the bare window's, which is near nothing, so the goal
-    // is a margin above it.
-    const ProcessCost& ours = measurement.application;
-    const bool besideParecord = dictationOn && figure != Figure::mainThreadWakeUps;
+    const bool besideParecord = dictationOn && figure.besideParecordWhenOn;
     const ProcessCost& reference = besideParecord ? measurement.parecord : measurement.bareWindow;
-    const std::string referenceName = besideParecord ? "a bare parecord of the microphone" : "a bare Qt window";
-    switch (figure) {
-    case Figure::cpu:
-        bench::reportFigure(state, ours.cpuSecondsPerMinute, reference.cpuSecondsPerMinute, "CPU s a minute",
-            referenceName, bench::Better::lower);
-        if (besideParecord)
-            bench::setGoal(state, 1.15);
-        else
-            bench::setGoalMargin(state, 0.15);
-        break;
-    case Figure::wakeUps:
-        bench::reportFigure(state, ours.wakeUpsPerSecond, reference.wakeUpsPerSecond, "wake-ups a second",
-            referenceName, bench::Better::lower);
-        if (besideParecord)
-            bench::setGoal(state, 1.15);
-        else
-            bench::setGoalMargin(state, 1.0);
-        break;
-    case Figure::mainThreadWakeUps:
-        bench::reportFigure(state, ours.mainThreadWakeUpsPerSecond, reference.mainThreadWakeUpsPerSecond,
-            "main-thread wake-ups a second", referenceName, bench::Better::lower);
-        bench::setGoalMargin(state, dictationOn ? 2.0 : 1.0);
-        break;
-    }
+    bench::reportFigure(state, measurement.application.*figure.value, reference.*figure.value, figure.unit,
+        besideParecord ? "a bare parecord of the microphone" : "a bare Qt window", bench::Better::lower);
+    if (besideParecord)
+        bench::setGoal(state, figure.goalBesideParecord);
+    else
+        bench::setGoalMargin(state, dictationOn ? figure.marginOn : figure.marginOff);
 }
 
 // Registered by name: "IdleCost/DictationOn/WakeUps" and so on.
 const bool registered = [] {
     for (const bool on : { true, false }) {
-        for (const auto& [figure, name] : { std::pair { Figure::cpu, "CPU" }, std::pair { Figure::wakeUps, "WakeUps" },
-                 std::pair { Figure::mainThreadWakeUps, "MainThreadWakeUps" } }) {
-            const std::string full = std::string("IdleCost/") + (on ? "DictationOn/" : "DictationOff/") + name;
+        for (const Figure& figure : kFigures) {
+            const std::string full = std::string("IdleCost/") + (on ? "DictationOn/" : "DictationOff/") + figure.name;
             benchmark::RegisterBenchmark(
-                full.c_str(), [on, figure = figure](benchmark::State& state) { IdleCost(state, on, figure); })
+                full.c_str(), [on, &figure](benchmark::State& state) { IdleCost(state, on, figure); })
                 ->Iterations(1)
                 ->Repetitions(1)
                 ->Unit(benchmark::kSecond)

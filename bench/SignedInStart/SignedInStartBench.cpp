@@ -19,7 +19,7 @@
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
-#include "support/PrivateFolders.h"
+#include "support/SignedInEnvironment.h"
 #include "support/WindowWatcher.h"
 
 #include <QCoreApplication>
@@ -103,13 +103,8 @@ public:
             result.failure = !home.isValid() ? "no private folder" : "no X display with DAMAGE";
             return result;
         }
-        QProcessEnvironment env = test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("VELL_API_BASE_URL"), m_service.baseUrl().toString());
-        env.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(m_tokens.accessToken));
-        env.insert(
-            QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(m_tokens.refreshToken.value_or("")));
+        const QProcessEnvironment env
+            = bench::signedInEnvironment(QDir(home.path()), m_service.baseUrl(), m_tokens, QStringLiteral("xcb"));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setStandardOutputFile(QProcess::nullDevice());

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
             return;
         QStringList lines;
         const QJsonArray list = QJsonDocument::fromJson(inbox).object().value(QStringLiteral("rows")).toArray();
-        for (const QJsonValue& row : list) {
+        for (const auto& row : list) {
             const QJsonObject fields = row.toObject();
             lines << fields.value(QStringLiteral("title")).toString() + QStringLiteral("  ·  ")
                     + fields.value(QStringLiteral("source_label")).toString();
