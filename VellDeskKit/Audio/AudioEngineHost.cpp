@@ -449,7 +449,15 @@ QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
         feed.setLeaseHeld(true);
         return made;
     });
-    auto lease = co_await leased.next();
+    std::optional<Lease> lease;
+    try {
+        lease = co_await leased.next();
+    } catch (...) {
+        // Not handed out: the next request may have the microphone.
+        if (alive)
+            m_activeLease.reset();
+        throw;
+    }
     if (!alive || !lease)
         throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
     lease->nativeInputFormat = m_nativeInputFormat;
