@@ -100,9 +100,11 @@ struct AudioEngineHost::Feed {
         setLeaseHeld(false);
     }
 
-    // A quarter of a second: the executor wakes four times a second while
-    // the microphone is only kept warm.
-    static constexpr double kGatheredSeconds = 0.25;
+    // The pre-roll's length: the executor wakes twice a second while the
+    // microphone is only kept warm (where the server sends the tap's
+    // fragment as asked, as PipeWire does, the server's thread itself wakes
+    // only some 23 times a second at 48 kHz).
+    static constexpr double kGatheredSeconds = 0.5;
 
     struct Waiting {
         PCMBuffer buffer;
