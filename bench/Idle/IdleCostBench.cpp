@@ -102,8 +102,10 @@ struct ProcessCost {
     double cpuSecondsPerMinute = 0;
     double wakeUpsPerSecond = 0; // every thread
     double mainThreadWakeUpsPerSecond = 0;
-    // Per thread (by name, several of one name summed): wake-ups a second.
+    // Per thread (by name, several of one name summed): wake-ups a second,
+    // and CPU seconds a minute.
     std::map<std::string, double> threads;
+    std::map<std::string, double> threadCpu;
 };
 
 ProcessCost costBetween(const ProcessSample& before, const ProcessSample& after, double seconds)
@@ -117,7 +119,12 @@ ProcessCost costBetween(const ProcessSample& before, const ProcessSample& after,
         cost.wakeUpsPerSecond += woke;
         if (tid == after.mainThread)
             cost.mainThreadWakeUpsPerSecond = woke;
-        cost.threads[after.threadNames.at(tid) + (tid == after.mainThread ? " (main)" : "")] += woke;
+        const std::string name = after.threadNames.at(tid) + (tid == after.mainThread ? " (main)" : "");
+        cost.threads[name] += woke;
+        const auto cpuBefore = before.threadCpu.find(tid);
+        cost.threadCpu[name]
+            += (after.threadCpu.at(tid) - (cpuBefore == before.threadCpu.end() ? 0 : cpuBefore->second)) * 60.0
+            / seconds;
     }
     return cost;
 }
@@ -130,7 +137,8 @@ void printThreads(const char* what, const ProcessCost& cost)
     std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, woke] : threads)
         if (woke > 0)
-            std::fprintf(stderr, "    %-20s %8.2f a second\n", name.c_str(), woke);
+            std::fprintf(
+                stderr, "    %-20s %8.2f a second, %.3f CPU-s a minute\n", name.c_str(), woke, cost.threadCpu.at(name));
 }
 
 // The default source's rate and channels, from the sound server.
