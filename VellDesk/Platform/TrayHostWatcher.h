@@ -2,9 +2,9 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <memory>
 
 class QDBusServiceWatcher;
-class QTimer;
 
 namespace vell {
 
@@ -37,14 +37,18 @@ private:
     bool statusNotifierHostPresent() const;
     bool xembedTrayPresent();
     void check();
-    // The timer's look: an XEmbed tray only, which announces itself to no
-    // one; a host on the bus is followed by its signals.
-    void pollXembedTray();
+    // A look at the XEmbed tray only, when one announced itself; a host on
+    // the bus is followed by its signals.
+    void checkXembedTray();
+    void startXembedWatch();
+    void stopXembedWatch();
     void hostFound();
+
+    class ManagerFilter;
 
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
-    QTimer* m_poll = nullptr;
+    std::unique_ptr<ManagerFilter> m_managerFilter;
     // The X screen's tray selection, once looked up.
     unsigned long m_selection = 0;
     bool m_watching = false;

@@ -21,6 +21,131 @@ ProcessWide<std::shared_ptr<AudioDeviceBackend>>& sharedBackend()
 
 } // namespace
 
+struct AudioEngineHost::Feed {
+    explicit Feed(AudioFormat output, SerialQueue& queue)
+        : executor(queue)
+        , outputFormat(output)
+    {
+    }
+
+    // On the server's thread: keeps a copy of the block for the executor.
+    // While no lease is held the executor is woken once per gathered stretch
+    // (the pre-roll may lag behind by that much: every job takes in what
+    // waits first, so a lease's snapshot still ends with the newest block);
+    // while one is held, for every block, so the lease's audio is not
+    // delayed.
+    void handOver(const PCMBuffer& buffer, std::uint64_t ofGeneration)
+    {
+        auto copy = copyPCMBuffer(buffer);
+        if (!copy)
+            return;
+        bool wake = false;
+        {
+            const std::lock_guard lock(waitingMutex);
+            waitingSeconds += double(copy->frameLength()) / copy->format().sampleRate;
+            waiting.push_back({ std::move(*copy), ofGeneration });
+            wake = !drainPosted && (leaseHeld || waitingSeconds >= kGatheredSeconds);
+            drainPosted = drainPosted || wake;
+        }
+        if (wake)
+            executor.post([this] { takeInWaiting(); });
+    }
+
+    // On the executor: delivers every block handed over so far, in order.
+    void takeInWaiting()
+    {
+        std::vector<Waiting> blocks;
+        {
+            const std::lock_guard lock(waitingMutex);
+            blocks.swap(waiting);
+            waitingSeconds = 0;
+            drainPosted = false;
+        }
+        for (const Waiting& block : blocks)
+            deliver(block.buffer, block.generation);
+    }
+
+    // Whether blocks wake the executor one by one; taken in order with them.
+    void setLeaseHeld(bool held)
+    {
+        const std::lock_guard lock(waitingMutex);
+        leaseHeld = held;
+    }
+
+    // Converts a block of the current stream, keeps it and hands it to the
+    // lease.
+    void deliver(const PCMBuffer& buffer, std::uint64_t ofGeneration)
+    {
+        if (ofGeneration != generation || !resampler)
+            return;
+        auto converted = resampler->resample(buffer);
+        const std::uint64_t inBefore = std::exchange(framesIn, framesIn + buffer.frameLength());
+        if (!converted || converted->frameLength() == 0)
+            return;
+        const std::uint64_t outBefore = std::exchange(framesOut, framesOut + converted->frameLength());
+        converted->setCaptureTime(convertedCaptureTime(
+            buffer.captureTime(), inBefore, buffer.format().sampleRate, outBefore, converted->format().sampleRate));
+        preRoll.append(*converted);
+        if (lease && live)
+            live->yield(std::move(*converted));
+    }
+
+    // Ends the lease's stream (with `failure`, when given).
+    void endLease(std::exception_ptr failure = {})
+    {
+        if (live)
+            live->finish(std::move(failure));
+        live.reset();
+        lease.reset();
+        setLeaseHeld(false);
+    }
+
+    // The pre-roll's length: the executor wakes twice a second while the
+    // microphone is only kept warm (where the server sends the tap's
+    // fragment as asked, as PipeWire does, the server's thread itself wakes
+    // only some 23 times a second at 48 kHz).
+    static constexpr double kGatheredSeconds = 0.5;
+
+    struct Waiting {
+        PCMBuffer buffer;
+        std::uint64_t generation;
+    };
+    SerialQueue& executor;
+    std::mutex waitingMutex;
+    std::vector<Waiting> waiting;
+    double waitingSeconds = 0;
+    bool drainPosted = false;
+    bool leaseHeld = false;
+
+    const AudioFormat outputFormat;
+    PCMRingBuffer preRoll { preRollFrames };
+    std::shared_ptr<PCMResampler> resampler;
+    // Frames into and out of the resampler since the stream opened: how the
+    // converted buffers' capture times follow the server's.
+    std::uint64_t framesIn = 0;
+    std::uint64_t framesOut = 0;
+    // The stream whose blocks are converted; blocks of an earlier one are
+    // dropped.
+    std::uint64_t generation = 0;
+    std::optional<Uuid> lease;
+    std::optional<AudioBufferContinuation> live;
+};
+
+template <class T> AsyncStream<T> AudioEngineHost::onExecutor(std::function<T(Feed&)> job)
+{
+    auto made = makeStream<T>(BufferingPolicy::unbounded());
+    // The feed outlives every job: the host ends its executor first.
+    m_executor->post([job = std::move(job), continuation = made.second, feed = m_feed.get()] {
+        try {
+            feed->takeInWaiting();
+            continuation.yield(job(*feed));
+        } catch (...) {
+            continuation.finish(std::current_exception());
+        }
+    });
+    return std::move(made.first);
+}
+
 // Held by the operation whose turn it is; passes the turn on when dropped.
 class AudioEngineHost::Turn final {
 public:
@@ -50,15 +175,30 @@ AudioEngineHost::AudioEngineHost(std::shared_ptr<AudioDeviceBackend> backend, QO
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_outputFormat(*AudioFormat::planarFloat(16000, 1))
+    , m_executor(std::make_unique<SerialQueue>("vell-mic-host"))
+    , m_feed(std::make_unique<Feed>(m_outputFormat, *m_executor))
 {
 }
 
 AudioEngineHost::~AudioEngineHost()
 {
     m_configChangeObserver.reset();
+    // No block comes once the stream is closed; the executor then runs what
+    // it was handed and ends, before the feed goes.
     closeStream();
-    if (m_liveContinuation)
-        m_liveContinuation->finish();
+    m_executor.reset();
+    m_feed->endLease();
+}
+
+std::uint32_t AudioEngineHost::preRollFrameCount() const
+{
+    return m_feed->preRoll.totalFrames();
+}
+
+QCoro::Task<void> AudioEngineHost::caughtUp()
+{
+    auto done = onExecutor<bool>([](Feed&) { return true; });
+    co_await done.next();
 }
 
 AudioEngineHost& AudioEngineHost::shared()
@@ -124,29 +264,38 @@ QCoro::Task<void> AudioEngineHost::preWarm()
         = native ? PCMResampler::create(*native, m_outputFormat.channelCount, m_outputFormat.sampleRate) : nullptr;
     if (!resampler)
         throw AudioCaptureError(AudioCaptureError::Kind::invalidFormat);
-    m_resampler = std::move(resampler);
-    m_framesIn = 0;
-    m_framesOut = 0;
     m_nativeInputFormat = native;
 
-    // A fresh queue from the audio thread for the new stream; the old one's
-    // pump ends with it.
+    // The old stream ends before the executor starts on the new one: what it
+    // handed over still goes to the pre-roll, and nothing of it follows.
     closeStream();
     const std::uint64_t generation = ++m_generation;
-    auto [tapStream, tapEnd] = makeAudioBufferStream();
-    // A plain copy: lambdas cannot capture a structured binding in C++20.
-    auto tapContinuation = tapEnd;
-    m_tapContinuation = tapContinuation;
+    m_resampler = std::move(resampler);
+    {
+        std::shared_ptr<PCMResampler> converter = m_resampler;
+        auto started = onExecutor<bool>([converter, generation](Feed& feed) {
+            feed.resampler = converter;
+            feed.framesIn = 0;
+            feed.framesOut = 0;
+            feed.generation = generation;
+            return true;
+        });
+        co_await started.next();
+        if (!alive)
+            co_return;
+    }
 
     AudioDeviceStreamRequest request;
     request.sampleRate = input.sampleRate;
     request.channelCount = input.channelCount;
     request.framesPerBuffer = tapBufferSize;
-    request.onBuffer = [tapContinuation](const PCMBuffer& buffer) {
-        // The server may reuse its buffer: hand on a copy, or nothing.
-        if (auto copy = copyPCMBuffer(buffer))
-            tapContinuation.yield(std::move(*copy));
-    };
+    // Blocks as long as the tap's: the server's smaller packets are gathered
+    // on its thread, and handed on once per tap buffer.
+    request.framesPerDelivery = tapBufferSize;
+    // The stream calls this until it is closed, and the host closes it before
+    // it ends its executor.
+    request.onBuffer
+        = [feed = m_feed.get(), generation](const PCMBuffer& buffer) { feed->handOver(buffer, generation); };
     // The stream calls this from inside itself: the host looks at it on a
     // later turn of the loop (a call that finds the host gone is dropped).
     request.onEnded = [this] {
@@ -168,7 +317,6 @@ QCoro::Task<void> AudioEngineHost::preWarm()
         }
         throw;
     }
-    pump(std::move(tapStream), generation);
     installConfigurationObserver();
     qCInfo(loggers::audioEngineHost(), "[Host] Engine started");
     // Opened again during a rest (a device change): it rests too.
@@ -200,34 +348,11 @@ void AudioEngineHost::closeStream()
 {
     m_stream.reset();
     m_corked = false;
-    m_tapContinuation.finish();
-    m_tapContinuation = {};
-}
-
-QCoro::Task<void> AudioEngineHost::pump(AudioBufferStream stream, std::uint64_t generation)
-{
-    auto alive = m_lifetime.alive();
-    while (auto buffer = co_await stream.next()) {
-        if (!alive || generation != m_generation)
-            co_return;
-        deliver(*buffer);
-    }
-}
-
-void AudioEngineHost::deliver(const PCMBuffer& buffer)
-{
-    if (!m_resampler)
-        return;
-    auto converted = m_resampler->resample(buffer);
-    const std::uint64_t inBefore = std::exchange(m_framesIn, m_framesIn + buffer.frameLength());
-    if (!converted || converted->frameLength() == 0)
-        return;
-    const std::uint64_t outBefore = std::exchange(m_framesOut, m_framesOut + converted->frameLength());
-    converted->setCaptureTime(convertedCaptureTime(
-        buffer.captureTime(), inBefore, buffer.format().sampleRate, outBefore, converted->format().sampleRate));
-    m_preRoll.append(*converted);
-    if (m_activeLease && m_liveContinuation)
-        m_liveContinuation->yield(*converted);
+    // What the closed stream handed over is converted first.
+    m_executor->post([feed = m_feed.get()] {
+        feed->takeInWaiting();
+        feed->resampler.reset();
+    });
 }
 
 QCoro::Task<void> AudioEngineHost::handleConfigurationChange()
@@ -253,12 +378,16 @@ QCoro::Task<void> AudioEngineHost::handleConfigurationChange()
     // open a new one, so a lease taken after it receives live audio. A held
     // lease has everything delivered so far, then the loss.
     qCWarning(loggers::audioEngineHost(), "[Host] Input stream lost — the engine is cold until the next pre-warm");
-    if (m_liveContinuation)
-        m_liveContinuation->finish(AudioDeviceError::inputLost(QStringLiteral("microphone input ended")));
-    m_liveContinuation.reset();
-    m_activeLease.reset();
     closeStream();
+    m_activeLease.reset();
     m_preWarmed = false;
+    auto ended = onExecutor<bool>([](Feed& feed) {
+        feed.endLease(AudioDeviceError::inputLost(QStringLiteral("microphone input ended")));
+        return true;
+    });
+    co_await ended.next();
+    if (!alive)
+        co_return;
     Q_EMIT inputLost();
     Q_EMIT stateChanged();
 }
@@ -271,14 +400,19 @@ QCoro::Task<void> AudioEngineHost::shutdown()
         co_return;
     m_configChangeObserver.reset();
     closeStream();
-    m_preRoll.clear();
-    if (m_liveContinuation)
-        m_liveContinuation->finish();
-    m_liveContinuation.reset();
     m_activeLease.reset();
     m_nativeInputFormat.reset();
+    m_preWarmed = false;
+    auto stopped = onExecutor<bool>([](Feed& feed) {
+        feed.preRoll.clear();
+        feed.endLease();
+        return true;
+    });
+    co_await stopped.next();
+    if (!alive)
+        co_return;
     qCInfo(loggers::audioEngineHost(), "[Host] Engine stopped");
-    setPreWarmed(false);
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
@@ -301,18 +435,35 @@ QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
             throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
         m_corked = false;
     }
-    // The snapshot and the live stream are set up in one step on the main
-    // thread, where buffers are delivered: none is in both, none is missed.
-    Lease lease;
-    lease.id = Uuid::random();
-    lease.preRoll = m_preRoll.snapshot(preRollFrames);
-    auto [stream, continuation] = makeAudioBufferStream();
-    lease.buffers = std::move(stream);
-    lease.nativeInputFormat = m_nativeInputFormat;
-    lease.outputFormat = m_outputFormat;
-    m_activeLease = lease.id;
-    m_liveContinuation = continuation;
-    co_return lease;
+    // The snapshot and the live stream are set up in one job on the
+    // executor, where blocks are delivered: none is in both, none is missed.
+    const Uuid id = Uuid::random();
+    m_activeLease = id;
+    auto leased = onExecutor<Lease>([id](Feed& feed) {
+        Lease made;
+        made.id = id;
+        made.preRoll = feed.preRoll.snapshot(preRollFrames);
+        auto stream = makeAudioBufferStream();
+        made.buffers = std::move(stream.first);
+        made.outputFormat = feed.outputFormat;
+        feed.lease = id;
+        feed.live = stream.second;
+        feed.setLeaseHeld(true);
+        return made;
+    });
+    std::optional<Lease> lease;
+    try {
+        lease = co_await leased.next();
+    } catch (...) {
+        // Not handed out: the next request may have the microphone.
+        if (alive)
+            m_activeLease.reset();
+        throw;
+    }
+    if (!alive || !lease)
+        throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
+    lease->nativeInputFormat = m_nativeInputFormat;
+    co_return std::move(*lease);
 }
 
 QCoro::Task<void> AudioEngineHost::setResting(bool resting)
@@ -337,7 +488,13 @@ QCoro::Task<void> AudioEngineHost::setResting(bool resting)
         co_return;
     m_corked = cork;
     // What is held from before the rest does not lead into what follows it.
-    m_preRoll.clear();
+    auto cleared = onExecutor<bool>([](Feed& feed) {
+        feed.preRoll.clear();
+        return true;
+    });
+    co_await cleared.next();
+    if (!alive)
+        co_return;
     qCInfo(loggers::audioEngineHost(), "[Host] Warm input %s", cork ? "resting" : "flowing again");
 }
 
@@ -347,10 +504,12 @@ QCoro::Task<void> AudioEngineHost::releaseLease(Uuid id)
     auto turn = co_await takeTurn();
     if (!alive || !m_activeLease || *m_activeLease != id)
         co_return;
-    if (m_liveContinuation)
-        m_liveContinuation->finish();
-    m_liveContinuation.reset();
     m_activeLease.reset();
+    auto released = onExecutor<bool>([](Feed& feed) {
+        feed.endLease();
+        return true;
+    });
+    co_await released.next();
 }
 
 } // namespace vell

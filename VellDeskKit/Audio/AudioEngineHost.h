@@ -7,12 +7,14 @@
 #include "Audio/PCMResampler.h"
 #include "Audio/PCMRingBuffer.h"
 #include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/Async/SerialQueue.h"
 #include "Foundation/Json/Uuid.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,10 +28,18 @@ namespace vell {
 // buffer until it is released. One lease at a time. Each buffer keeps the
 // time its first frame was captured, as the server timed it.
 //
-// An actor on the main thread: every operation runs alone, callers wait.
-// Recorded blocks travel from the audio thread to the host in arrival order
-// through one queue, and are converted, kept and handed out on the main
-// thread. Signals are emitted on the main thread.
+// An actor: every operation runs alone, callers wait. Its operations are
+// called and answer on the main thread; the audio itself never goes there
+// while no lease is held. Recorded blocks travel from the audio thread in
+// arrival order to the host's own executor, a thread that converts them,
+// keeps the pre-roll and feeds the lease; it is woken a few times a second
+// while the microphone is only kept warm, and for every block while a lease
+// is held. The operations that touch the
+// pre-roll or the lease (taking and ending a lease, a rest, a shutdown) run
+// on that executor too, in order with the blocks: no buffer is both in a
+// lease's pre-roll and on its stream, and none is missed. The main thread is
+// woken only by a held lease's stream. Signals are emitted on the main
+// thread.
 class AudioEngineHost final : public QObject {
     Q_OBJECT
 public:
@@ -80,7 +90,10 @@ public:
     bool isPreWarmed() const { return m_preWarmed; }
     const AudioFormat& outputFormat() const { return m_outputFormat; }
     // Frames now held as pre-roll.
-    std::uint32_t preRollFrameCount() const { return m_preRoll.totalFrames(); }
+    std::uint32_t preRollFrameCount() const;
+    // Returns once every block the server handed over before the call has
+    // been converted, kept and handed to the lease.
+    QCoro::Task<void> caughtUp();
 
 Q_SIGNALS:
     // `isPreWarmed()` changed.
@@ -95,30 +108,33 @@ private:
     QCoro::Task<Turn> takeTurn();
     void passTurn();
 
+    // What the executor owns: the converter, the pre-roll and the lease's
+    // producer end.
+    struct Feed;
+    // Runs `job` on the executor after every block handed to it before; the
+    // stream answers with its result (or its exception) on the main thread.
+    template <class T> AsyncStream<T> onExecutor(std::function<T(Feed&)> job);
+
     void installConfigurationObserver();
     void closeStream();
     void setPreWarmed(bool preWarmed);
-    QCoro::Task<void> pump(AudioBufferStream stream, std::uint64_t generation);
-    void deliver(const PCMBuffer& buffer);
 
     std::shared_ptr<AudioDeviceBackend> m_backend;
-    PCMRingBuffer m_preRoll { preRollFrames };
     AudioFormat m_outputFormat;
     std::optional<AudioFormat> m_nativeInputFormat;
-    std::unique_ptr<PCMResampler> m_resampler;
-    // Frames into and out of the resampler since the stream opened: how the
-    // converted buffers' capture times follow the server's.
-    std::uint64_t m_framesIn = 0;
-    std::uint64_t m_framesOut = 0;
+    // The current stream's converter, which the executor shares.
+    std::shared_ptr<PCMResampler> m_resampler;
+    std::unique_ptr<SerialQueue> m_executor;
+    std::unique_ptr<Feed> m_feed;
     std::unique_ptr<AudioDeviceStream> m_stream;
-    AudioBufferContinuation m_tapContinuation; // audio thread to host
     std::uint64_t m_generation = 0; // of the current stream
     bool m_preWarmed = false;
     // Asked to rest, and whether the current stream is corked for it.
     bool m_resting = false;
     bool m_corked = false;
+    // The lease held, as the main thread knows it (the executor keeps its
+    // producer end).
     std::optional<Uuid> m_activeLease;
-    std::optional<AudioBufferContinuation> m_liveContinuation;
     std::optional<AudioDeviceSubscription> m_configChangeObserver;
 
     bool m_busy = false;

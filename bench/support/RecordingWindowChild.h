@@ -17,6 +17,7 @@
 #include "support/FakeService.h"
 #include "support/PrivateFolders.h"
 #include "support/RecordingCpu.h"
+#include "support/SignedInEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,14 +80,7 @@ inline int recordInWindow(int settleMs, const std::function<void()>& whileRecord
 inline QString startWindowChild(QProcess& application, const QString& folder, const test::DevService& service,
     const AuthResponse& tokens, const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"))
 {
-    QProcessEnvironment environment = test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(folder));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    environment.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-    environment.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-    environment.insert(
-        QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
-    application.setProcessEnvironment(environment);
+    application.setProcessEnvironment(signedInEnvironment(QDir(folder), service.baseUrl(), tokens, platform));
     const QString log = QDir(folder).filePath(QStringLiteral("application.log"));
     application.setStandardErrorFile(log);
     application.start(

@@ -7,8 +7,14 @@
 #include "support/AwaitTask.h"
 #include "support/RecordingCrashBackend.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vell;
 
@@ -17,6 +23,19 @@ namespace {
 QCoro::Task<std::optional<PCMBuffer>> nextBuffer(AudioBufferStream stream)
 {
     co_return co_await stream.next();
+}
+
+// Runs the main loop until `done` holds; false when it does not within the time.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class EngineHostTest : public ::testing::Test {
@@ -30,10 +49,12 @@ protected:
         stream->push(test::sineBuffer(48000, 2, 2048, 300, offset));
         m_frame += 2048;
     }
+    // Blocks, then a wait until the host's executor has taken them in.
     void pushBlocks(int n)
     {
         for (int i = 0; i < n; ++i)
             pushBlock();
+        test::awaitTask(m_host.caughtUp());
         VirtualClock::drainEvents();
     }
     AudioCaptureError::Kind leaseError()
@@ -127,6 +148,8 @@ TEST_F(EngineHostTest, LostStreamEndsTheLeaseAndTheNextPreWarmRestarts)
         EXPECT_EQ(lost.count(), 0);
         m_backend->lastStream()->end();
         VirtualClock::drainEvents();
+        test::awaitTask(m_host.caughtUp());
+        VirtualClock::drainEvents();
         EXPECT_FALSE(m_host.isPreWarmed());
         EXPECT_EQ(lost.count(), 1);
         EXPECT_EQ(changed.count(), 2);
@@ -183,7 +206,7 @@ TEST_F(EngineHostTest, BuffersKeepTheTimeTheServerCapturedThem)
             block.setCaptureTime(blockAt(m_frame));
         m_backend->lastStream()->push(block);
         m_frame += 2048;
-        VirtualClock::drainEvents();
+        test::awaitTask(m_host.caughtUp());
     };
     for (int i = 0; i < 6; ++i)
         pushTimed(true);
@@ -237,7 +260,7 @@ TEST_F(EngineHostTest, ARestCorksTheWarmInputUntilItEndsOrALeaseIsTaken)
     EXPECT_FALSE(m_host.isResting());
     test::awaitTask(m_host.setResting(true));
     EXPECT_FALSE(m_backend->lastStream()->corked());
-    pushBlock();
+    pushBlocks(1);
     const auto live = test::awaitTask(nextBuffer(std::move(lease.buffers)));
     EXPECT_TRUE(live.has_value()) << "the dictation lost its audio to the rest";
 
@@ -246,4 +269,86 @@ TEST_F(EngineHostTest, ARestCorksTheWarmInputUntilItEndsOrALeaseIsTaken)
     m_backend->lastStream()->failCork = true;
     test::awaitTask(m_host.setResting(true));
     EXPECT_FALSE(m_backend->lastStream()->corked());
+}
+
+// The server's thread hands blocks over while the main thread takes and
+// releases leases, as dictations start and stop during a day in the tray.
+// Every sample is its frame's number (16 kHz mono in, so the converter copies
+// it unchanged): each lease's pre-roll and live audio together must count on
+// without a gap or a repeat, and once the blocks stop, the pre-roll must end
+// with the last frame handed over.
+TEST_F(EngineHostTest, LeasesTakenWhileBlocksArriveMissAndDoubleNothing)
+{
+    m_backend->input = AudioDeviceInfo { "mic", "Microphone", 16000, 1, "usb", "alsa", "sound" };
+    test::awaitTask(m_host.preWarm());
+    auto* stream = m_backend->lastStream();
+    ASSERT_NE(stream, nullptr);
+
+    constexpr std::uint32_t kBlockFrames = 160;
+    constexpr int kLeases = 40;
+    std::atomic<bool> stop { false };
+    std::atomic<std::uint64_t> handedOver { 0 };
+    std::thread server([&] {
+        std::uint64_t frame = 0;
+        while (!stop.load()) {
+            const std::uint64_t first = frame;
+            stream->push(test::makeBuffer(
+                16000, 1, kBlockFrames, [first](std::uint32_t, std::uint32_t f) { return double(first + f); }));
+            frame += kBlockFrames;
+            handedOver.store(frame);
+            // About ten times the server's pace: leases begin and end between
+            // blocks, and between a block's hand-over and its conversion.
+            std::this_thread::sleep_for(std::chrono::microseconds(1000));
+        }
+    });
+    // Stopped and joined however the test ends.
+    const auto joined = qScopeGuard([&] {
+        stop.store(true);
+        if (server.joinable())
+            server.join();
+    });
+
+    const auto countsOn = [](const std::vector<PCMBuffer>& buffers, std::uint64_t& last) {
+        for (const PCMBuffer& buffer : buffers) {
+            for (float sample : test::channelSamples(buffer)) {
+                if (std::uint64_t(sample) != last + 1)
+                    return ::testing::AssertionFailure() << "frame " << std::uint64_t(sample) << " after " << last;
+                last = std::uint64_t(sample);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    std::uint64_t liveFrames = 0;
+    for (int i = 0; i < kLeases; ++i) {
+        SCOPED_TRACE(i);
+        // Some blocks between leases, so each pre-roll has audio to hand out.
+        const std::uint64_t before = handedOver.load();
+        ASSERT_TRUE(spinUntil([&] { return handedOver.load() >= before + 3 * kBlockFrames; }, 10000));
+        auto lease = test::awaitTask(m_host.acquireLease());
+        ASSERT_FALSE(lease.preRoll.empty());
+        std::vector<PCMBuffer> all = lease.preRoll;
+        // Held across a few blocks, or released at once.
+        if (i % 2 == 0) {
+            const std::uint64_t at = handedOver.load();
+            ASSERT_TRUE(spinUntil([&] { return handedOver.load() >= at + 2 * kBlockFrames; }, 10000));
+        }
+        test::awaitTask(m_host.releaseLease(lease.id));
+        // Released: everything live is in the stream, and it has ended.
+        while (auto buffer = lease.buffers.tryNext()) {
+            liveFrames += buffer->frameLength();
+            all.push_back(*buffer);
+        }
+        EXPECT_TRUE(lease.buffers.isFinished());
+        std::uint64_t last = std::uint64_t(test::channelSamples(all.front()).front()) - 1;
+        ASSERT_TRUE(countsOn(all, last));
+    }
+    stop.store(true);
+    server.join();
+    EXPECT_GT(liveFrames, 0U) << "no lease received live audio";
+
+    test::awaitTask(m_host.caughtUp());
+    auto last = test::awaitTask(m_host.acquireLease());
+    ASSERT_FALSE(last.preRoll.empty());
+    const auto tail = test::channelSamples(last.preRoll.back());
+    EXPECT_EQ(std::uint64_t(tail.back()), handedOver.load() - 1) << "the newest blocks never reached the pre-roll";
 }

@@ -114,6 +114,24 @@ DevService::DevService(QObject* parent)
 
 DevService::~DevService() = default;
 
+void DevService::seedLibrary(int count)
+{
+    for (auto& [id, account] : m_accounts) {
+        if (m_seeded.email.compare(QString::fromStdString(account->user.email), Qt::CaseInsensitive) != 0)
+            continue;
+        static const RecordingType kinds[] = { RecordingType::meeting, RecordingType::note, RecordingType::reflection };
+        static const char* const topics[] = { "Weekly planning", "Customer call", "Idea for the onboarding",
+            "Design review", "Hiring sync", "Budget check-in", "Release retrospective" };
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        account->recordings.clear();
+        for (int i = 0; i < count; ++i) {
+            const QString title = QStringLiteral("%1 %2").arg(QString::fromLatin1(topics[i % 7])).arg(i + 1);
+            account->recordings.push_back(recording(
+                title, kinds[i % 3], RecordingStatus::ready, 60 + (i * 37) % 3600, now.addSecs(-3600 * (i + 1))));
+        }
+    }
+}
+
 DevService::Account& DevService::createAccount(
     const QString& email, std::optional<QString> password, const QString& region)
 {

@@ -49,6 +49,10 @@ public:
     std::optional<QUrl> lastSignInLink() const { return m_lastLink; }
     // The code the Telegram bot would tell the user for the newest pairing.
     std::optional<QString> lastTelegramCode() const { return m_lastTelegramCode; }
+    // Gives the seeded account a returning user's library in place of its
+    // few recordings: `count` finished ones (meetings, notes and reflections in
+    // turn, a few hours apart, the newest first), none still processing.
+    void seedLibrary(int count);
     // How long an uploaded recording stays processing before it is ready;
     // 0, the default, makes it ready at once.
     void setUploadProcessingMs(int ms) { m_uploadProcessingMs = ms; }

@@ -23,6 +23,18 @@ FakeXembedTray::FakeXembedTray(const QByteArray& display)
     m_opcode = XInternAtom(m_display, "_NET_SYSTEM_TRAY_OPCODE", False);
     XSetSelectionOwner(m_display, selection, m_window, CurrentTime);
     m_running = XGetSelectionOwner(m_display, selection) == m_window;
+    if (m_running) {
+        // As a tray manager announces itself to the clients on the screen.
+        XEvent manager {};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = RootWindow(m_display, screen);
+        manager.xclient.message_type = XInternAtom(m_display, "MANAGER", False);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = long(selection);
+        manager.xclient.data.l[2] = long(m_window);
+        XSendEvent(m_display, RootWindow(m_display, screen), False, StructureNotifyMask, &manager);
+    }
     XSync(m_display, False);
 }
 
