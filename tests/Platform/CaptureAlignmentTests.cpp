@@ -169,6 +169,38 @@ private:
     QProcess m_system;
 };
 
+// A two-channel dual capture of `backend`, started, its channels collected
+// until it stops.
+struct CollectingCapture {
+    explicit CollectingCapture(std::shared_ptr<AudioDeviceBackend> backend)
+        : capture(std::move(backend), AudioCaptureConfig::defaultConfig(), /*mixToMono=*/false)
+    {
+        test::awaitTask(capture.start());
+        collector.emplace(test::collectChannels(capture.audioBuffers(), collected));
+    }
+    // Plays `clicks` on the speakers, records until both channels have
+    // heard the train, and stops; false when a step never came.
+    bool recordTheTrain(const QString& clicks)
+    {
+        // Once the train has played, how much further both channels reach
+        // past its end: the cut may hold the microphone back for the system
+        // side by up to its wait, and a flush may come late.
+        const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
+        const test::TwoChannels& channels = *collected;
+        if (!test::TonePlayer::play(QString::fromLatin1(kClickSpeakers), clicks))
+            return false;
+        const std::size_t played = channels.microphone.size() + captureMargin;
+        if (!spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }))
+            return false;
+        test::awaitTask(capture.stop());
+        return spinUntil([&] { return channels.ended; });
+    }
+
+    DualAudioCapture capture;
+    std::shared_ptr<test::TwoChannels> collected = std::make_shared<test::TwoChannels>();
+    std::optional<QCoro::Task<void>> collector;
+};
+
 // Two parecords' offsets for one playing of the train; none when they did
 // not start, or heard too few clicks. On a busy machine they now and then
 // miss clicks: a train they did not hear whole is played to them again, up
@@ -208,17 +240,12 @@ std::optional<std::vector<double>> referenceOffsetsMs(const QString& folder, con
 TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
 {
     auto server = std::make_shared<PulseDeviceBackend>();
-    const AudioCaptureConfig config = AudioCaptureConfig::defaultConfig();
     // On a busy machine PipeWire's graph drops cycles of one stream and not
     // the other, so that clicks after the first drift apart, in two
     // parecords by hundreds of milliseconds over the train: there the later
     // clicks are held to what the parecords heard of them.
     const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
     constexpr double kWithinMs = 1.0;
-    // Once the train has played, how much further both channels of the
-    // capture reach past its end: the cut may hold the microphone back for
-    // the system side by up to its wait, and a flush may come late.
-    const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
     // How much later than the microphone the system side starts.
     const std::chrono::milliseconds systemStartDelays[]
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
@@ -236,20 +263,13 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
                 if (entry.message.contains(u"[Timing]") || entry.message.contains(u"[Dual]"))
                     std::printf("[ timing ] %s\n", qUtf8Printable(entry.message));
         });
-        auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone, kClickSpeakers);
-        DualAudioCapture capture(backend, config, /*mixToMono=*/false);
-        test::awaitTask(capture.start());
-        const auto collected = std::make_shared<test::TwoChannels>();
-        const test::TwoChannels& channels = *collected;
-        auto collector = test::collectChannels(capture.audioBuffers(), collected);
+        CollectingCapture run(
+            std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone, kClickSpeakers));
+        const test::TwoChannels& channels = *run.collected;
         // Both sides deliver and the system side has its place.
         ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
             << "the system side was never placed";
-        ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        const std::size_t played = channels.microphone.size() + captureMargin;
-        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
-        test::awaitTask(capture.stop());
-        ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
+        ASSERT_TRUE(run.recordTheTrain(m_clicks));
         // Both channels hold the whole recording, sample for sample.
         EXPECT_EQ(channels.microphone.size(), channels.system.size());
 
@@ -370,7 +390,6 @@ TEST_P(CaptureAlignmentSwitchTest, EveryClickAfterASwitchLiesWhereTheServerTimed
     const QString other = QString::fromLatin1(kOtherOutput);
     const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
     constexpr double kWithinMs = 1.0;
-    const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
     test::LogCapture logs;
     const auto tellTiming = qScopeGuard([&] {
         if (!HasFailure() && qEnvironmentVariableIsEmpty("VELLDESK_TEST_TELL_TIMING"))
@@ -386,13 +405,9 @@ TEST_P(CaptureAlignmentSwitchTest, EveryClickAfterASwitchLiesWhereTheServerTimed
 
     // The microphone hears the speakers; the system side follows the
     // server's default output, with the others in standby.
-    auto backend = std::make_shared<test::SlowOutputBackend>(
-        std::make_shared<PulseDeviceBackend>(), std::chrono::milliseconds(0), kClickMicrophone);
-    DualAudioCapture capture(backend, AudioCaptureConfig::defaultConfig(), /*mixToMono=*/false);
-    test::awaitTask(capture.start());
-    const auto collected = std::make_shared<test::TwoChannels>();
-    const test::TwoChannels& channels = *collected;
-    auto collector = test::collectChannels(capture.audioBuffers(), collected);
+    CollectingCapture run(std::make_shared<test::SlowOutputBackend>(
+        std::make_shared<PulseDeviceBackend>(), std::chrono::milliseconds(0), kClickMicrophone));
+    const test::TwoChannels& channels = *run.collected;
     ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
         << "the system side was never placed";
     // A second of recording, so that the standby streams run.
@@ -414,11 +429,7 @@ TEST_P(CaptureAlignmentSwitchTest, EveryClickAfterASwitchLiesWhereTheServerTimed
     const std::size_t switchedAt = channels.microphone.size();
     ASSERT_TRUE(recordFor(0.5));
 
-    ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-    const std::size_t played = channels.microphone.size() + captureMargin;
-    ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
-    test::awaitTask(capture.stop());
-    ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
+    ASSERT_TRUE(run.recordTheTrain(m_clicks));
     EXPECT_EQ(channels.microphone.size(), channels.system.size());
 
     // Only what came after the switch: the old output heard no clicks.
