@@ -60,7 +60,7 @@ int windowSwitchChild(const QStringList& arguments)
 {
     if (arguments.size() != 1)
         return 2;
-    const QString stopFile = arguments[0];
+    const QString& stopFile = arguments[0];
     return bench::recordInWindow(0, [&] { spinUntil([&] { return QFile::exists(stopFile); }, 120000); });
 }
 
