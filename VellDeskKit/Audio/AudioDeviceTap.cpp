@@ -39,6 +39,7 @@ std::optional<PCMBuffer> AudioDeviceTap::process(const PCMBuffer& buffer)
     if (const auto captured = convertedCaptureTime(
             buffer.captureTime(), inBefore, buffer.format().sampleRate, outBefore, converted->format().sampleRate))
         converted->setCaptureTime(captured);
+    converted->setCaptureRun(buffer.captureRun());
     m_slot.yield(*converted);
     return converted;
 }

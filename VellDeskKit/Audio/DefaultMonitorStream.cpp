@@ -67,6 +67,10 @@ struct DefaultMonitorStream::Gate {
     // When the frame after the last one handed on was captured, while the
     // active stream's blocks are timed (steady-clock seconds).
     std::optional<double> passedUpTo;
+    // The run of what passes (PCMBuffer::captureRun): a new one whenever
+    // the blocks handed on stop following on from the ones before (another
+    // stream takes over, the server moved the active one).
+    std::uint64_t run = 1;
     struct Recent {
         std::deque<PCMBuffer> blocks;
         std::uint64_t frames = 0;
@@ -85,6 +89,7 @@ struct DefaultMonitorStream::Gate {
                 keepRecent(generation, buffer);
                 return;
             }
+            buffer.setCaptureRun(run);
             if (holding) {
                 if (heldFrames + buffer.frameLength() <= maxHeldFrames) {
                     if (auto copy = copyPCMBuffer(buffer)) {
@@ -132,6 +137,7 @@ struct DefaultMonitorStream::Gate {
             if (generation != active)
                 return;
             holding = true;
+            ++run;
         }
         if (wake)
             wake();
@@ -168,6 +174,7 @@ struct DefaultMonitorStream::Gate {
         heldFrames = 0;
         released.clear();
         passedUpTo.reset();
+        ++run;
     }
 
     // A standby stream takes over: of what it recorded lately, the frames
@@ -193,6 +200,7 @@ struct DefaultMonitorStream::Gate {
         heldFrames = 0;
         released.clear();
         passedUpTo.reset();
+        ++run;
         if (!boundary)
             return;
         for (const PCMBuffer& block : recent) {
@@ -206,8 +214,10 @@ struct DefaultMonitorStream::Gate {
             if (start + double(block.frameLength()) / rate <= *boundary)
                 continue;
             const double skip = std::max(0.0, std::round((*boundary - start) * rate));
-            if (auto tail = tailOf(block, std::uint32_t(std::min<double>(skip, block.frameLength()))))
+            if (auto tail = tailOf(block, std::uint32_t(std::min<double>(skip, block.frameLength())))) {
+                tail->setCaptureRun(run);
                 released.push_back(std::move(*tail));
+            }
         }
         if (!released.empty()) {
             const PCMBuffer& last = released.back();

@@ -219,20 +219,66 @@ void DualAudioCapture::queueMicrophone(const PCMBuffer& buffer)
 void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
 {
     const bool audible = containsNonSilence(buffer);
+    std::int64_t moved = 0;
     {
         std::lock_guard lock(m_lock);
         if (m_isPaused)
             return;
         if (const auto origin = sideOrigin(buffer, m_systemReceived, m_config.sampleRate))
             m_systemOrigin = origin;
-        m_systemReceived += appendFirstChannel(m_systemBuffer, buffer);
+        if (m_systemPlaced)
+            moved = appendPlacedSystem(buffer);
+        else
+            m_systemReceived += appendFirstChannel(m_systemBuffer, buffer);
+        m_systemRun = buffer.captureRun();
         m_systemAudioStreamActive = true;
         m_lastSystemBufferAt = m_clock.now();
         if (audible)
             m_systemAudioReceivedAny = true;
     }
+    if (moved != 0)
+        qCInfo(loggers::dualAudio(), "[Dual] System audio placed again by its capture time: %+.2f ms",
+            double(moved) * 1000 / m_config.sampleRate);
     if (audible)
         setSystemAudioStalled(false);
+}
+
+std::int64_t DualAudioCapture::appendPlacedSystem(const PCMBuffer& buffer)
+{
+    const float* samples = buffer.floatChannelData(0);
+    if (!samples)
+        return 0;
+    const double rate = m_config.sampleRate;
+    std::int64_t moved = 0;
+    const auto captured = buffer.captureTime();
+    // Within a run the blocks follow on frame for frame, whatever their
+    // times say as the server's answers come and go.
+    if (captured && m_micOrigin && m_systemRun && buffer.captureRun() != *m_systemRun) {
+        // Where the block's first sample lies on the microphone's timeline,
+        // and where it would go if it followed on from the last one.
+        const double at = std::chrono::duration<double>(captured->time_since_epoch()).count() - *m_micOrigin;
+        const std::int64_t target = std::llround(at * rate);
+        const auto following = std::int64_t(m_cutUpTo + m_systemBuffer.size());
+        const std::int64_t drift = target - following;
+        const auto tolerance = std::llround(placementTolerance * rate);
+        const auto maxGap = std::llround(maxPlacedGap * rate);
+        m_systemSkip = 0;
+        if (drift > tolerance && drift <= maxGap) {
+            // What the outputs did not play, as silence.
+            m_systemBuffer.insert(m_systemBuffer.end(), std::size_t(drift), 0.0F);
+            moved = drift;
+        } else if (drift < -tolerance) {
+            // Captured before the end of what the queue holds (or has cut):
+            // the run's samples that lie there are dropped.
+            m_systemSkip = std::uint64_t(-drift);
+            moved = drift;
+        }
+    }
+    const auto skip = std::uint32_t(std::min<std::uint64_t>(m_systemSkip, buffer.frameLength()));
+    m_systemSkip -= skip;
+    m_systemBuffer.insert(m_systemBuffer.end(), samples + skip, samples + buffer.frameLength());
+    m_systemReceived += buffer.frameLength();
+    return moved;
 }
 
 void DualAudioCapture::takeMicrophoneBuffers()
@@ -322,6 +368,8 @@ void DualAudioCapture::restartAlignment()
     m_systemOrigin.reset();
     m_micDelivered = false;
     m_systemPlaced = false;
+    m_systemRun.reset();
+    m_systemSkip = 0;
     m_systemBuffer.clear();
 }
 

@@ -57,6 +57,13 @@ public:
     static constexpr int ticksPerStallCheck = 18;
     static constexpr double systemSettle = 0.25; // seconds
     static constexpr double systemLagLimit = 0.6; // seconds
+    // Once placed, a timed system block of another run (another output's
+    // stream took over) that lies further than this from where the block
+    // before it ended is placed by its own capture time: seconds.
+    static constexpr double placementTolerance = 0.0005;
+    // A gap longer than this between two system blocks is taken for a
+    // timing fault, not for audio the output did not play: seconds.
+    static constexpr double maxPlacedGap = 2.0;
     // The packets both sources are asked for, unless the config names its
     // own: 20 ms gives the server's timing a dozen answers per side before
     // the placement (smaller ones make a busy PipeWire graph drop cycles).
@@ -123,6 +130,10 @@ private:
     QCoro::Task<void> runFlushLoop(CancellationToken token);
     void queueMicrophone(const PCMBuffer& buffer);
     void queueSystem(const PCMBuffer& buffer);
+    // Appends a block of the placed system side where its capture time puts
+    // it: after silence for a gap, less what lies before the queue's end.
+    // How far it moved from following on (samples). Under `m_lock`.
+    std::int64_t appendPlacedSystem(const PCMBuffer& buffer);
     // Cuts one chunk; at the end of a run or before a pause, everything the
     // microphone queued.
     void cut(bool final);
@@ -169,6 +180,10 @@ private:
     std::optional<double> m_systemOrigin;
     bool m_micDelivered = false; // a microphone block came since then
     bool m_systemPlaced = false;
+    // The run of the system side's last block (PCMBuffer::captureRun): a
+    // block of another one is placed by its own capture time.
+    std::optional<std::uint64_t> m_systemRun;
+    std::uint64_t m_systemSkip = 0; // samples of the run still to drop: they lie where the queue has been
     bool m_systemAudioStreamActive = false;
     std::optional<Clock::Duration> m_lastSystemBufferAt;
     std::atomic<bool> m_systemAudioReceivedAny { false };

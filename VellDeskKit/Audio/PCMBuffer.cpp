@@ -19,6 +19,7 @@ struct PCMBuffer::Storage {
     std::uint32_t capacity = 0;
     std::uint32_t frameLength = 0;
     std::optional<PCMBuffer::CaptureTime> captureTime;
+    std::uint64_t captureRun = 0;
     std::size_t planeBytes = 0;
     std::unique_ptr<std::byte[]> bytes;
 };
@@ -75,6 +76,17 @@ void PCMBuffer::setCaptureTime(std::optional<CaptureTime> time) const
         m_storage->captureTime = time;
 }
 
+std::uint64_t PCMBuffer::captureRun() const
+{
+    return m_storage ? m_storage->captureRun : 0;
+}
+
+void PCMBuffer::setCaptureRun(std::uint64_t run) const
+{
+    if (m_storage)
+        m_storage->captureRun = run;
+}
+
 void PCMBuffer::setFrameLength(std::uint32_t frames) const
 {
     if (m_storage)
@@ -111,6 +123,7 @@ std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source)
         return std::nullopt;
     copy->setFrameLength(source.frameLength());
     copy->setCaptureTime(source.captureTime());
+    copy->setCaptureRun(source.captureRun());
     const auto& format = source.format();
     const std::size_t bytes
         = std::size_t(source.frameLength()) * format.samplesPerFrameInPlane() * format.bytesPerSample();

@@ -43,6 +43,12 @@ public:
     using CaptureTime = std::chrono::steady_clock::time_point;
     std::optional<CaptureTime> captureTime() const;
     void setCaptureTime(std::optional<CaptureTime> time) const;
+    // Which run of captured frames the block belongs to: the blocks of one
+    // run follow on from each other frame for frame, and a block of another
+    // run (another stream took over) starts wherever its capture time puts
+    // it. 0 unless the producer says.
+    std::uint64_t captureRun() const;
+    void setCaptureRun(std::uint64_t run) const;
 
     std::uint32_t planeCount() const { return isNull() ? 0 : format().planeCount(); }
 
@@ -62,7 +68,7 @@ private:
 };
 
 // An independent copy of a buffer (same format, capacity = frame length, same
-// samples and capture time); none when the copy cannot be allocated, so a caller never keeps a
+// samples, capture time and run); none when the copy cannot be allocated, so a caller never keeps a
 // buffer that its producer will reuse.
 std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source);
 

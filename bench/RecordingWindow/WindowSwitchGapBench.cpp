@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -39,6 +40,8 @@ constexpr double kAmplitude = 0.5;
 constexpr double kRate = 16000;
 constexpr int kSwitches = 2;
 constexpr char kSecondSink[] = "vell_bench_headset";
+// What a switch may lose at most.
+constexpr double kMostLostPerSwitchMs = 50;
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -57,7 +60,7 @@ int windowSwitchChild(const QStringList& arguments)
 {
     if (arguments.size() != 1)
         return 2;
-    const QString stopFile = arguments[0];
+    const QString& stopFile = arguments[0];
     return bench::recordInWindow(0, [&] { spinUntil([&] { return QFile::exists(stopFile); }, 120000); });
 }
 
@@ -192,11 +195,15 @@ void WindowOutputSwitchGapVersusParecord(benchmark::State& state)
     const QString tone = test::TonePlayer::writeToneWav(folder.path(), 1000, kAmplitude, kToneSeconds);
     std::vector<double> ours;
     std::vector<double> reference;
+    const bool playing = state.range(0) == 0;
     for (auto _ : state) {
         QTemporaryDir round;
-        if (const auto gaps = measureOnce(round.path(), tone, service, tokens, state.range(0) == 0)) {
+        if (const auto gaps = measureOnce(round.path(), tone, service, tokens, playing)) {
             ours.push_back(gaps->ours);
             reference.push_back(gaps->parecord);
+            std::fprintf(stderr, "[ switch ] %s, %s outputs: %.1f ms lost per switch (%s 50 ms), parecord %.1f ms\n",
+                qPrintable(SoundServer::name()), playing ? "playing" : "idle", gaps->ours,
+                gaps->ours <= kMostLostPerSwitchMs ? "within" : "OVER", gaps->parecord);
         }
     }
     if (ours.empty()) {
@@ -215,6 +222,8 @@ void WindowOutputSwitchGapVersusParecord(benchmark::State& state)
     state.counters["ours_worst_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["parecord_gap_ms"] = mean(reference);
     state.counters["rounds"] = double(ours.size());
+    state.counters["rounds_over_50ms"]
+        = double(std::count_if(ours.begin(), ours.end(), [](double gap) { return gap > kMostLostPerSwitchMs; }));
 }
 // 0: both outputs play; 1: both are idle but for the recording.
 BENCHMARK(WindowOutputSwitchGapVersusParecord)

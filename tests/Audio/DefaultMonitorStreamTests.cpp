@@ -44,6 +44,7 @@ protected:
         request.onBuffer = [this](const PCMBuffer& buffer) {
             received.push_back(buffer.floatChannelData(0)[0]);
             receivedFrames.push_back(buffer.frameLength());
+            receivedRuns.push_back(buffer.captureRun());
         };
         request.onEnded = [this] { ++ended; };
         stream = test::awaitTask(DefaultMonitorStream::open(backend, std::move(request)));
@@ -57,6 +58,7 @@ protected:
     std::unique_ptr<DefaultMonitorStream> stream;
     std::vector<float> received;
     std::vector<std::uint32_t> receivedFrames;
+    std::vector<std::uint64_t> receivedRuns;
     int ended = 0;
 };
 
@@ -174,6 +176,17 @@ TEST_F(DefaultMonitorStreamTest, AStandbyMonitorTakesOverAtTheFrameWhereTheOldOu
     first->push(block(0.5F, 10050.0));
     EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.8F, 0.9F, 1.0F, 0.3F, 0.4F, 0.5F }));
     EXPECT_EQ(receivedFrames, (std::vector<std::uint32_t> { 480, 240, 480, 480, 240, 480, 480 }));
+    // Each stream's blocks are a run of their own, so that the consumer
+    // places each take-over by its own times: within a run they follow on.
+    ASSERT_EQ(receivedRuns.size(), 7U);
+    const std::uint64_t firstRun = receivedRuns[0];
+    const std::uint64_t headsetRun = receivedRuns[1];
+    const std::uint64_t backRun = receivedRuns[4];
+    EXPECT_NE(firstRun, headsetRun);
+    EXPECT_NE(headsetRun, backRun);
+    EXPECT_NE(firstRun, backRun);
+    EXPECT_EQ(receivedRuns,
+        (std::vector<std::uint64_t> { firstRun, headsetRun, headsetRun, headsetRun, backRun, backRun, backRun }));
 }
 
 // A stream the server moved elsewhere (PulseAudio rescues a monitor stream

@@ -270,6 +270,71 @@ TEST_F(DualCaptureTest, TimedSystemAudioLiesWhereItWasCaptured)
     }
 }
 
+// Another run of system blocks (another output's stream took over) goes
+// where its own times put it on the microphone's timeline: after silence
+// for what no output played, less what it holds of time already recorded;
+// blocks of one run follow on from each other whatever their times say.
+TEST_F(DualCaptureTest, ASystemSideTakenOverByAnotherStreamIsPlacedByItsOwnTimes)
+{
+    struct Case {
+        const char* name;
+        double shift; // how much later than following on the second part's times say it starts, s
+        bool newRun; // the second part comes from another run
+        std::int64_t expectedShift; // where it lands, samples later than following on
+    };
+    const Case cases[] = {
+        { "a gap no output played", 0.030, true, 480 },
+        { "a stretch both outputs heard", -0.020, true, -320 },
+        { "more of it than one block", -0.120, true, -1920 },
+        { "within half a millisecond", 0.0003, true, 0 },
+        { "the same run, its times retimed", 0.030, false, 0 },
+    };
+    constexpr std::uint32_t block = 800; // 50 ms
+    constexpr int blocks = 30;
+    constexpr int switchAt = 12;
+    const auto systemValue = [](std::int64_t index) { return float(index + 1) / 100000.0F; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCapture(false);
+        std::vector<float> sys;
+        const auto collect = [&] {
+            for (const auto& out : drainOutput()) {
+                const auto y = test::channelSamples(out, 1);
+                sys.insert(sys.end(), y.begin(), y.end());
+            }
+        };
+        const double t0 = 1000.0;
+        for (int k = 0; k < blocks; ++k) {
+            m_mic->pushTimed(
+                test::makeBuffer(16000, 1, block, [](std::uint32_t, std::uint32_t) { return 0.25F; }), t0 + k * 0.05);
+            const bool second = k >= switchAt;
+            auto buffer = test::makeBuffer(
+                16000, 1, block, [&](std::uint32_t, std::uint32_t f) { return systemValue(k * block + f); });
+            buffer.setCaptureRun(second && c.newRun ? 2 : 1);
+            m_system->pushTimed(buffer, t0 + k * 0.05 + (second ? c.shift : 0.0));
+            if (k % 3 == 2) {
+                m_capture->flush();
+                collect();
+            }
+        }
+        test::awaitTask(m_capture->stop());
+        collect();
+
+        ASSERT_EQ(sys.size(), std::size_t(blocks) * block);
+        const std::int64_t joint = std::int64_t(switchAt) * block;
+        for (std::size_t i = 0; i < sys.size(); ++i) {
+            const auto at = std::int64_t(i);
+            float expected = 0.0F;
+            if (at < joint)
+                expected = systemValue(at);
+            else if (at >= joint + std::max<std::int64_t>(0, c.expectedShift)
+                && at - c.expectedShift < std::int64_t(sys.size()))
+                expected = systemValue(at - c.expectedShift);
+            ASSERT_EQ(sys[i], expected) << "at " << i;
+        }
+    }
+}
+
 TEST_F(DualCaptureTest, MonoMixHalvesOnlyOnceSystemAudioIsAudible)
 {
     startCapture(true);

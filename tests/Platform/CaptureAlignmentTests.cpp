@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace vell;
@@ -166,6 +169,68 @@ private:
     QProcess m_system;
 };
 
+// A two-channel dual capture of `backend`, started, its channels collected
+// until it stops.
+struct CollectingCapture {
+    explicit CollectingCapture(std::shared_ptr<AudioDeviceBackend> backend)
+        : capture(std::move(backend), AudioCaptureConfig::defaultConfig(), /*mixToMono=*/false)
+    {
+        test::awaitTask(capture.start());
+        collector.emplace(test::collectChannels(capture.audioBuffers(), collected));
+    }
+    // Plays `clicks` on the speakers, records until both channels have
+    // heard the train, and stops; false when a step never came.
+    bool recordTheTrain(const QString& clicks)
+    {
+        // Once the train has played, how much further both channels reach
+        // past its end: the cut may hold the microphone back for the system
+        // side by up to its wait, and a flush may come late.
+        const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
+        const test::TwoChannels& channels = *collected;
+        if (!test::TonePlayer::play(QString::fromLatin1(kClickSpeakers), clicks))
+            return false;
+        const std::size_t played = channels.microphone.size() + captureMargin;
+        if (!spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }))
+            return false;
+        test::awaitTask(capture.stop());
+        return spinUntil([&] { return channels.ended; });
+    }
+
+    DualAudioCapture capture;
+    std::shared_ptr<test::TwoChannels> collected = std::make_shared<test::TwoChannels>();
+    std::optional<QCoro::Task<void>> collector;
+};
+
+// Two parecords' offsets for one playing of the train; none when they did
+// not start, or heard too few clicks. On a busy machine they now and then
+// miss clicks: a train they did not hear whole is played to them again, up
+// to three times.
+std::optional<std::vector<double>> referenceOffsetsMs(const QString& folder, const QString& clicks)
+{
+    // The server hands the parecords what it captured within their 20-ms
+    // latency: once the train has played, this much more reaches past it.
+    const auto parecordMargin = std::size_t(1.0 * kRate);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Parecords parecords(folder);
+        // Without the capture the speakers' null sink may have gone back to
+        // its long blocks: the parecords hear nothing until the next starts.
+        if (!spinUntil([&] { return parecords.recording(); })
+            || !test::TonePlayer::play(QString::fromLatin1(kClickSpeakers), clicks))
+            continue;
+        const std::size_t heard = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
+        if (!spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }))
+            continue;
+        parecords.stop();
+        if (const auto offsets = clickOffsetsMs(parecords.microphone(), parecords.system()))
+            return offsets;
+        std::printf("[ alignment ] the parecords heard %zu and %zu clicks in %zu and %zu frames\n",
+            test::clickOnsets(parecords.microphone(), kRate).size(),
+            test::clickOnsets(parecords.system(), kRate).size(), parecords.microphone().size(),
+            parecords.system().size());
+    }
+    return std::nullopt;
+}
+
 // A click reaching the microphone and the system output at one instant lies
 // at one instant of the two-channel recording, from the first click on,
 // however long the system side took to start: the mix lines the sides up by
@@ -175,40 +240,12 @@ private:
 TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
 {
     auto server = std::make_shared<PulseDeviceBackend>();
-    const AudioCaptureConfig config = AudioCaptureConfig::defaultConfig();
     // On a busy machine PipeWire's graph drops cycles of one stream and not
     // the other, so that clicks after the first drift apart, in two
     // parecords by hundreds of milliseconds over the train: there the later
     // clicks are held to what the parecords heard of them.
     const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
     constexpr double kWithinMs = 1.0;
-    // Once the train has played, how much further both channels of the
-    // capture reach past its end: the cut may hold the microphone back for
-    // the system side by up to its wait, and a flush may come late.
-    const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
-    // The same for the parecords, which the server hands what it captured
-    // within their 20-ms latency.
-    const auto parecordMargin = std::size_t(1.0 * kRate);
-    // Two parecords' offsets for one playing of the train; none when they
-    // did not start, or heard too few clicks.
-    const auto referenceOffsetsMs = [&]() -> std::optional<std::vector<double>> {
-        Parecords parecords(m_folder.path());
-        // Without the capture the speakers' null sink may have gone back to
-        // its long blocks: the parecords hear nothing until the next starts.
-        if (!spinUntil([&] { return parecords.recording(); }) || !test::TonePlayer::play(speakers(), m_clicks))
-            return std::nullopt;
-        const std::size_t heard = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
-        if (!spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }))
-            return std::nullopt;
-        parecords.stop();
-        const auto offsets = clickOffsetsMs(parecords.microphone(), parecords.system());
-        if (!offsets)
-            std::printf("[ alignment ] the parecords heard %zu and %zu clicks in %zu and %zu frames\n",
-                test::clickOnsets(parecords.microphone(), kRate).size(),
-                test::clickOnsets(parecords.system(), kRate).size(), parecords.microphone().size(),
-                parecords.system().size());
-        return offsets;
-    };
     // How much later than the microphone the system side starts.
     const std::chrono::milliseconds systemStartDelays[]
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
@@ -226,20 +263,13 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
                 if (entry.message.contains(u"[Timing]") || entry.message.contains(u"[Dual]"))
                     std::printf("[ timing ] %s\n", qUtf8Printable(entry.message));
         });
-        auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone, kClickSpeakers);
-        DualAudioCapture capture(backend, config, /*mixToMono=*/false);
-        test::awaitTask(capture.start());
-        const auto collected = std::make_shared<test::TwoChannels>();
-        const test::TwoChannels& channels = *collected;
-        auto collector = test::collectChannels(capture.audioBuffers(), collected);
+        CollectingCapture run(
+            std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone, kClickSpeakers));
+        const test::TwoChannels& channels = *run.collected;
         // Both sides deliver and the system side has its place.
         ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
             << "the system side was never placed";
-        ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        const std::size_t played = channels.microphone.size() + captureMargin;
-        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
-        test::awaitTask(capture.stop());
-        ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
+        ASSERT_TRUE(run.recordTheTrain(m_clicks));
         // Both channels hold the whole recording, sample for sample.
         EXPECT_EQ(channels.microphone.size(), channels.system.size());
 
@@ -248,9 +278,7 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         // The reference: two parecords hearing the train on their own. On a
         // busy machine they now and then miss clicks; a train they did not
         // hear whole is played to them again, up to three times.
-        std::optional<std::vector<double>> reference;
-        for (int attempt = 0; attempt < 3 && !reference; ++attempt)
-            reference = referenceOffsetsMs();
+        const auto reference = referenceOffsetsMs(m_folder.path(), m_clicks);
         // PipeWire's later clicks are held to the reference; PulseAudio's are
         // not, so there it is only printed.
         if (pipeWire) {
@@ -275,5 +303,164 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// The other output of the switch tests, in the speakers' format.
+constexpr char kOtherOutput[] = "vell_click_other";
+
+// The default output switched during a dual recording, as a desktop does when
+// a headset is plugged in: once onto the speakers, or away from them and
+// straight back. With `playing`, a player of silence keeps each output
+// running at the latency it asks for (PulseAudio's default, up to 2 s), as a
+// music player beside the recording would; otherwise nothing else plays.
+struct OutputSwitchCase {
+    const char* name;
+    bool playing;
+    bool straightBack;
+};
+
+void PrintTo(const OutputSwitchCase& switchCase, std::ostream* out)
+{
+    *out << switchCase.name;
+}
+
+class CaptureAlignmentSwitchTest : public CaptureAlignmentTest, public ::testing::WithParamInterface<OutputSwitchCase> {
+protected:
+    void SetUp() override
+    {
+        CaptureAlignmentTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_defaultBefore = test::SoundServer::defaultSink();
+        m_other = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
+            { QStringLiteral("sink_name=") + QLatin1String(kOtherOutput), QStringLiteral("rate=48000"),
+                QStringLiteral("channels=2") });
+        ASSERT_TRUE(m_other) << "the other output could not be made";
+        if (GetParam().playing) {
+            for (auto [player, sink] : { std::pair { &m_keepSpeakers, speakers() },
+                     std::pair { &m_keepOther, QString::fromLatin1(kOtherOutput) } }) {
+                player->start(QStringLiteral("pacat"),
+                    { QStringLiteral("--playback"), QStringLiteral("--device=") + sink, QStringLiteral("/dev/zero") });
+                ASSERT_TRUE(player->waitForStarted(5000));
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (QProcess* player : { &m_keepSpeakers, &m_keepOther }) {
+            if (player->state() != QProcess::NotRunning) {
+                player->kill();
+                player->waitForFinished(1000);
+            }
+        }
+        if (!m_defaultBefore.isEmpty())
+            test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_defaultBefore });
+        if (m_other)
+            test::SoundServer::unloadModule(*m_other);
+        CaptureAlignmentTest::TearDown();
+    }
+
+    QString m_defaultBefore;
+    std::optional<QString> m_other;
+    QProcess m_keepSpeakers;
+    QProcess m_keepOther;
+};
+
+// How often the capture has said it records `sink` as the default output.
+int followedTo(const test::LogCapture& logs, const QString& sink)
+{
+    const QString said = QStringLiteral("[SysAudio] Default output is now ") + sink + QLatin1Char(':');
+    const auto entries = logs.entries();
+    return int(std::count_if(entries.begin(), entries.end(),
+        [&](const test::LogCapture::Entry& entry) { return entry.message.startsWith(said); }));
+}
+
+// Every click after a change of the default output lies where the server
+// timed it, as at the start: the new output's audio is placed by the frames
+// its own stream reports, not counted on from the old output's, so a
+// switch neither pushes the system side late (audio the new output played
+// before the switch handed on twice) nor early (audio lost). The clicks
+// play on the speakers once the capture records them again.
+TEST_P(CaptureAlignmentSwitchTest, EveryClickAfterASwitchLiesWhereTheServerTimedIt)
+{
+    const OutputSwitchCase& switchCase = GetParam();
+    const QString other = QString::fromLatin1(kOtherOutput);
+    const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
+    constexpr double kWithinMs = 1.0;
+    test::LogCapture logs;
+    const auto tellTiming = qScopeGuard([&] {
+        if (!HasFailure() && qEnvironmentVariableIsEmpty("VELLDESK_TEST_TELL_TIMING"))
+            return;
+        for (const auto& entry : logs.entries())
+            if (entry.message.contains(u"[Timing]") || entry.message.contains(u"[Dual]")
+                || entry.message.contains(u"[SysAudio]"))
+                std::printf("[ timing ] %s\n", qUtf8Printable(entry.message));
+    });
+    // The recording starts on the output it is to leave.
+    const QString first = switchCase.straightBack ? speakers() : other;
+    ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("set-default-sink"), first }));
+
+    // The microphone hears the speakers; the system side follows the
+    // server's default output, with the others in standby.
+    CollectingCapture run(std::make_shared<test::SlowOutputBackend>(
+        std::make_shared<PulseDeviceBackend>(), std::chrono::milliseconds(0), kClickMicrophone));
+    const test::TwoChannels& channels = *run.collected;
+    ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
+        << "the system side was never placed";
+    // A second of recording, so that the standby streams run.
+    const auto recordFor = [&](double seconds) {
+        const std::size_t until = channels.microphone.size() + std::size_t(seconds * kRate);
+        return spinUntil([&] { return channels.microphone.size() >= until; });
+    };
+    const auto switchTo = [&](const QString& sink) {
+        const int before = followedTo(logs, sink);
+        return test::SoundServer::pactl({ QStringLiteral("set-default-sink"), sink })
+            && spinUntil([&] { return followedTo(logs, sink) > before; });
+    };
+    ASSERT_TRUE(recordFor(1.0));
+    if (switchCase.straightBack) {
+        ASSERT_TRUE(switchTo(other)) << "the capture did not follow the default away";
+        ASSERT_TRUE(recordFor(1.0));
+    }
+    ASSERT_TRUE(switchTo(speakers())) << "the capture did not follow the default onto the speakers";
+    const std::size_t switchedAt = channels.microphone.size();
+    ASSERT_TRUE(recordFor(0.5));
+
+    ASSERT_TRUE(run.recordTheTrain(m_clicks));
+    EXPECT_EQ(channels.microphone.size(), channels.system.size());
+
+    // Only what came after the switch: the old output heard no clicks.
+    const std::vector<float> microphone(
+        channels.microphone.begin() + std::ptrdiff_t(switchedAt), channels.microphone.end());
+    const std::vector<float> system(channels.system.begin() + std::ptrdiff_t(switchedAt), channels.system.end());
+    const auto ours = clickOffsetsMs(microphone, system);
+    ASSERT_TRUE(ours) << "too few clicks heard in the capture";
+    std::printf("[ alignment ] %s, %s: each click after the switch (ms):%s\n",
+        qUtf8Printable(test::SoundServer::name()), switchCase.name, qUtf8Printable(describe(*ours)));
+    EXPECT_EQ(ours->size(), test::clickTrainClicks());
+    // Where the switch placed the new output's audio.
+    EXPECT_LE(std::fabs(ours->front()), kWithinMs) << "first click";
+    if (pipeWire) {
+        // A busy PipeWire graph drops cycles of one stream and not the
+        // other, as for two parecords: the later clicks are held to theirs.
+        const auto reference = referenceOffsetsMs(m_folder.path(), m_clicks);
+        ASSERT_TRUE(reference) << "the parecords never heard the train whole";
+        EXPECT_LE(worstOf(*ours), std::max(kWithinMs, worstOf(*reference) + kWithinMs))
+            << "two parecords:" << qUtf8Printable(describe(*reference));
+    } else {
+        const auto apart
+            = std::count_if(ours->begin(), ours->end(), [&](double offset) { return std::fabs(offset) > kWithinMs; });
+        EXPECT_EQ(apart, 0) << "clicks more than " << kWithinMs << " ms apart";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CaptureAlignmentSwitchTest,
+    ::testing::Values(OutputSwitchCase { "PlayingOneSwitch", true, false },
+        OutputSwitchCase { "IdleOneSwitch", false, false }, OutputSwitchCase { "PlayingStraightBack", true, true },
+        OutputSwitchCase { "IdleStraightBack", false, true }),
+    [](const ::testing::TestParamInfo<OutputSwitchCase>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -857,10 +857,21 @@ namespace {
 
 // The default output switched to another one and back while a steady tone
 // plays and is moved along, as a desktop does, during a dual recording as
-// the recorder makes it. Both outputs are playing: a player of silence keeps
+// the recorder makes it. With the outputs playing, a player of silence keeps
 // each one running at the latency it asks for (PulseAudio's default, up to
-// 2 s), as a music player or a call beside the recording would.
-class PlayingOutputSwitchTest : public PulseCaptureTest {
+// 2 s), as a music player or a call beside the recording would; idle, nothing
+// else plays on them.
+struct OutputSwitchLossCase {
+    const char* name;
+    bool playing;
+};
+
+void PrintTo(const OutputSwitchLossCase& switchCase, std::ostream* out)
+{
+    *out << switchCase.name;
+}
+
+class OutputSwitchTest : public PulseCaptureTest, public ::testing::WithParamInterface<OutputSwitchLossCase> {
 protected:
     void SetUp() override
     {
@@ -870,6 +881,8 @@ protected:
         auto sink = loadMonoSink(QStringLiteral("vell_playing_headset"));
         ASSERT_TRUE(sink);
         m_module = *sink;
+        if (!GetParam().playing)
+            return;
         for (auto [player, device] : { std::pair { &m_keepSpeakers, m_speakers },
                  std::pair { &m_keepHeadset, QStringLiteral("vell_playing_headset") } }) {
             player->start(QStringLiteral("pacat"),
@@ -903,18 +916,45 @@ protected:
         QElapsedTimer between;
         between.start();
         ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("move-sink-input"), m_toneIndex, sink }));
-        m_stepGapsMs += double(between.nsecsElapsed()) / 1e6;
+        m_stepGapsMs.push_back(double(between.nsecsElapsed()) / 1e6);
     }
 
     QString m_module;
     QString m_toneIndex;
-    double m_stepGapsMs = 0; // between the default's change and the tone's move, over the switches
+    std::vector<double> m_stepGapsMs; // between the default's change and the tone's move, per switch
     QProcess m_keepSpeakers;
     QProcess m_keepHeadset;
     QProcess m_tone;
 };
 
-TEST_F(PlayingOutputSwitchTest, ADualRecordingLosesAtMostFiftyMillisecondsPerSwitch)
+// The milliseconds of `samples` from `from` to `to` in which the steady tone
+// of peak `amplitude` is not heard, counted only from its first heard 5-ms
+// window to its last: the silence at a switch, where the outputs played
+// nothing of it.
+double toneSilenceMilliseconds(const std::vector<float>& samples, std::size_t from, std::size_t to, double amplitude)
+{
+    constexpr std::size_t window = 80;
+    const double threshold = 0.5 * amplitude / std::sqrt(2.0);
+    std::vector<bool> heard;
+    for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        heard.push_back(std::sqrt(sum / double(window)) >= threshold);
+    }
+    const auto first = std::find(heard.begin(), heard.end(), true);
+    const auto last = std::find(heard.rbegin(), heard.rend(), true);
+    if (first == heard.end())
+        return 0;
+    const std::size_t begin = std::max<std::size_t>(std::size_t(first - heard.begin()), from / window);
+    const std::size_t end = std::min<std::size_t>(heard.size() - std::size_t(last - heard.rbegin()), to / window);
+    std::size_t silent = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        silent += heard[i] ? 0 : 1;
+    return double(silent) * 5;
+}
+
+TEST_P(OutputSwitchTest, ADualRecordingLosesAtMostFiftyMillisecondsPerSwitch)
 {
     SCOPED_TRACE(test::SoundServer::name().toStdString());
     auto& capture
@@ -933,24 +973,43 @@ TEST_F(PlayingOutputSwitchTest, ADualRecordingLosesAtMostFiftyMillisecondsPerSwi
         return spinUntil(
             [&] { return audible(collected.samples).size() >= std::size_t(seconds * 16000); }, kHearingLimitMs);
     };
+    std::vector<std::size_t> switchedAt;
     ASSERT_TRUE(heardFor(1.0));
     switchTo(QStringLiteral("vell_playing_headset"));
+    switchedAt.push_back(collected.samples.size());
     ASSERT_TRUE(heardFor(2.2));
     switchTo(m_speakers);
+    switchedAt.push_back(collected.samples.size());
     ASSERT_TRUE(test::SoundServer::finish(m_tone, 15000));
     ASSERT_TRUE(spinUntil([&] { return heardToTheEnd(collected, 3200); }, kHearingLimitMs));
     EXPECT_FALSE(collected.ended) << "the buffer stream ended at a switch";
+    ASSERT_EQ(m_stepGapsMs.size(), 2U);
 
+    // What the recording lacks of the tone, over both switches.
     const double missing = test::missingToneMilliseconds(collected.samples, 16000, mixedAmplitude, toneSeconds);
+    // The silence around each switch, the recording cut halfway between the
+    // two (it runs behind the switches by what the capture queues): where
+    // neither output played the tone, it lies where it was not played, and
+    // the tone carries on after it.
+    const std::size_t half = (switchedAt[0] + switchedAt[1]) / 2;
+    const double silences[] = { toneSilenceMilliseconds(collected.samples, 0, half, mixedAmplitude),
+        toneSilenceMilliseconds(collected.samples, half, collected.samples.size(), mixedAmplitude) };
+    const double stepGaps = m_stepGapsMs[0] + m_stepGapsMs[1];
     RecordProperty("missing_ms", int(std::lround(missing)));
-    RecordProperty("step_gaps_ms", int(std::lround(m_stepGapsMs)));
-    std::printf("[ switch ] %s: %.1f ms of the tone missing, %.1f ms between the two steps of the switches\n",
-        qPrintable(test::SoundServer::name()), missing, m_stepGapsMs);
+    RecordProperty("step_gaps_ms", int(std::lround(stepGaps)));
+    std::printf("[ switch ] %s, %s outputs: %.1f ms of the tone missing, %.1f ms per switch; silent at the switches "
+                "%.1f and %.1f ms; %.1f and %.1f ms between the two steps\n",
+        qPrintable(test::SoundServer::name()), GetParam().playing ? "playing" : "idle", missing, missing / 2,
+        silences[0], silences[1], m_stepGapsMs[0], m_stepGapsMs[1]);
     // While the default is the new output and the tone still plays on the
     // old one, no capture that follows the default hears it.
-    EXPECT_LE(missing, 2 * 50.0 + m_stepGapsMs) << "missing tone over the two switches";
+    EXPECT_LE(missing / 2, 50.0 + stepGaps / 2) << "tone missing per switch";
     // What a moved stream replays on its new output may be heard twice.
     EXPECT_GT(missing, -60) << "audio doubled at a switch";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputSwitchTest,
+    ::testing::Values(OutputSwitchLossCase { "Playing", true }, OutputSwitchLossCase { "Idle", false }),
+    [](const ::testing::TestParamInfo<OutputSwitchLossCase>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -146,6 +146,13 @@ QCoro::Task<AudioOutputInfo> SlowOutputBackend::defaultOutput()
         QStringLiteral("the server has no output named ") + QString::fromStdString(m_output));
 }
 
+QCoro::Task<std::vector<AudioOutputInfo>> SlowOutputBackend::outputs()
+{
+    if (!m_output.empty())
+        co_return std::vector<AudioOutputInfo>();
+    co_return co_await m_inner->outputs();
+}
+
 QCoro::Task<std::unique_ptr<AudioDeviceStream>> SlowOutputBackend::openStream(AudioDeviceStreamRequest request)
 {
     // The microphone records the default source; the system side names its monitor.

@@ -46,13 +46,16 @@ QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoC
 // system side that takes that much longer than the microphone to start, as a
 // busy server or session manager makes it. With a `microphone`, the
 // microphone records that source in place of the default one; with an
-// `output`, that sink of the server stands for the default output.
+// `output`, that sink of the server stands for the default output, and no
+// other output is listed (none is kept in standby); without one, the
+// server's own default and outputs are answered.
 class SlowOutputBackend final : public AudioDeviceBackend {
 public:
     SlowOutputBackend(std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay,
         std::string microphone = {}, std::string output = {});
     QCoro::Task<AudioDeviceInfo> defaultInput() override;
     QCoro::Task<AudioOutputInfo> defaultOutput() override;
+    QCoro::Task<std::vector<AudioOutputInfo>> outputs() override;
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
     AudioDeviceSubscription observeChanges(std::function<void()> handler) override;
 
