@@ -140,6 +140,10 @@ private:
     int m_angle = 0;
 };
 
+// A status wider than this may wrap, down to the narrower width.
+constexpr int kTitleLineWidth = 360;
+constexpr int kTitleWrapWidth = 300;
+
 QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
 {
     auto* frame = new QWidget(parent);
@@ -207,9 +211,13 @@ void LiveRecordingView::buildHeader(QVBoxLayout* column)
     m_header->setSpacing(design::space::m);
     m_title = recordingview::plainLabel({}, this);
     design::setTextStyle(m_title, design::TextStyle::title2);
+    // A long status ("Saving transcript..." in Russian) goes on to a second
+    // line rather than holding the window wider than a small screen; a short
+    // one keeps its line (refreshHeader()).
+    m_title->setWordWrap(true);
     m_time = recordingview::plainLabel({}, this);
     design::setTextStyle(m_time, design::TextStyle::monoLarge);
-    m_header->addWidget(m_title);
+    m_header->addWidget(m_title, 1);
     m_header->addWidget(m_time);
     m_header->addStretch(1);
     m_badge = new QWidget(this);
@@ -338,6 +346,8 @@ void LiveRecordingView::refreshHeader()
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle());
+    const int oneLine = m_title->fontMetrics().horizontalAdvance(m_title->text()) + 1;
+    m_title->setMinimumWidth(oneLine > kTitleLineWidth ? kTitleWrapWidth : oneLine);
     const QString duration = m_recorder.formattedDuration();
     m_time->setText(duration);
     // Held at the size of its text, so that a new second, as wide as the
