@@ -6,6 +6,7 @@
 #include "Core/RecorderState.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/Spinner.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -85,59 +86,6 @@ private:
     QColor m_color;
     const PulseModifier* m_pulse = nullptr;
     QPixmap m_circle;
-};
-
-// A small turning arc: the platform's small progress spinner. It turns only
-// while it is on screen: a hidden one would keep the toolkit's animation
-// timer waking the application sixty times a second.
-class SpinnerWidget final : public QWidget {
-public:
-    SpinnerWidget(QColor color, int size, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(size, size);
-        m_turn = new QVariantAnimation(this);
-        m_turn->setStartValue(0);
-        m_turn->setEndValue(360);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toInt();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        if (m_turn->state() == QAbstractAnimation::Paused)
-            m_turn->resume();
-        else if (m_turn->state() == QAbstractAnimation::Stopped)
-            m_turn->start();
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        if (m_turn->state() == QAbstractAnimation::Running)
-            m_turn->pause();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(m_color, 1.5);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.drawArc(box, -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_color;
-    QVariantAnimation* m_turn = nullptr;
-    int m_angle = 0;
 };
 
 // A status wider than this may wrap, down to the narrower width.
@@ -239,7 +187,7 @@ void LiveRecordingView::buildBanners(QVBoxLayout* column)
     // Reconnection banner.
     QHBoxLayout* row = nullptr;
     m_reconnectBanner = banner("reconnection-banner", this, row);
-    row->addWidget(new SpinnerWidget(design::onAccent(), 12, m_reconnectBanner));
+    row->addWidget(new Spinner(design::onAccent(), 12, m_reconnectBanner));
     m_reconnectText = recordingview::plainLabel({}, m_reconnectBanner);
     design::setTextStyle(m_reconnectText, design::TextStyle::label);
     design::setTextTone(m_reconnectText, design::TextTone::onAccent);
@@ -332,7 +280,7 @@ void LiveRecordingView::setDot(Dot dot)
         break;
     }
     case Dot::spinner:
-        m_dotWidget = new SpinnerWidget(design::textSecondary(palette()), kDotSize, this);
+        m_dotWidget = new Spinner(design::textSecondary(palette()), kDotSize, this);
         m_dotWidget->setObjectName(QStringLiteral("status-spinner"));
         break;
     }
