@@ -19,6 +19,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vell;
 using namespace vell::test;
@@ -113,7 +114,14 @@ TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImportin
             }
             return !done || done();
         };
-        const auto look = [&](const QString& screen) { inspect(screen, variant, *window, QSize(1200, 800)); };
+        // The inbox's list column keeps one width whatever its detail shows.
+        std::map<int, QString> listWidths;
+        const auto look = [&](const QString& screen) {
+            inspect(screen, variant, *window, QSize(1200, 800));
+            if (const auto* list = window->findChild<QWidget*>(QStringLiteral("mac-inbox-list-column"));
+                list && list->isVisible())
+                listWidths.emplace(list->width(), screen);
+        };
         // A change of section and back, watched.
         const auto changeSectionAndBack = [&](const char* step, Kind to, Kind back) {
             main->setSelectedSection(SidebarSection::of(to));
@@ -206,6 +214,13 @@ TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImportin
 
         for (const QString& fault : growth)
             ADD_FAILURE() << name << ": " << fault.toStdString();
+        if (listWidths.size() > 1) {
+            QStringList widths;
+            for (const auto& [width, screen] : listWidths)
+                widths << QStringLiteral("%1 px on %2").arg(QString::number(width), screen);
+            ADD_FAILURE() << name << ": the inbox's list column changes width: "
+                          << widths.join(QStringLiteral(", ")).toStdString();
+        }
         window.reset();
         composition.reset();
         settle();
