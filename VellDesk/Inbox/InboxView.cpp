@@ -48,7 +48,7 @@ namespace {
 // its own least). The detail asks for no more than its least, which is never
 // below kDetailPaneMinimum, so that what it shows never moves the column.
 constexpr int kListColumnIdealWidth = 430;
-constexpr int kDetailPaneMinimum = 400;
+constexpr int kDetailPaneMinimum = 404;
 
 class InboxListColumn final : public QWidget {
 public:

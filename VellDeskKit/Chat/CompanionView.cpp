@@ -273,7 +273,9 @@ void CompanionView::fitHeader()
     m_newChat->setMinimumWidth(0);
     const int iconOnly = m_newChat->iconSize().width() + 2 * 12 + 2;
     m_newChat->setMinimumWidth(iconOnly);
-    if (header->layout()->sizeHint().width() > header->width())
+    // The row is centred across the whole panel: the panel's width is what
+    // it may take.
+    if (header->layout()->sizeHint().width() > std::min(width(), kContentMaxWidth))
         m_newChat->setText(QString());
 }
 
