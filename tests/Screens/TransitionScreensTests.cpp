@@ -14,8 +14,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,6 +79,14 @@ TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImportin
     ASSERT_FALSE(recordings.empty());
     const QString recordingId = QString::fromStdString(recordings.front().id);
     run(state->apiClient().updateRecording(recordingId, realLengthTitle(), std::nullopt));
+    QTemporaryDir files(QStringLiteral("/tmp/vd-XXXXXX"));
+    ASSERT_TRUE(files.isValid());
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("meetings")));
+    for (const char* file : { "memo.mp3", "call.wav" }) {
+        QFile audio(files.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+        audio.write(file);
+    }
     HeldRecorder held(*recorder, recordingId);
     recorder->setOperations(&held);
     using Kind = SidebarSection::Kind;
@@ -204,6 +215,9 @@ TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImportin
         ASSERT_TRUE(watch("the import", 5000, [] { return openFileDialog() != nullptr; }))
             << name << ": the file dialog did not open";
         QFileDialog* dialog = openFileDialog();
+        // A folder of our own: what the folder the run started in holds
+        // says nothing of the dialog.
+        dialog->setDirectory(files.path());
         watch("the import", 200);
         inspect(QStringLiteral("walk-import-dialog"), variant, *dialog, dialog->size(), false);
         main->setSelectedSection(SidebarSection::of(Kind::allRecordings));
