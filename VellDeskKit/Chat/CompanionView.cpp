@@ -916,8 +916,6 @@ void CompanionView::buildWidgets()
     content->setMaximumWidth(kContentMaxWidth);
     m_list->setWidget(content);
     m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // The list only ever scrolls down: its content takes the width it has.
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // The user scrolled: a scroll to the end still waiting for the list's
