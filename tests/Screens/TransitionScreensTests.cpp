@@ -94,11 +94,8 @@ TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImportin
         if (variant.smallest)
             continue;
         apply(variant);
-        auto window = makeWindow();
-        const QSize firstSize = variant.smallScreen ? smallScreenSize(QSize(1200, 800)) : QSize(1200, 800);
-        window->resize(firstSize);
-        window->show();
-        waitForIdle(300);
+        auto window = showWindow(variant);
+        const QSize firstSize = firstWindowSize(variant);
         MainView* main = window->mainView();
         ASSERT_NE(main, nullptr);
         const std::string name = variant.name().toStdString();
