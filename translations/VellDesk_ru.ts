@@ -1420,6 +1420,11 @@ Dictionary: legend badge of a word that is replaced as it is dictated</extracomm
 <context>
     <name>Inbox</name>
     <message>
+        <source>Loading...</source>
+        <extracomment>Inbox: what a screen reader says of the spinner while the list or an item loads</extracomment>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
         <source>%1 has no audio that can be played. Choose an audio or video file.</source>
         <translation>В файле %1 нет звука, который можно воспроизвести. Выбери аудио- или видеофайл.</translation>
     </message>

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace vell {
 
@@ -76,6 +78,7 @@ std::vector<BrainDrawItem> buildBrainDrawList(
     const QString query = BrainGraphPresentation::normalizedQuery(presentation.filters().query);
     const bool manyNodes = presentation.visibleNodes().size() > kLabelAllLimit;
     std::unordered_set<std::string> labelled;
+    std::vector<BrainDrawItem> labels;
     if (manyNodes && query.isEmpty()) {
         for (const auto& node : presentation.mostConnectedEntities())
             labelled.insert(node.id);
@@ -123,11 +126,33 @@ std::vector<BrainDrawItem> buildBrainDrawList(
         label.textStyle = isSelected ? design::TextStyle::subheadline : design::TextStyle::caption;
         label.color = opaque(active ? primary : secondary);
         const QFontMetricsF metrics(design::textStyleFont(label.textStyle));
-        const QPointF centre(at->second.x(), at->second.y() + r + 9);
         const double width = metrics.horizontalAdvance(label.text);
-        label.rect = QRectF(centre.x() - width / 2, centre.y() - metrics.height() / 2, width, metrics.height());
-        items.push_back(std::move(label));
+        const double height = metrics.height();
+        // Under its node, or where that is taken by a label placed before it,
+        // above the node, then a line further down or up: labels never lie
+        // on top of each other where any of these places is free.
+        const double x = at->second.x() - width / 2;
+        const double belowTop = at->second.y() + r + 9 - height / 2;
+        const double aboveTop = at->second.y() - r - 9 - height / 2;
+        const double step = height + 2;
+        const std::array<double, 6> tops { belowTop, aboveTop, belowTop + step, aboveTop - step, belowTop + 2 * step,
+            aboveTop - 2 * step };
+        const auto isFree = [&labels](const QRectF& place) {
+            const QRectF around = place.adjusted(-2, -1, 2, 1);
+            return std::none_of(labels.begin(), labels.end(),
+                [&around](const BrainDrawItem& placed) { return placed.rect.intersects(around); });
+        };
+        label.rect = QRectF(x, belowTop, width, height);
+        for (const double top : tops) {
+            if (const QRectF place(x, top, width, height); isFree(place)) {
+                label.rect = place;
+                break;
+            }
+        }
+        labels.push_back(std::move(label));
     }
+    // The labels over every node and line.
+    std::move(labels.begin(), labels.end(), std::back_inserter(items));
     return items;
 }
 

@@ -42,6 +42,31 @@ namespace vell {
 
 namespace {
 
+// The list column keeps one width whatever the detail beside it shows: the
+// width its Part calls ideal where the window has room for it beside the
+// detail's least, and what is left beside that least otherwise (never below
+// its own least). The detail asks for no more than its least, which is never
+// below kDetailPaneMinimum, so that what it shows never moves the column.
+constexpr int kListColumnIdealWidth = 430;
+constexpr int kDetailPaneMinimum = 404;
+
+class InboxListColumn final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return { kListColumnIdealWidth, QWidget::sizeHint().height() }; }
+};
+
+class InboxDetailPane final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QWidget::minimumSizeHint();
+        return { std::max(least.width(), kDetailPaneMinimum), least.height() };
+    }
+    QSize sizeHint() const override { return { minimumSizeHint().width(), QWidget::sizeHint().height() }; }
+};
+
 QString kindRaw(InboxSourceKind kind)
 {
     switch (kind) {
@@ -134,7 +159,7 @@ void InboxView::buildWidgets()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* list = new QWidget(this);
+    auto* list = new InboxListColumn(this);
     list->setObjectName(QStringLiteral("mac-inbox-list-column"));
     list->setMinimumWidth(340);
     list->setMaximumWidth(520);
@@ -181,7 +206,7 @@ void InboxView::buildWidgets()
 
     row->addWidget(new VellDivider(this, Qt::Vertical));
 
-    auto* pane = new QWidget(this);
+    auto* pane = new InboxDetailPane(this);
     pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
     m_detailLayout = new QVBoxLayout(pane);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 #include "Inbox/InboxWidgets.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/Spinner.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,10 +17,11 @@ QWidget* makeInboxLoadingView(const QString& objectName, QWidget* parent)
     auto* view = new QWidget(parent);
     view->setObjectName(objectName);
     auto* layout = new QVBoxLayout(view);
-    auto* busy = new QProgressBar(view);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
+    // The spinner of work whose end is not known, named for those who hear it.
+    auto* busy = new Spinner(design::textSecondary(view->palette()), 24, view);
+    busy->setObjectName(objectName + QStringLiteral("-indicator"));
+    //: Inbox: what a screen reader says of the spinner while the list or an item loads
+    busy->setAccessibleName(InboxTr::tr("Loading..."));
     layout->addWidget(busy, 0, Qt::AlignCenter);
     return view;
 }

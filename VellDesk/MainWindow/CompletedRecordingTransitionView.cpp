@@ -93,6 +93,9 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_transcript = new QPlainTextEdit(m_body);
     m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
     m_transcript->setReadOnly(true);
+    // As the live view showed it a moment before, and read the same way.
+    m_transcript->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_transcript->setFrameShape(QFrame::NoFrame);
     design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
     m_body->addWidget(m_transcript);
     m_waiting = new QWidget(m_body);

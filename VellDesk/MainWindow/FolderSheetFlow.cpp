@@ -4,6 +4,7 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
+#include "Design/DialogPlacement.h"
 #include "Design/FolderNameSheet.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -100,6 +101,7 @@ void FolderSheetFlow::open(bool rename)
             cancelNewFolder();
     });
     sheet->open();
+    design::keepInsideAvailableArea(*sheet);
 }
 
 void FolderSheetFlow::close()

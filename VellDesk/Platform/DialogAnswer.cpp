@@ -1,5 +1,6 @@
 #include "Platform/DialogAnswer.h"
 
+#include "Design/DialogPlacement.h"
 #include "Design/FocusRing.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <coroutine>
 #include <memory>
@@ -127,6 +129,9 @@ QCoro::Task<void> openUntilAnswered(QDialog* dialog)
     if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
         if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->completer())
             name->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        // The choice of types names each kind of file, not its list of
+        // patterns, which alone made the dialog wider than a small screen.
+        files->setOption(QFileDialog::HideNameFilterDetails);
         // The kind of file asked for shows whole, in the longer Russian too:
         // the dialog is made as wide as its choice.
         if (auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
@@ -138,6 +143,9 @@ QCoro::Task<void> openUntilAnswered(QDialog* dialog)
         if (auto* places = files->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
             places->viewport()->installEventFilter(new RingOverPlaces(*places));
     }
+    // Placed and sized inside what the screen leaves it, on a small screen
+    // too, and kept there as its content changes.
+    design::keepInsideAvailableArea(*dialog);
     AnsweredOrGone answer { guard };
     co_await answer;
     if (guard)

@@ -6,6 +6,7 @@
 #include "Core/RecorderState.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/Spinner.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -87,58 +88,9 @@ private:
     QPixmap m_circle;
 };
 
-// A small turning arc: the platform's small progress spinner. It turns only
-// while it is on screen: a hidden one would keep the toolkit's animation
-// timer waking the application sixty times a second.
-class SpinnerWidget final : public QWidget {
-public:
-    SpinnerWidget(QColor color, int size, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(size, size);
-        m_turn = new QVariantAnimation(this);
-        m_turn->setStartValue(0);
-        m_turn->setEndValue(360);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toInt();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        if (m_turn->state() == QAbstractAnimation::Paused)
-            m_turn->resume();
-        else if (m_turn->state() == QAbstractAnimation::Stopped)
-            m_turn->start();
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        if (m_turn->state() == QAbstractAnimation::Running)
-            m_turn->pause();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(m_color, 1.5);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.drawArc(box, -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_color;
-    QVariantAnimation* m_turn = nullptr;
-    int m_angle = 0;
-};
+// A status wider than this may wrap, down to the narrower width.
+constexpr int kTitleLineWidth = 360;
+constexpr int kTitleWrapWidth = 300;
 
 QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
 {
@@ -207,9 +159,13 @@ void LiveRecordingView::buildHeader(QVBoxLayout* column)
     m_header->setSpacing(design::space::m);
     m_title = recordingview::plainLabel({}, this);
     design::setTextStyle(m_title, design::TextStyle::title2);
+    // A long status ("Saving transcript..." in Russian) goes on to a second
+    // line rather than holding the window wider than a small screen; a short
+    // one keeps its line (refreshHeader()).
+    m_title->setWordWrap(true);
     m_time = recordingview::plainLabel({}, this);
     design::setTextStyle(m_time, design::TextStyle::monoLarge);
-    m_header->addWidget(m_title);
+    m_header->addWidget(m_title, 1);
     m_header->addWidget(m_time);
     m_header->addStretch(1);
     m_badge = new QWidget(this);
@@ -231,7 +187,7 @@ void LiveRecordingView::buildBanners(QVBoxLayout* column)
     // Reconnection banner.
     QHBoxLayout* row = nullptr;
     m_reconnectBanner = banner("reconnection-banner", this, row);
-    row->addWidget(new SpinnerWidget(design::onAccent(), 12, m_reconnectBanner));
+    row->addWidget(new Spinner(design::onAccent(), 12, m_reconnectBanner));
     m_reconnectText = recordingview::plainLabel({}, m_reconnectBanner);
     design::setTextStyle(m_reconnectText, design::TextStyle::label);
     design::setTextTone(m_reconnectText, design::TextTone::onAccent);
@@ -324,7 +280,7 @@ void LiveRecordingView::setDot(Dot dot)
         break;
     }
     case Dot::spinner:
-        m_dotWidget = new SpinnerWidget(design::textSecondary(palette()), kDotSize, this);
+        m_dotWidget = new Spinner(design::textSecondary(palette()), kDotSize, this);
         m_dotWidget->setObjectName(QStringLiteral("status-spinner"));
         break;
     }
@@ -338,6 +294,8 @@ void LiveRecordingView::refreshHeader()
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle());
+    const int oneLine = m_title->fontMetrics().horizontalAdvance(m_title->text()) + 1;
+    m_title->setMinimumWidth(oneLine > kTitleLineWidth ? kTitleWrapWidth : oneLine);
     const QString duration = m_recorder.formattedDuration();
     m_time->setText(duration);
     // Held at the size of its text, so that a new second, as wide as the

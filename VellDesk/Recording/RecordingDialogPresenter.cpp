@@ -116,14 +116,26 @@ void RecordingDialogPresenter::showPopover(QWidget* popover, QWidget* anchor)
 {
     popover->adjustSize();
     QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        below.setX(std::clamp(below.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
-        if (below.y() + popover->height() > room.bottom())
+    // Inside the window it belongs to (where it fits there), and on the screen.
+    QRect room = anchor->screen() ? anchor->screen()->availableGeometry() : QRect();
+    if (const QWidget* window = anchor->window(); window && window != popover) {
+        const QRect inWindow = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+        room = room.isNull() ? inWindow : room.intersected(inWindow);
+    }
+    if (!room.isEmpty()) {
+        below.setX(std::clamp(below.x(), room.left(), std::max(room.left(), room.right() + 1 - popover->width())));
+        if (below.y() + popover->height() > room.bottom() + 1)
             below.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - popover->height() - 4));
     }
     popover->move(below);
     popover->show();
+    // Its frame, as it is once shown, keeps inside too.
+    const QRect frame = popover->frameGeometry();
+    if (room.isEmpty() || room.contains(frame))
+        return;
+    const int dx = std::max(0, room.left() - frame.left()) + std::min(0, room.right() - frame.right());
+    const int dy = std::max(0, room.top() - frame.top()) + std::min(0, room.bottom() - frame.bottom());
+    popover->move(popover->pos() + QPoint(dx, dy));
 }
 
 void RecordingDialogPresenter::hidePopover(QWidget* popover)

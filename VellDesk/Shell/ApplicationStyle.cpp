@@ -118,8 +118,11 @@ void ApplicationStyle::drawControl(
         QStyleOptionButton fitted = *button;
         const int room
             = option->rect.width() - (button->icon.isNull() ? 0 : button->iconSize.width() + design::space::xs);
-        fitted.text
-            = option->fontMetrics.elidedText(button->text, Qt::ElideRight, std::max(room, 0), Qt::TextShowMnemonic);
+        // Each line of a label of several lines is cut on its own.
+        QStringList lines = button->text.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = option->fontMetrics.elidedText(line, Qt::ElideRight, std::max(room, 0), Qt::TextShowMnemonic);
+        fitted.text = lines.join(QLatin1Char('\n'));
         QProxyStyle::drawControl(element, &fitted, painter, widget);
         return;
     }

@@ -7,6 +7,7 @@
 #include "Chat/CompanionText.h"
 #include "Chat/FlowLayout.h"
 #include "Chat/StreamingTextView.h"
+#include "Chat/SuggestionButton.h"
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -28,9 +29,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
@@ -258,6 +261,44 @@ void CompanionView::showEvent(QShowEvent* event)
     m_onScreen = true;
     m_appearance.emplace();
     startTask(loadInitialChats());
+}
+
+void CompanionView::fitHeader()
+{
+    // The title keeps its width; where the row would be wider than the
+    // panel, New thread gives way first and shows its icon alone (its name
+    // and tooltip stay), so nothing of the header runs past the edge.
+    QWidget* header = m_newChat->parentWidget();
+    m_newChat->setText(m_newChatTitle);
+    m_newChat->setMinimumWidth(0);
+    const int iconOnly = m_newChat->iconSize().width() + 2 * 12 + 2;
+    m_newChat->setMinimumWidth(iconOnly);
+    // The row is centred across the whole panel: the panel's width is what
+    // it may take.
+    if (header->layout()->sizeHint().width() > std::min(width(), kContentMaxWidth))
+        m_newChat->setText(QString());
+}
+
+bool CompanionView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_newChat && watched == m_newChat->parentWidget()
+        && ((event->type() == QEvent::Resize
+                && static_cast<QResizeEvent*>(event)->oldSize().width()
+                    != static_cast<QResizeEvent*>(event)->size().width())
+            || event->type() == QEvent::Show))
+        fitHeader();
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        // Each suggestion keeps its own size and wraps its words where it
+        // would be wider than the list leaves it, the scroll bar's room kept
+        // whether it shows or not, so that it never changes the lines.
+        const auto* margins = m_list->widget() ? m_list->widget()->layout() : nullptr;
+        const int sides = margins ? margins->contentsMargins().left() + margins->contentsMargins().right() : 0;
+        const int room = std::min(m_list->width(), kContentMaxWidth) - sides
+            - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+        for (SuggestionButton* suggestion : m_suggestions->findChildren<SuggestionButton*>())
+            suggestion->setLineLimit(room);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CompanionView::hideEvent(QHideEvent* event)
@@ -778,6 +819,7 @@ void CompanionView::buildWidgets()
     m_newChat->setDefault(true);
     connect(m_newChat, &QPushButton::clicked, this, [this] { startTask(startNewChat()); });
     headerRow->addWidget(m_newChat);
+    header->installEventFilter(this);
     addCentred(root, header);
     root->addWidget(divider(this));
 
@@ -813,15 +855,17 @@ void CompanionView::buildWidgets()
     empty->setContentsMargins(0, 24, 0, 24);
     empty->setSpacing(14);
     m_emptyTitle = plainLabel(QString(), m_emptyState);
+    m_emptyTitle->setWordWrap(true);
     // The page's title, in the serif face every page title shares.
     ui::setStyleState(m_emptyTitle, ui::kTextStyleProperty, QStringLiteral("title2"));
     m_emptySubtitle = plainLabel(QString(), m_emptyState);
+    m_emptySubtitle->setWordWrap(true);
     // The suggestions read in the subtitle's type, the callout's.
     ui::setStyleState(m_emptySubtitle, ui::kTextStyleProperty, QStringLiteral("callout"));
     m_suggestions = new QWidget(m_emptyState);
     auto* flow = new FlowLayout(m_suggestions, 6);
     for (std::size_t i = 0; i < kSuggestions.size(); ++i) {
-        auto* button = new QPushButton(m_suggestions);
+        auto* button = new SuggestionButton(m_suggestions);
         button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
         ui::setStyleState(button, ui::kTextStyleProperty, QStringLiteral("callout"));
         button->setProperty("controlSize", QStringLiteral("small"));
@@ -872,6 +916,7 @@ void CompanionView::buildWidgets()
     content->setMaximumWidth(kContentMaxWidth);
     m_list->setWidget(content);
     m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_list->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // The user scrolled: a scroll to the end still waiting for the list's
         // new height is dropped, so it cannot pull the list down later.
@@ -972,18 +1017,17 @@ void CompanionView::retranslate()
 {
     const bool ru = isRussian();
     m_title->setText(text::texts(ru).translate("CompanionView", "Ask Vell"));
-    m_newChat->setText(text::texts(ru).translate("CompanionView", "New thread"));
+    m_newChatTitle = text::texts(ru).translate("CompanionView", "New thread");
+    m_newChat->setAccessibleName(m_newChatTitle);
+    fitHeader();
     m_newChat->setToolTip(text::texts(ru).translate("CompanionView", "New Vell thread"));
     m_emptyTitle->setText(text::texts(ru).translate("CompanionView", "What should Vell do?"));
     m_emptySubtitle->setText(
         text::texts(ru).translate("CompanionView", "Search, remember, plan, or act across your Inbox."));
-    const auto suggestionButtons = m_suggestions->findChildren<QPushButton*>();
-    for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i) {
-        // The whole suggestion is its tip too, for a chip too narrow to show it all.
-        QPushButton* suggestion = suggestionButtons[static_cast<qsizetype>(i)];
-        suggestion->setText(text::texts(ru).translate("CompanionView", kSuggestions[i]));
-        suggestion->setToolTip(suggestion->text());
-    }
+    const auto suggestionButtons = m_suggestions->findChildren<SuggestionButton*>();
+    for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i)
+        suggestionButtons[static_cast<qsizetype>(i)]->setSuggestion(
+            text::texts(ru).translate("CompanionView", kSuggestions[i]));
     m_editor->setPlaceholderText(
         text::texts(ru).translate("CompanionView", "Ask Vell to search, remember, plan, or act..."));
     m_editor->setAccessibleName(text::texts(ru).translate("CompanionView", "Message to Vell"));

@@ -124,6 +124,10 @@ protected:
     // and the running turn.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitHeader();
 
 private:
     struct Turn;
@@ -198,6 +202,7 @@ private:
     QToolButton* m_speakToggle = nullptr;
     QPushButton* m_chatsToggle = nullptr;
     QPushButton* m_newChat = nullptr;
+    QString m_newChatTitle;
     QScrollArea* m_sidebar = nullptr;
     QWidget* m_sidebarRule = nullptr;
     QScrollArea* m_list = nullptr;

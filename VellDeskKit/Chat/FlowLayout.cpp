@@ -142,12 +142,12 @@ void FlowLayout::setGeometry(const QRect& rect)
         const QPointF origin = origins[at];
         const QSizeF size = sizes[at];
         ++at;
-        // An item wider than the whole line takes the line (a long suggestion
-        // ends in "…" there) rather than running past the edge.
-        const int width = std::min(static_cast<int>(std::ceil(size.width())), rect.width());
+        // Every item keeps its own size: one wider than the line sticks out
+        // past the right edge rather than being cut to it. What goes in a
+        // narrow flow is made to fit it (a long suggestion wraps its words).
         item->setGeometry(
             QRect(QPoint(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y()))),
-                QSize(width, static_cast<int>(std::ceil(size.height())))));
+                QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())))));
     }
 }
 

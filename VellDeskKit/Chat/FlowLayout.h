@@ -12,9 +12,9 @@ namespace vell {
 
 // Lays its items out left to right at their ideal sizes and starts a new line
 // when the next one would pass the right edge; one spacing between items and
-// between lines. An item is shrunk only when it alone is wider than the whole
-// line, to the line's width (a button's label then ends in "…"), so nothing
-// runs past the edge to be cut there. Centred, each line stands in the middle.
+// between lines. An item is never shrunk: one wider than the whole line
+// starts a line of its own and sticks out past the right edge. Centred, each
+// line stands in the middle.
 class FlowLayout final : public QLayout {
     Q_OBJECT
 public:

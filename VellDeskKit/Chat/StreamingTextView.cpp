@@ -16,6 +16,9 @@ StreamingTextView::StreamingTextView(QWidget* parent)
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selected with the mouse, as the finished messages' texts are: no Tab
+    // stop of its own, which would show nowhere where the keyboard is.
+    setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

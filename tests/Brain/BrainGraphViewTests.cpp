@@ -169,6 +169,28 @@ TEST_F(BrainGraphViewTest, DrawListFollowsTheTables)
         design::textStyleFont(find(items, BrainDrawItem::Shape::label, "t1")->textStyle).weight(), QFont::DemiBold);
 }
 
+// Nodes drawn close together keep their labels apart: each moves above its
+// node, or a line further, where the place under it is taken.
+TEST_F(BrainGraphViewTest, LabelsOfNodesCloseTogetherDoNotOverlap)
+{
+    BrainGraph graph;
+    graph.nodes = { { "a", "Anna Petrova", "person", 3 }, { "b", "Budget review", "topic", 2 },
+        { "c", "Offsite planning", "project", 1 }, { "d", "Design team", "topic", 0 } };
+    BrainGraphFilters filters;
+    filters.includedEntityKinds = { "person", "topic", "project" };
+    BrainGraphPresentation presentation(graph, filters, std::nullopt);
+    const BrainPositions positions { { "a", QPointF(200, 200) }, { "b", QPointF(206, 203) }, { "c", QPointF(196, 208) },
+        { "d", QPointF(203, 196) } };
+    std::vector<QRectF> labels;
+    for (const auto& item : buildBrainDrawList(presentation, positions, QPalette()))
+        if (item.shape == BrainDrawItem::Shape::label)
+            labels.push_back(item.rect);
+    ASSERT_EQ(labels.size(), 4u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].intersects(labels[j])) << "labels " << i << " and " << j << " overlap";
+}
+
 TEST_F(BrainGraphViewTest, LabelsAtThirtySixAndThirtySevenNodes)
 {
     const auto labelled = [](int count, const QString& query) {

@@ -379,6 +379,35 @@ TEST(ChatFlowLayout, SizesAndPlacesByTheRules)
     }
 }
 
+// Laid out in a container narrower than some of them, every item keeps its
+// ideal size: the over-wide one takes a line of its own and sticks out past
+// the right edge, the rest wrap beside each other.
+TEST(ChatFlowLayout, NeverShrinksAnItemWiderThanTheLine)
+{
+    QWidget holder;
+    auto* flow = new FlowLayout(&holder, 6);
+    const std::vector<QSize> sizes { { 60, 20 }, { 300, 24 }, { 50, 20 }, { 40, 20 } };
+    std::vector<QWidget*> items;
+    for (const QSize& size : sizes) {
+        auto* item = new QWidget(&holder);
+        item->setFixedSize(size);
+        flow->addWidget(item);
+        items.push_back(item);
+    }
+    holder.show();
+    for (const int width : { 120, 200, 299 }) {
+        SCOPED_TRACE(width);
+        flow->setGeometry(QRect(0, 0, width, flow->heightForWidth(width)));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i]->size(), sizes[i]) << "item " << i;
+        EXPECT_EQ(items[1]->geometry(), QRect(0, 26, 300, 24)) << "the wide one on a line of its own";
+        EXPECT_GT(items[1]->geometry().right() + 1, width) << "sticking out past the edge";
+        EXPECT_EQ(items[2]->pos(), QPoint(0, 56));
+        EXPECT_EQ(items[3]->pos(), QPoint(56, 56));
+        EXPECT_EQ(flow->heightForWidth(width), 76);
+    }
+}
+
 TEST(ChatStreamingText, AppendsWhatContinuesTheTextAndStartsOverOtherwise)
 {
     StreamingTextView view;

@@ -9,6 +9,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "support/AwaitTask.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -241,6 +242,13 @@ TEST_F(InboxScreenTest, HeaderFilterAndFolderChanges)
     auto* list = qobject_cast<QStackedWidget*>(loading->parentWidget());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->currentWidget(), loading);
+    // A spinner, heard as a progress bar of no known end, by its name.
+    auto* indicator = loading->findChild<QWidget*>(QStringLiteral("mac-inbox-loading-indicator"));
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Loading..."));
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(indicator);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), QAccessible::ProgressBar);
     gate->open();
     awaitTask(std::move(reload));
     EXPECT_EQ(list->currentWidget()->objectName(), QStringLiteral("mac-inbox-empty-state"));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -127,4 +128,33 @@ TEST_F(RecordingDialogPresenterTest, AQuestionWhoseWindowGoesAwayEndsAsCancelled
     transient->show();
     whenShown<QMessageBox>([transient](QMessageBox*) { delete transient; });
     EXPECT_EQ(answered(dialogs.confirmDiscardRecording(transient)), false);
+}
+
+// A person pop-up opened from a chip near the window's right or bottom edge
+// stays inside the window (here smaller than the screen), below its chip
+// where there is room and above it where there is not.
+TEST_F(RecordingDialogPresenterTest, APopoverOpensInsideTheWindowOfItsChip)
+{
+    QWidget small;
+    small.setGeometry(100, 100, 420, 320);
+    auto* chip = new QPushButton(QStringLiteral("Speaker 1"), &small);
+    small.show();
+    RecordingDialogPresenter popovers;
+    for (const QPoint at : { QPoint(380, 20), QPoint(10, 280), QPoint(380, 280) }) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        chip->setGeometry(QRect(at, QSize(36, 24)));
+        QFrame popover(&small, Qt::Popup);
+        popover.setFixedSize(260, 180);
+        popovers.showPopover(&popover, chip);
+        const QRect inWindow(small.mapToGlobal(QPoint(0, 0)), small.size());
+        EXPECT_TRUE(inWindow.contains(popover.frameGeometry()))
+            << popover.frameGeometry().x() << "," << popover.frameGeometry().y() << " in " << inWindow.x() << ","
+            << inWindow.y();
+        const int chipTop = chip->mapToGlobal(QPoint(0, 0)).y();
+        if (at.y() < 100)
+            EXPECT_GT(popover.y(), chipTop) << "below its chip";
+        else
+            EXPECT_LT(popover.y(), chipTop) << "above its chip";
+        popovers.hidePopover(&popover);
+    }
 }

@@ -352,8 +352,10 @@ void checkButton(const QAbstractButton* button, const QWidget* window, const QIm
     // The label, the icon beside it and a little of the frame must fit
     // (the style's own minimum width says nothing about the text).
     const bool withIcon = !button->icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly);
-    const int needed
-        = QFontMetrics(button->font()).horizontalAdvance(shown) + (withIcon ? button->iconSize().width() + 4 : 0) + 8;
+    int widest = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetrics(button->font()).horizontalAdvance(line));
+    const int needed = widest + (withIcon ? button->iconSize().width() + 4 : 0) + 8;
     if (needed > button->width())
         faults << QStringLiteral("%1: its label needs %2 px of width, has %3: \"%4\"")
                       .arg(where, QString::number(needed), QString::number(button->width()), shown);

@@ -9,11 +9,13 @@
 #include "Shell/WindowFrame.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -48,8 +50,24 @@ int minimumWidthOf(const QWidget* widget)
 // the sidebar and the list.
 constexpr int kDetailColumnWidth = 400;
 
-// The innermost shown widgets that ask for more than `width` (what holds a
-// window wide): none of their shown children asks for as much.
+// A dialog that does not lie whole inside what its screen leaves windows
+// (the offscreen platform's screen stands for a small one).
+QStringList outsideItsScreen(const QWidget& window)
+{
+    if (!window.isWindow() || !qobject_cast<const QDialog*>(&window) || !window.screen())
+        return {};
+    const QRect room = window.screen()->availableGeometry();
+    const QRect placed = window.frameGeometry();
+    if (room.contains(placed))
+        return {};
+    return { QStringLiteral("the dialog lies at %1,%2 %3x%4, outside the screen's %5x%6 at %7,%8")
+                 .arg(QString::number(placed.x()), QString::number(placed.y()), QString::number(placed.width()),
+                     QString::number(placed.height()), QString::number(room.width()), QString::number(room.height()),
+                     QString::number(room.x()), QString::number(room.y())) };
+}
+
+} // namespace
+
 QStringList widerThan(const QWidget& window, int width)
 {
     QStringList names;
@@ -66,6 +84,8 @@ QStringList widerThan(const QWidget& window, int width)
     }
     return names.mid(0, 4);
 }
+
+namespace {
 
 // A window that grew past the size it was given once its content was in,
 // and one whose content asks for more width than a 1024-px screen leaves it
@@ -223,6 +243,7 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (resizable)
         faults << growthOf(window, given, smallScreenSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).width());
+    faults << outsideItsScreen(window);
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     faults << faultsOf(window, image);
     // How the keyboard moves through it, once the picture is taken.

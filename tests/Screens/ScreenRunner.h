@@ -38,6 +38,11 @@ std::vector<Variant> allVariants(bool smallScreen = false);
 // menu bar.
 QSize smallScreenSize(QSize preferred);
 
+// The innermost shown widgets of `window` that ask for more than `width`
+// (what holds a window wide): none of their shown children asks for as
+// much. At most four, each with its class and the width it asks.
+QStringList widerThan(const QWidget& window, int width);
+
 // Runs the event loop for this long (real time: fades and layouts settle).
 void spin(int milliseconds);
 

@@ -94,6 +94,20 @@ std::unique_ptr<ContentView> MainWindowScreens::makeWindow()
     return std::unique_ptr<ContentView>(composition->makeContentView());
 }
 
+QSize MainWindowScreens::firstWindowSize(const Variant& variant)
+{
+    return variant.smallScreen ? smallScreenSize(QSize(1200, 800)) : QSize(1200, 800);
+}
+
+std::unique_ptr<ContentView> MainWindowScreens::showWindow(const Variant& variant)
+{
+    auto window = makeWindow();
+    window->resize(firstWindowSize(variant));
+    window->show();
+    waitForIdle(300);
+    return window;
+}
+
 void MainWindowScreens::signIn()
 {
     defaults->setValue(QStringLiteral("nativeOnboardingV5PreAuthCompleted"), true);

@@ -77,6 +77,11 @@ protected:
     FakeRecordingPresenter recordingDialogs;
 
     std::unique_ptr<ContentView> makeWindow();
+    // The size the window first takes in the variant: on a small screen
+    // what the application gives it there, else its default.
+    static QSize firstWindowSize(const Variant& variant);
+    // The window made and shown at that size, its first layout settled.
+    std::unique_ptr<ContentView> showWindow(const Variant& variant);
     void signIn();
     static void waitForIdle(int milliseconds = 150);
     // Until the recording's page shows its date, which comes with the

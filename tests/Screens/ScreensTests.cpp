@@ -56,14 +56,11 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         { "dictionary", Kind::dictionary }, { "settings", Kind::settings } };
     for (const Variant& variant : allVariants(true)) {
         apply(variant);
-        auto window = makeWindow();
         // On a small screen the window is made at the size it first takes
         // there, as the application makes it: growing while its content
         // first lays out is growth too.
-        const QSize firstSize = variant.smallScreen ? smallScreenSize(QSize(1200, 800)) : QSize(1200, 800);
-        window->resize(firstSize);
-        window->show();
-        waitForIdle(300);
+        auto window = showWindow(variant);
+        const QSize firstSize = firstWindowSize(variant);
         EXPECT_LE(window->width(), firstSize.width())
             << variant.name().toStdString() << ": the window grew from " << firstSize.width() << " to "
             << window->width() << " px wide while its content first laid out";
