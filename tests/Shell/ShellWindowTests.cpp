@@ -8,6 +8,7 @@
 #include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
 #include "Platform/PackageManagedUpdater.h"
+#include "Settings/SettingsDialogPresenter.h"
 #include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/PresentationCoordinator.h"
@@ -35,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -42,6 +44,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -1418,4 +1421,57 @@ TEST_F(WindowTest, LanguagePickerRetitlesItselfWhenTheLanguageSwitchesEitherWay)
     EXPECT_EQ(label->text(), QStringLiteral("Язык приложения"));
     language->setLanguage(SupportedLanguage::english);
     EXPECT_EQ(label->text(), QStringLiteral("App language"));
+}
+
+// The delete-account question opens on Cancel and stays there: Return
+// cancels at once, right after the application's look changes under it, and
+// once everything that change left to do has run.
+TEST_F(WindowTest, ReturnOnTheDeleteAccountQuestionKeepsTheAccountAtOnceAndAfterARestyle)
+{
+    AppearanceController appearance(*appSettings);
+    const auto restore = qScopeGuard([palette = QApplication::palette()] {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(palette);
+    });
+    appearance.apply();
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    SettingsDialogPresenter questions(&host);
+    auto ask = [](SettingsDialogPresenter& asked, std::optional<bool>& answer) -> QCoro::Task<void> {
+        answer = co_await asked.confirm(QStringLiteral("Delete your account?"), QStringLiteral("It cannot be undone."),
+            QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    };
+    enum class Moment { atOnce, rightAfterARestyle, afterARestyleSettled };
+    int mode = 0;
+    for (const Moment moment : { Moment::atOnce, Moment::rightAfterARestyle, Moment::afterARestyleSettled }) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        std::optional<bool> answer;
+        auto task = ask(questions, answer);
+        auto* box = host.findChild<QMessageBox*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = host.findChild<QMessageBox*>()) && box->isVisible(); }));
+        QApplication::setActiveWindow(box);
+        if (moment != Moment::atOnce) {
+            // The light and the dark look in turn, as the picker sets them.
+            appSettings->setAppearanceMode(++mode % 2 ? AppearanceMode::dark : AppearanceMode::light);
+            appearance.apply();
+        }
+        if (moment == Moment::afterARestyleSettled) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The window manager hands the question the focus again.
+            QApplication::setActiveWindow(&host);
+            QApplication::setActiveWindow(box);
+            QCoreApplication::processEvents();
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
