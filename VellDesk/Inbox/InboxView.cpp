@@ -4,6 +4,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/DownScrollArea.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxCreateAction.h"
@@ -135,6 +136,7 @@ void InboxView::buildWidgets()
     row->setSpacing(0);
 
     auto* list = new QWidget(this);
+    m_listColumn = list;
     list->setObjectName(QStringLiteral("mac-inbox-list-column"));
     list->setMinimumWidth(340);
     list->setMaximumWidth(520);
@@ -183,6 +185,7 @@ void InboxView::buildWidgets()
 
     auto* pane = new QWidget(this);
     pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
+    m_detailPane = pane;
     m_detailLayout = new QVBoxLayout(pane);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(pane, 1);
@@ -484,6 +487,8 @@ void InboxView::renderDetail()
             m_detailWidget = detail;
             m_detailLayout->addWidget(detail);
             detail->show();
+            // Made after the list, the detail is still read after it.
+            design::followColumnOrder({ m_listColumn, m_detailPane });
         }
     }
     if (!key && m_createPanel) {

@@ -11,6 +11,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/FolderNameSheet.h"
+#include "Design/TabOrder.h"
 #include "Foundation/APIError.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -37,9 +38,11 @@
 #include "UI/EmptyStateView.h"
 
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +110,7 @@ MainView::MainView(Services services, QWidget* parent)
     m_listColumn->setMaximumWidth(560);
     connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
         [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
+    connect(m_listColumn, &RecordingListColumn::showSidebarRequested, this, &MainView::showSidebarByHand);
 
     m_detail = new QStackedWidget(m_splitter);
     m_detail->setObjectName(QStringLiteral("main-detail-column"));
@@ -217,22 +221,33 @@ void MainView::placeFocusAtSectionStart()
     // Once the section's page is built and shown: the keyboard starts at the
     // section's row in the sidebar, one Tab before the page's first control,
     // however the section was opened.
+    // Ask Vell, which no row of the sidebar stands for, starts on its own
+    // first control.
     QTimer::singleShot(0, this, [this] {
-        if (!m_onScreen || m_sidebar->focusCurrentRow())
+        if (!m_onScreen)
+            return;
+        const bool ownRow = !(m_selectedSection && m_selectedSection->is(Kind::vell));
+        if (ownRow && m_sidebar->focusCurrentRow())
             return;
         // The sidebar folded away: the first control of what is shown.
         for (QWidget* column : { static_cast<QWidget*>(m_listColumn), m_detail->currentWidget() }) {
-            if (!column || !column->isVisible())
-                continue;
-            for (QWidget* at = column->nextInFocusChain(); at && at != column; at = at->nextInFocusChain()) {
-                if (!column->isAncestorOf(at))
-                    continue;
-                if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible()) {
-                    at->setFocus(Qt::OtherFocusReason);
-                    return;
-                }
-            }
+            if (column && column->isVisible() && focusFirstControlOf(column))
+                return;
         }
+    });
+}
+
+QWidget* MainView::focusFirstControlOf(QWidget* page)
+{
+    // The chat's message field takes the focus only from a click on it or
+    // the voice button.
+    // A text only read (a live transcript) is no control to start on.
+    return design::focusFirstStop(page, [](const QWidget* stop) {
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        return stop->objectName() == QLatin1String("vell-message-editor");
     });
 }
 
@@ -301,6 +316,18 @@ void MainView::applyColumnVisibility(double width)
         return;
     m_columnVisibility = target;
     render();
+}
+
+void MainView::showSidebarByHand()
+{
+    // Shown by hand until the rule runs again (the next width or change of
+    // section); the keyboard lands on the section's row.
+    if (m_columnVisibility == ColumnVisibility::all)
+        return;
+    m_columnVisibility = ColumnVisibility::all;
+    render();
+    if (m_sidebar->focusCurrentRow())
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainView::updateDesktopAgentRunner()
@@ -666,6 +693,7 @@ void MainView::render()
             state.content.isOperationInProgress = bulk;
             state.selection = m_selectedRecordingIds;
             state.canStartRecording = !isRecordingFlowActive() && !bulk && m_appState.isAuthenticated();
+            state.sidebarHidden = m_columnVisibility == ColumnVisibility::doubleColumn;
             m_listColumn->update(state);
         }
         m_notices->update();
@@ -846,7 +874,9 @@ void MainView::renderDetail()
         updateDetailPage(key, page);
         if (page == shown)
             return;
-    } else {
+    }
+    const bool built = !page;
+    if (built) {
         page = buildDetailPage(key);
         m_detail->addWidget(page);
     }
@@ -868,8 +898,24 @@ void MainView::renderDetail()
     }
     if (const QVariant kept = page->property(kKeptSizePolicy); kept.isValid())
         page->setSizePolicy(kept.value<QSizePolicy>());
+    // The recording's own views (live, then the transition) and the page
+    // after them open with the keyboard on their first control.
+    const bool newLayer = shown
+        && (m_shownPage.first == DetailPage::live || m_shownPage.first == DetailPage::transition
+            || key.first == DetailPage::live || key.first == DetailPage::transition)
+        && m_shownPage.first != key.first;
     m_shownPage = key;
     m_detail->setCurrentWidget(page);
+    // Rows and pages made since take their place in the Tab order where
+    // they stand: the sidebar, the list, then the detail.
+    if (built)
+        design::followColumnOrder({ m_sidebar, m_listColumn, m_detail });
+    if (newLayer && m_onScreen) {
+        QTimer::singleShot(0, page, [this, page] {
+            if (page->isVisible() && m_detail->currentWidget() == page)
+                focusFirstControlOf(page);
+        });
+    }
     Q_EMIT detailContentChanged();
 }
 

@@ -892,6 +892,8 @@ void CompanionView::buildWidgets()
     auto* composerRow = contentRow(composer, 10);
     m_editor = new QPlainTextEdit(composer);
     m_editor->setObjectName(QStringLiteral("vell-message-editor"));
+    // Tab goes on to the voice and Send buttons rather than into the message.
+    m_editor->setTabChangesFocus(true);
     m_editor->setMinimumHeight(48);
     m_editor->setMaximumHeight(112);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markDirty(dirtyComposer); });
