@@ -1,6 +1,7 @@
 #include "Platform/DialogAnswer.h"
 
 #include "Design/FocusRing.h"
+#include "UI/DialogFrame.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,10 +191,11 @@ void putQuestionInText(QMessageBox* box)
 QCoro::Task<void> openUntilAnswered(QDialog* dialog)
 {
     Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A question or a sheet, not a file dialog: a close button only.
+    if (!qobject_cast<QFileDialog*>(dialog))
+        ui::frameAsDialog(dialog);
+    if (auto* box = qobject_cast<QMessageBox*>(dialog))
         cancelByDefaultWhereDestructive(box);
-    }
     QPointer<QDialog> guard(dialog);
     dialog->open();
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

@@ -6,8 +6,10 @@
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
+#include "Design/FolderNameSheet.h"
 #include "Design/VellTabBar.h"
 #include "Platform/PackageManagedUpdater.h"
+#include "Recording/RecordingDialogPresenter.h"
 #include "Settings/SettingsDialogPresenter.h"
 #include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
@@ -32,6 +34,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QMainWindow>
 #include <QMenu>
@@ -1474,4 +1477,67 @@ TEST_F(WindowTest, ReturnOnTheDeleteAccountQuestionKeepsTheAccountAtOnceAndAfter
         EXPECT_FALSE(*answer);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Questions and sheets are dialog windows with a close button alone, and a
+// sheet has one size, its content's: no window manager offers to minimise or
+// maximise them (openbox keeps maximise for any resizable dialog).
+TEST_F(WindowTest, QuestionsAndSheetsOfferOnlyToClose)
+{
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    const auto onlyCloses = [](const QWidget& dialog) {
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog) << dialog.objectName().toStdString();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << dialog.objectName().toStdString();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << dialog.objectName().toStdString();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << dialog.objectName().toStdString();
+    };
+    const auto oneSize = [](const QWidget& dialog) {
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << dialog.objectName().toStdString();
+        EXPECT_EQ(dialog.size(), dialog.minimumSize()) << dialog.objectName().toStdString();
+    };
+    // A question.
+    SettingsDialogPresenter questions(&host);
+    std::optional<bool> answer;
+    auto ask = [](SettingsDialogPresenter& asked, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await asked.confirm(QStringLiteral("Delete your account?"), QStringLiteral("It cannot be undone."),
+            QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    };
+    auto asking = ask(questions, answer);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = host.findChild<QMessageBox*>()) && box->isVisible(); }));
+    onlyCloses(*box);
+    oneSize(*box);
+    box->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    // A sheet of its own, and one made of a layout.
+    FolderNameSheet folder({ QStringLiteral("New Folder"), QStringLiteral("Folder name"), QStringLiteral("Create"),
+                               QStringLiteral("Cancel"), QString() },
+        false, &host);
+    folder.open();
+    QCoreApplication::processEvents();
+    onlyCloses(folder);
+    oneSize(folder);
+    EXPECT_EQ(folder.width(), 720);
+    folder.reject();
+    RecordingDialogPresenter recording;
+    std::optional<QString> name;
+    auto naming = [](RecordingDialogPresenter& asked, QWidget* at, std::optional<QString>& out) -> QCoro::Task<void> {
+        out = co_await asked.askSpeakerName(at, QStringLiteral("Anna"));
+    }(recording, &host, name);
+    QDialog* speaker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* dialog : host.findChildren<QDialog*>())
+            if (dialog->isVisible() && dialog->findChild<QLineEdit*>(QStringLiteral("rename-speaker-field")))
+                speaker = dialog;
+        return speaker != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    onlyCloses(*speaker);
+    oneSize(*speaker);
+    speaker->reject();
+    QCoreApplication::processEvents();
 }
