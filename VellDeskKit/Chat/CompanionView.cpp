@@ -1041,6 +1041,8 @@ void CompanionView::renderHeader()
     m_speakToggle->setChecked(on);
     m_speakToggle->setToolTip(on ? text::texts(ru).translate("CompanionView", "Read answers aloud: on")
                                  : text::texts(ru).translate("CompanionView", "Read answers aloud: off"));
+    // An icon alone: a screen reader says what its tooltip says.
+    m_speakToggle->setAccessibleName(m_speakToggle->toolTip());
     ui::setStyleState(m_speakToggle, "on", on);
     if (m_chatsToggle) {
         const QString title = m_showChats ? text::texts(ru).translate("CompanionView", "Hide threads")
