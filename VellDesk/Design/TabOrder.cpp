@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <vector>
 
@@ -86,6 +88,17 @@ QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidg
         return stop;
     }
     return nullptr;
+}
+
+QWidget* focusFirstControl(QWidget* page)
+{
+    return focusFirstStop(page, [](const QWidget* stop) {
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        return stop->objectName() == QLatin1String("vell-message-editor");
+    });
 }
 
 void followLayoutOrder(QWidget* container)

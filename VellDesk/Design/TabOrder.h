@@ -26,4 +26,9 @@ void followColumnOrder(const std::vector<QWidget*>& columns);
 // keyboard starts. Returns it; none when nothing there takes the focus.
 QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped = {});
 
+// The same, for a page that opens: its first control, not a text only read
+// (a live transcript) nor the chat's message field, which takes the focus
+// only from a click on it or the voice button.
+QWidget* focusFirstControl(QWidget* page);
+
 } // namespace vell::design

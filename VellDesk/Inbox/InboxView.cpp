@@ -19,6 +19,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "UI/StyleRole.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,10 +31,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -533,8 +536,18 @@ void InboxView::renderDetail()
 
 void InboxView::setSelectedDetail(std::optional<InboxDetailRef> detail)
 {
+    // Opened from the create panel (Ask Vell, a paste), the keyboard goes on
+    // into what it opened; opened from the list, it stays on the list.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool fromPanel = m_createPanel && focus && m_createPanel->isAncestorOf(focus);
     m_selectedDetail = std::move(detail);
     render();
+    if (fromPanel && m_detailWidget) {
+        QTimer::singleShot(0, m_detailWidget, [opened = QPointer<QWidget>(m_detailWidget)] {
+            if (opened && opened->isVisible())
+                design::focusFirstControl(opened);
+        });
+    }
 }
 
 void InboxView::applyPendingDetail()

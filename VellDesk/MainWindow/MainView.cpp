@@ -38,11 +38,9 @@
 #include "UI/EmptyStateView.h"
 
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -231,23 +229,9 @@ void MainView::placeFocusAtSectionStart()
             return;
         // The sidebar folded away: the first control of what is shown.
         for (QWidget* column : { static_cast<QWidget*>(m_listColumn), m_detail->currentWidget() }) {
-            if (column && column->isVisible() && focusFirstControlOf(column))
+            if (column && column->isVisible() && design::focusFirstControl(column))
                 return;
         }
-    });
-}
-
-QWidget* MainView::focusFirstControlOf(QWidget* page)
-{
-    // The chat's message field takes the focus only from a click on it or
-    // the voice button.
-    // A text only read (a live transcript) is no control to start on.
-    return design::focusFirstStop(page, [](const QWidget* stop) {
-        if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
-            return true;
-        if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
-            return true;
-        return stop->objectName() == QLatin1String("vell-message-editor");
     });
 }
 
@@ -913,7 +897,7 @@ void MainView::renderDetail()
     if (newLayer && m_onScreen) {
         QTimer::singleShot(0, page, [this, page] {
             if (page->isVisible() && m_detail->currentWidget() == page)
-                focusFirstControlOf(page);
+                design::focusFirstControl(page);
         });
     }
     Q_EMIT detailContentChanged();

@@ -139,8 +139,6 @@ public:
     // Layout.
     void applyColumnVisibility(double width);
     void showSidebarByHand();
-    // Gives the keyboard to the first control of `page`; none when it has none.
-    static QWidget* focusFirstControlOf(QWidget* page);
 
     // Requests and list-header actions.
     QCoro::Task<void> runAudioFileImport();

@@ -7,7 +7,9 @@
 #include "Screens/ScreensFixture.h"
 #include "Settings/SettingsDialogPresenter.h"
 #include "Settings/SettingsView.h"
+#include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/TrayPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,4 +180,46 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
         waitForIdle(200);
         EXPECT_TRUE(state->isAuthenticated());
     }
+}
+
+// Ask Vell from the inbox opens with the keyboard on its first control, not
+// on the sidebar and not in the message field.
+TEST_F(MainWindowScreens, AskVellFromTheInboxOpensWithTheKeyboardOnItsFirstControl)
+{
+    signIn();
+    auto window = makeWindow();
+    window->resize(smallScreenSize(QSize(1200, 800)));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    waitForIdle(300);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    bool reached = false;
+    for (int step = 0; step < 40 && !reached; ++step) {
+        QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_Tab);
+        reached = focused() && focused()->objectName() == QLatin1String("mac-inbox-tile-ask");
+    }
+    ASSERT_TRUE(reached) << describe(focused()).toStdString();
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && within(focused(), "vell-companion-view"); }))
+        << describe(focused()).toStdString();
+    EXPECT_NE(focused()->objectName(), QLatin1String("vell-message-editor"));
+}
+
+// The tray's panel opens with the keyboard on its first entry, shown with
+// the ring, as a menu does.
+TEST_F(MainWindowScreens, TheTrayPanelOpensWithTheKeyboardOnItsFirstEntry)
+{
+    signIn();
+    AppCommands commands(*state, events, *language);
+    TrayPanel panel(commands, *state, *language, nullptr, nullptr, clipboard, clock);
+    panel.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    panel.panelShown();
+    panel.show();
+    QCoreApplication::processEvents();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->window(), &panel);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(first)) << describe(first).toStdString();
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_KeyboardFocusChange));
+    panel.hide();
 }
