@@ -154,6 +154,10 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
     ASSERT_EQ(focused()->objectName(), QLatin1String("settings-category-picker-account"));
     press(Qt::Key_Return);
     waitForIdle(200);
+    // The area's controls come next, not the sidebar.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(within(focused(), "settings-view") && !within(focused(), "sidebar"))
+        << describe(focused()).toStdString();
     for (const bool restyled : { false, true }) {
         SCOPED_TRACE(restyled ? "after a restyle" : "at once");
         ASSERT_TRUE(tabTo(named("settings-delete-account-button"))) << describe(focused()).toStdString();
