@@ -2707,6 +2707,11 @@ Import error alert: button that closes it</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
+        <source>Show Sidebar</source>
+        <extracomment>Recording list header: button that shows the sidebar folded away in a narrow window</extracomment>
+        <translation>Показать боковую панель</translation>
+    </message>
+    <message>
         <source>Start a recording to see it here.</source>
         <translation>Начни запись, чтобы она появилась здесь.</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
+#include "UI/DialogFrame.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ FolderNameSheet::FolderNameSheet(Texts texts, bool canMoveSelection, QWidget* pa
     setWindowTitle(texts.title);
     // A sheet over the window: a title and a close button, no minimise or
     // maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::frameAsDialog(this);
     setFixedWidth(720);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);

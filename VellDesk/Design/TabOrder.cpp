@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <vector>
 
@@ -11,6 +13,15 @@ namespace vell::design {
 namespace {
 
 void collect(QLayout* layout, std::vector<QWidget*>& stops);
+
+// A part of a control Qt draws as one (a combo box's field): the control is the stop.
+bool insideOneControl(const QWidget* widget, const QWidget* column)
+{
+    for (const QWidget* at = widget->parentWidget(); at && at != column; at = at->parentWidget())
+        if (qobject_cast<const QComboBox*>(at) || qobject_cast<const QAbstractSpinBox*>(at))
+            return true;
+    return false;
+}
 
 void collect(QWidget* widget, std::vector<QWidget*>& stops)
 {
@@ -40,6 +51,55 @@ void collect(QLayout* layout, std::vector<QWidget*>& stops)
 }
 
 } // namespace
+
+void followColumnOrder(const std::vector<QWidget*>& columns)
+{
+    if (columns.empty() || !columns.front())
+        return;
+    QWidget* window = columns.front()->window();
+    std::vector<QWidget*> stops;
+    for (QWidget* column : columns) {
+        if (!column)
+            continue;
+        for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain())
+            if ((at->focusPolicy() & Qt::TabFocus) && at->window() == window && column->isAncestorOf(at)
+                && !at->focusProxy() && !insideOneControl(at, column))
+                stops.push_back(at);
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped)
+{
+    if (!container)
+        return nullptr;
+    std::vector<QWidget*> stops;
+    if (container->layout())
+        collect(container->layout(), stops);
+    else
+        collect(container, stops);
+    for (QWidget* stop : stops) {
+        if (stop == container || !stop->isEnabled() || !stop->isVisibleTo(container->window())
+            || (skipped && skipped(stop)))
+            continue;
+        stop->setFocus(Qt::TabFocusReason);
+        container->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        return stop;
+    }
+    return nullptr;
+}
+
+QWidget* focusFirstControl(QWidget* page)
+{
+    return focusFirstStop(page, [](const QWidget* stop) {
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
+            return true;
+        return stop->objectName() == QLatin1String("vell-message-editor");
+    });
+}
 
 void followLayoutOrder(QWidget* container)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 class QWidget;
 
 namespace vell::design {
@@ -10,5 +13,22 @@ namespace vell::design {
 // others (a section rebuilt on a refresh) would otherwise come last to Tab.
 // A control Qt draws as one (a combo box, a spin box) is one stop.
 void followLayoutOrder(QWidget* container);
+
+// Puts the Tab stops of `columns` (widgets side by side, first to last) one
+// column after the other, each column's stops in the order they already
+// had: a column made after the others (a page built once the window showed)
+// would otherwise come after them whatever stands to its right.
+void followColumnOrder(const std::vector<QWidget*>& columns);
+
+// Gives the keyboard focus to the first control inside `container` in that
+// same reading order that is shown and enabled, leaving out what `skipped`
+// names, and shows the keyboard's ring on it: where a view opens, the
+// keyboard starts. Returns it; none when nothing there takes the focus.
+QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped = {});
+
+// The same, for a page that opens: its first control, not a text only read
+// (a live transcript) nor the chat's message field, which takes the focus
+// only from a click on it or the voice button.
+QWidget* focusFirstControl(QWidget* page);
 
 } // namespace vell::design

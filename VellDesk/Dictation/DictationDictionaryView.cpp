@@ -243,7 +243,7 @@ void DictationDictionaryView::retranslate()
     // text margins beside it, measured in the type the style sheet gives it.
     for (QLineEdit* field : { m_wordField, m_replacementField }) {
         field->ensurePolished();
-        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 10);
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 10 + 1);
     }
     //: Dictionary: button that adds the typed word
     m_addButton->setText(DictationTr::tr("Add"));

@@ -4,6 +4,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/DownScrollArea.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxCreateAction.h"
@@ -18,6 +19,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "UI/StyleRole.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,10 +31,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -160,6 +164,7 @@ void InboxView::buildWidgets()
     row->setSpacing(0);
 
     auto* list = new InboxListColumn(this);
+    m_listColumn = list;
     list->setObjectName(QStringLiteral("mac-inbox-list-column"));
     list->setMinimumWidth(340);
     list->setMaximumWidth(520);
@@ -208,6 +213,7 @@ void InboxView::buildWidgets()
 
     auto* pane = new InboxDetailPane(this);
     pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
+    m_detailPane = pane;
     m_detailLayout = new QVBoxLayout(pane);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(pane, 1);
@@ -509,6 +515,8 @@ void InboxView::renderDetail()
             m_detailWidget = detail;
             m_detailLayout->addWidget(detail);
             detail->show();
+            // Made after the list, the detail is still read after it.
+            design::followColumnOrder({ m_listColumn, m_detailPane });
         }
     }
     if (!key && m_createPanel) {
@@ -553,8 +561,18 @@ void InboxView::renderDetail()
 
 void InboxView::setSelectedDetail(std::optional<InboxDetailRef> detail)
 {
+    // Opened from the create panel (Ask Vell, a paste), the keyboard goes on
+    // into what it opened; opened from the list, it stays on the list.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool fromPanel = m_createPanel && focus && m_createPanel->isAncestorOf(focus);
     m_selectedDetail = std::move(detail);
     render();
+    if (fromPanel && m_detailWidget) {
+        QTimer::singleShot(0, m_detailWidget, [opened = QPointer<QWidget>(m_detailWidget)] {
+            if (opened && opened->isVisible())
+                design::focusFirstControl(opened);
+        });
+    }
 }
 
 void InboxView::applyPendingDetail()

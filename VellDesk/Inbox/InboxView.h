@@ -171,6 +171,8 @@ private:
     QWidget* m_unavailable = nullptr;
     InboxRowsTable* m_table = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
+    QWidget* m_listColumn = nullptr;
+    QWidget* m_detailPane = nullptr;
     QPointer<QWidget> m_detailWidget;
     std::optional<QString> m_detailKey;
     // The create panel's parts (they live while the create panel shows).

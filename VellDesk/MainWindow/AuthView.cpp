@@ -6,6 +6,8 @@
 #include "Core/SignInStatus.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/ReturnPressesButton.h"
+#include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -106,6 +108,8 @@ AuthView::AuthView(
     , m_website(std::move(website))
 {
     setObjectName(QStringLiteral("auth-view"));
+    // Return does nothing of this view's own, on a field or a button.
+    ReturnPressesButton::keepsReturnKey(this);
     // The form scrolls where the window is shorter than it (the register
     // form in Russian), so the window never grows past its size.
     auto* outer = new QVBoxLayout(this);
@@ -318,6 +322,8 @@ void AuthView::rebuildTabs()
                 setAuthMode(mode);
         }
     });
+    // Made anew, the tabs are read where they stand: above the fields.
+    design::followLayoutOrder(this);
 }
 
 void AuthView::setAuthMode(AuthMode mode)
@@ -466,7 +472,11 @@ void AuthView::refresh()
     const bool tooShort = !password.isEmpty() && characterCount(password) < kMinimumPasswordLength;
     design::setTextTone(m_lengthHint, tooShort ? design::TextTone::destructive : design::TextTone::secondary);
     m_mismatch->setVisible(registering && !m_confirm->text().isEmpty() && m_confirm->text() != password);
-    m_forgot->setEnabled(isEmailValid() && !loading);
+    // A button with the focus stays enabled while its request runs (its
+    // press then does nothing): disabling it would move the focus on, and
+    // this view never moves the focus.
+    const auto keepsFocus = [loading](const QWidget* button) { return loading && button->hasFocus(); };
+    m_forgot->setEnabled((isEmailValid() && !loading) || keepsFocus(m_forgot));
     m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.signInStatus().passwordResetSent());
     // A request's own error, else why the user has to sign in again.
     const bool ended = m_appState.signInStatus().sessionEnded() && !m_appState.signInStatus().error();
@@ -482,7 +492,7 @@ void AuthView::refresh()
                                                      : MainWindowTr::tr("Send Magic Link");
     m_submit->setText(loading ? QStringLiteral("…") : submit);
     const bool disabled = !canSubmit() || loading;
-    m_submit->setEnabled(!disabled);
+    m_submit->setEnabled(!disabled || keepsFocus(m_submit));
     m_submit->setDisabledLook(disabled);
     anchorHeader();
 }

@@ -8,6 +8,7 @@
 #include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
 #include "Core/TextContexts.h"
+#include "Design/ReturnPressesButton.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
@@ -53,6 +54,7 @@ ContentView::ContentView(Services services, QWidget* parent)
     , m_appState(*m_services.main.appState)
 {
     setObjectName(QStringLiteral("main-window-root"));
+    ReturnPressesButton::install();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_bannerEvents = new MainWindowPageEvents(this);

@@ -11,6 +11,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/FolderNameSheet.h"
+#include "Design/TabOrder.h"
 #include "Foundation/APIError.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -107,6 +108,7 @@ MainView::MainView(Services services, QWidget* parent)
     m_listColumn->setMaximumWidth(560);
     connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
         [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
+    connect(m_listColumn, &RecordingListColumn::showSidebarRequested, this, &MainView::showSidebarByHand);
 
     m_detail = new QStackedWidget(m_splitter);
     m_detail->setObjectName(QStringLiteral("main-detail-column"));
@@ -217,21 +219,18 @@ void MainView::placeFocusAtSectionStart()
     // Once the section's page is built and shown: the keyboard starts at the
     // section's row in the sidebar, one Tab before the page's first control,
     // however the section was opened.
+    // Ask Vell, which no row of the sidebar stands for, starts on its own
+    // first control.
     QTimer::singleShot(0, this, [this] {
-        if (!m_onScreen || m_sidebar->focusCurrentRow())
+        if (!m_onScreen)
+            return;
+        const bool ownRow = !(m_selectedSection && m_selectedSection->is(Kind::vell));
+        if (ownRow && m_sidebar->focusCurrentRow())
             return;
         // The sidebar folded away: the first control of what is shown.
         for (QWidget* column : { static_cast<QWidget*>(m_listColumn), m_detail->currentWidget() }) {
-            if (!column || !column->isVisible())
-                continue;
-            for (QWidget* at = column->nextInFocusChain(); at && at != column; at = at->nextInFocusChain()) {
-                if (!column->isAncestorOf(at))
-                    continue;
-                if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible()) {
-                    at->setFocus(Qt::OtherFocusReason);
-                    return;
-                }
-            }
+            if (column && column->isVisible() && design::focusFirstControl(column))
+                return;
         }
     });
 }
@@ -301,6 +300,18 @@ void MainView::applyColumnVisibility(double width)
         return;
     m_columnVisibility = target;
     render();
+}
+
+void MainView::showSidebarByHand()
+{
+    // Shown by hand until the rule runs again (the next width or change of
+    // section); the keyboard lands on the section's row.
+    if (m_columnVisibility == ColumnVisibility::all)
+        return;
+    m_columnVisibility = ColumnVisibility::all;
+    render();
+    if (m_sidebar->focusCurrentRow())
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainView::updateDesktopAgentRunner()
@@ -666,6 +677,7 @@ void MainView::render()
             state.content.isOperationInProgress = bulk;
             state.selection = m_selectedRecordingIds;
             state.canStartRecording = !isRecordingFlowActive() && !bulk && m_appState.isAuthenticated();
+            state.sidebarHidden = m_columnVisibility == ColumnVisibility::doubleColumn;
             m_listColumn->update(state);
         }
         m_notices->update();
@@ -846,7 +858,9 @@ void MainView::renderDetail()
         updateDetailPage(key, page);
         if (page == shown)
             return;
-    } else {
+    }
+    const bool built = !page;
+    if (built) {
         page = buildDetailPage(key);
         m_detail->addWidget(page);
     }
@@ -868,8 +882,24 @@ void MainView::renderDetail()
     }
     if (const QVariant kept = page->property(kKeptSizePolicy); kept.isValid())
         page->setSizePolicy(kept.value<QSizePolicy>());
+    // The recording's own views (live, then the transition) and the page
+    // after them open with the keyboard on their first control.
+    const bool newLayer = shown
+        && (m_shownPage.first == DetailPage::live || m_shownPage.first == DetailPage::transition
+            || key.first == DetailPage::live || key.first == DetailPage::transition)
+        && m_shownPage.first != key.first;
     m_shownPage = key;
     m_detail->setCurrentWidget(page);
+    // Rows and pages made since take their place in the Tab order where
+    // they stand: the sidebar, the list, then the detail.
+    if (built)
+        design::followColumnOrder({ m_sidebar, m_listColumn, m_detail });
+    if (newLayer && m_onScreen) {
+        QTimer::singleShot(0, page, [this, page] {
+            if (page->isVisible() && m_detail->currentWidget() == page)
+                design::focusFirstControl(page);
+        });
+    }
     Q_EMIT detailContentChanged();
 }
 

@@ -138,6 +138,7 @@ public:
 
     // Layout.
     void applyColumnVisibility(double width);
+    void showSidebarByHand();
 
     // Requests and list-header actions.
     QCoro::Task<void> runAudioFileImport();

@@ -44,6 +44,13 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     m_refreshing->setTextVisible(false);
     m_refreshing->setFixedSize(14, 14);
     m_refreshing->hide();
+    // Where the sidebar is folded away, the way back to it for the keyboard
+    // and the mouse alike, first in the header as the sidebar stood first.
+    m_showSidebar = headerButton(QStringLiteral("show-sidebar-button"));
+    m_showSidebar->setIcon(symbols::icon(QStringLiteral("sidebar.left")));
+    m_showSidebar->hide();
+    connect(m_showSidebar, &QToolButton::clicked, this, &RecordingListColumn::showSidebarRequested);
+    header->addWidget(m_showSidebar);
     header->addWidget(m_title);
     header->addWidget(m_count);
     header->addStretch(1);
@@ -126,6 +133,8 @@ void RecordingListColumn::retranslate()
         button->setAccessibleName(title);
     };
     label(m_new, MainWindowTr::tr("New Recording"));
+    //: Recording list header: button that shows the sidebar folded away in a narrow window
+    label(m_showSidebar, MainWindowTr::tr("Show Sidebar"));
     update(m_state);
 }
 
@@ -140,6 +149,7 @@ void RecordingListColumn::update(const State& state)
     if (bulk)
         m_bulk->setOperation(*state.bulkOperation);
     m_new->setEnabled(state.canStartRecording);
+    m_showSidebar->setVisible(state.sidebarHidden);
     m_trash->setVisible(!state.isTrash);
     m_restore->setVisible(state.isTrash);
     m_delete->setVisible(state.isTrash);

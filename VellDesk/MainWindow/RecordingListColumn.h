@@ -34,6 +34,9 @@ public:
         RecordingListView::Content content;
         QSet<QString> selection;
         bool canStartRecording = true;
+        // The sidebar is folded away beside the column (a narrow window):
+        // the header offers to show it again.
+        bool sidebarHidden = false;
     };
     RecordingListColumn(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
@@ -46,6 +49,7 @@ public:
     LibraryBulkOperationBanner* bulkBanner() const { return m_bulk; }
     EmptyStateView* emptyState() const { return m_empty; }
     QToolButton* newRecordingButton() const { return m_new; }
+    QToolButton* showSidebarButton() const { return m_showSidebar; }
     QToolButton* moveToTrashButton() const { return m_trash; }
     QToolButton* restoreButton() const { return m_restore; }
     QToolButton* permanentDeleteButton() const { return m_delete; }
@@ -56,6 +60,7 @@ Q_SIGNALS:
     void selectionChanged(const QSet<QString>& ids);
     // The header's New Recording button; the others are the list's commands.
     void newRecordingRequested();
+    void showSidebarRequested();
 
 private:
     QToolButton* headerButton(const QString& name);
@@ -66,6 +71,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_count = nullptr;
     QProgressBar* m_refreshing = nullptr;
+    QToolButton* m_showSidebar = nullptr;
     QToolButton* m_new = nullptr;
     QToolButton* m_trash = nullptr;
     QToolButton* m_restore = nullptr;

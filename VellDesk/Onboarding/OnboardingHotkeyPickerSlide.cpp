@@ -53,7 +53,7 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
         const DictationHotkey hotkey(value);
         auto* button = new ContentButton(m_grid);
         button->setObjectName(QStringLiteral("onboarding-hotkey-") + hotkey.rawValue());
-        button->setMinimumWidth(150);
+        button->setMinimumWidth(kCardWidth);
         // The cards of a row share its height.
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* column = new QVBoxLayout(button);
@@ -63,9 +63,8 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
         cap->setAlignment(Qt::AlignCenter);
         auto* name = onboardingLabel(button->objectName() + QStringLiteral("-name"), design::TextStyle::label, button);
         name->setAlignment(Qt::AlignCenter);
-        // A long key ("Super (Right)") wraps inside its card rather than
-        // being cut at the card's edges.
-        cap->setWordWrap(true);
+        // A key cap stays on one line, its cards as wide as the longest
+        // ("Super (Right)") needs; a long name wraps inside its card.
         name->setWordWrap(true);
         column->addWidget(cap);
         column->addWidget(name);
@@ -78,10 +77,10 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
     retranslate();
 }
 
-int OnboardingHotkeyPickerSlide::columnCount(int width)
+int OnboardingHotkeyPickerSlide::columnCount(int width, int cardWidth)
 {
     const int available = std::min(width, 640);
-    return std::max(1, (available + 14) / (150 + 14));
+    return std::max(1, (available + 14) / (cardWidth + 14));
 }
 
 void OnboardingHotkeyPickerSlide::resizeEvent(QResizeEvent* event)
@@ -114,7 +113,7 @@ void OnboardingHotkeyPickerSlide::fitHeight(const Card& card)
 
 void OnboardingHotkeyPickerSlide::layoutCards()
 {
-    const int columns = columnCount(std::max(m_grid->width(), width() - 48));
+    const int columns = columnCount(std::max(m_grid->width(), width() - 48), m_cardWidth);
     if (columns == m_columns)
         return;
     m_columns = columns;
@@ -160,6 +159,21 @@ void OnboardingHotkeyPickerSlide::retranslate()
         for (QWidget* part :
             { static_cast<QWidget*>(card.cap), static_cast<QWidget*>(card.name), static_cast<QWidget*>(card.button) })
             ui::setStyleState(part, "selected", selected);
+    }
+    // Every card is as wide as the widest key cap on one line needs.
+    int widest = kCardWidth;
+    for (const Card& card : m_cards) {
+        const QMargins margins = card.button->layout()->contentsMargins();
+        card.cap->ensurePolished();
+        widest = std::max(widest, card.cap->sizeHint().width() + margins.left() + margins.right());
+    }
+    if (widest != m_cardWidth) {
+        m_cardWidth = widest;
+        m_columns = 0;
+        layoutCards();
+    }
+    for (const Card& card : m_cards) {
+        card.button->setMinimumWidth(m_cardWidth);
         fitHeight(card);
     }
 }

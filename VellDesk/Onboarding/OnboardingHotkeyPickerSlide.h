@@ -28,11 +28,13 @@ DictationHotkey onboardingHotkey(const QString& rawValue);
 class OnboardingHotkeyPickerSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
+    static constexpr int kCardWidth = 150;
     OnboardingHotkeyPickerSlide(
         LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation, QWidget* parent = nullptr);
 
-    // Columns of at least 150 points with 14 between them in `width` (at most 640).
-    static int columnCount(int width);
+    // Columns of at least `cardWidth` points (150, or what the widest key
+    // cap needs on one line) with 14 between them in `width` (at most 640).
+    static int columnCount(int width, int cardWidth = kCardWidth);
     // Where each of `count` cards goes in `columns` columns: its index, its
     // row and its first half-column (a card spans two); a last row with fewer
     // cards is centred.
@@ -61,6 +63,7 @@ private:
     QGridLayout* m_gridLayout = nullptr;
     std::vector<Card> m_cards;
     int m_columns = 0;
+    int m_cardWidth = kCardWidth;
 };
 
 } // namespace vell

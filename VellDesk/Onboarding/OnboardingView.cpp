@@ -10,6 +10,7 @@
 #include "Core/PermissionProbe.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/ReturnPressesButton.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -149,6 +150,8 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
     , m_services(std::move(services))
     , m_pages(onboardingpage::pages(phase))
 {
+    // Return presses the page's default action (below), wherever the focus is.
+    ReturnPressesButton::keepsReturnKey(this);
     setObjectName(QStringLiteral("onboarding-view"));
     setMinimumSize(800, 640);
     if (!m_services.clock)

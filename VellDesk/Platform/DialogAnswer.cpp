@@ -2,13 +2,16 @@
 
 #include "Design/DialogPlacement.h"
 #include "Design/FocusRing.h"
+#include "UI/DialogFrame.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -80,6 +83,82 @@ struct AnsweredOrGone {
     void await_resume() const noexcept { }
 };
 
+// Nothing but the user moves the focus in a question once it shows: not its
+// window's activation (which gives the focus to the first button where Qt
+// finds none kept), not a restyle of the whole application, not a button
+// disabled or shown anew. Tab, the arrows and the mouse move it as ever.
+class HeldFocus final : public QObject {
+public:
+    HeldFocus(QDialog& dialog, QWidget& held)
+        : QObject(&dialog)
+        , m_dialog(dialog)
+        , m_held(&held)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_released || !m_held || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != &m_dialog)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_released = true;
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
+                || key == Qt::Key_Up || key == Qt::Key_Down) {
+                m_released = true;
+                break;
+            }
+            // A key that answers goes to the held button, wherever the
+            // focus was put meanwhile.
+            if (QApplication::focusWidget() != m_held) {
+                m_held->setFocus(Qt::OtherFocusReason);
+                if (QApplication::focusWidget() == m_held && watched != m_held) {
+                    const auto* pressed = static_cast<QKeyEvent*>(event);
+                    QKeyEvent again(pressed->type(), pressed->key(), pressed->modifiers(), pressed->text(),
+                        pressed->isAutoRepeat(), static_cast<ushort>(pressed->count()));
+                    QCoreApplication::sendEvent(m_held, &again);
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            if (widget != m_held)
+                QMetaObject::invokeMethod(this, &HeldFocus::takeBack, Qt::QueuedConnection);
+            break;
+        case QEvent::WindowActivate:
+            if (widget == &m_dialog)
+                QMetaObject::invokeMethod(this, &HeldFocus::takeBack, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void takeBack()
+    {
+        if (m_released || !m_held || !m_held->isVisible() || !m_held->isEnabled())
+            return;
+        if (QApplication::focusWidget() != m_held
+            && (m_dialog.isActiveWindow() || !m_dialog.focusWidget() || m_dialog.focusWidget() != m_held))
+            m_held->setFocus(Qt::OtherFocusReason);
+    }
+
+    QDialog& m_dialog;
+    QPointer<QWidget> m_held;
+    bool m_released = false;
+};
+
 // Return never confirms what cannot be taken back: in a question with a
 // destructive answer the cancel answer is the default (and Escape's), and it
 // holds the focus, so that Return on either button's turn cancels.
@@ -114,12 +193,22 @@ void putQuestionInText(QMessageBox* box)
 QCoro::Task<void> openUntilAnswered(QDialog* dialog)
 {
     Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A question or a sheet, not a file dialog: a close button only.
+    if (!qobject_cast<QFileDialog*>(dialog))
+        ui::frameAsDialog(dialog);
+    if (auto* box = qobject_cast<QMessageBox*>(dialog))
         cancelByDefaultWhereDestructive(box);
-    }
     QPointer<QDialog> guard(dialog);
     dialog->open();
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        // The answer it opens on: its default, which is its cancel answer
+        // where another is destructive.
+        QWidget* held = box->defaultButton();
+        if (!held)
+            held = box->focusWidget();
+        if (held && held->window() == box)
+            new HeldFocus(*box, *held);
+    }
     // Qt makes a file dialog's widgets as it opens them. It completes the
     // typed name in its field, not in a list below it: Return in that list
     // answers the dialog while the list still

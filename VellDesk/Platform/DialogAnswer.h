@@ -16,8 +16,9 @@ namespace vell {
 // itself on close, because that deletion would drop the queued wake-up of the
 // waiting coroutine and leave the question unanswered for ever. Ends without
 // an answer when the dialog is destroyed meanwhile (its window went away).
-// A message box gets a close button only, no minimise or maximise, and where
-// one of its answers is destructive, its cancel answer is the default.
+// A message box or a sheet gets a close button only, no minimise or maximise
+// (ui::frameAsDialog), and where one of a message box's answers is
+// destructive, its cancel answer is the default.
 QCoro::Task<void> openUntilAnswered(QDialog* dialog);
 
 // A message box made with its question as the window's title and the

@@ -323,6 +323,8 @@ TextEditorBlock::TextEditorBlock(
     QLabel* heading = plainLabel(title, this);
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(name);
+    // Tab goes on to the next control, as in any form.
+    m_editor->setTabChangesFocus(true);
     if (kind == Kind::code) {
         design::setTextStyle(heading, design::TextStyle::captionStrong);
         design::setTextStyle(m_editor, design::TextStyle::mono);

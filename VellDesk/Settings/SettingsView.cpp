@@ -45,6 +45,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -616,6 +617,9 @@ void SettingsView::showCategory(bool keepServiceSections)
         section->show();
     }
     design::followLayoutOrder(m_page->body());
+    // Once the choice that showed it has settled (the picker's button takes
+    // the keyboard after it chose), Tab goes from the picker into the area.
+    QTimer::singleShot(0, this, [this] { design::followLayoutOrder(m_page->body()); });
 }
 
 std::vector<QWidget*> SettingsView::voiceSections(QWidget* parent)

@@ -81,6 +81,8 @@ QLabel[vellRole="sandbox-key-cap"] { background: @accent15; border-radius: 4px; 
 /* Dictation pages */
 QWidget#ask-anything-answer-card { background: @base; border-radius: 12px; }
 QPushButton[vellRole="copy-button"][copied="true"] { color: @green; }
+/* The dictionary's rounded fields: their text and placeholder stand clear of the border. */
+QLineEdit#dictionary-word-field, QLineEdit#dictionary-replacement-field { padding-left: 4px; }
 QFrame#dictionary-warning { background: @orange10; border-radius: 8px; }
 /* A replacement's orange is the deeper shade on light, so the badge's text keeps 4.5:1 on its own tint. */
 QLabel[vellRole="dictionary-badge"] { color: @accent; background: @accent08; border-radius: 4px; padding: 2px 6px; }
@@ -120,8 +122,9 @@ QPushButton[vellRole="segment"], QToolButton[vellRole="segment"] { color: @textP
 QPushButton[vellRole="segment"]:hover, QToolButton[vellRole="segment"]:hover { background: @surfaceHover; }
 /* The chosen segment is told by its fill alone: an accent edge is the keyboard's ring. */
 QPushButton[vellRole="segment"]:checked, QToolButton[vellRole="segment"]:checked { background: @accent15; }
-/* A segment with the keyboard focus: its edge in the text colour, which no chosen segment has. */
-QPushButton[vellRole="segment"]:focus, QToolButton[vellRole="segment"]:focus { border-color: @textPrimary; }
+/* A segment with the keyboard focus: an edge twice as thick in the text colour, which no chosen segment has,
+   chosen or not (the padding gives up the pixel it takes). */
+QPushButton[vellRole="segment"]:focus, QToolButton[vellRole="segment"]:focus { border: 2px solid @textPrimary; padding: 4px 7px; }
 QTableView[vellRole="transparent-table"] { background: transparent; }
 /* Recording */
 QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }

@@ -144,10 +144,30 @@ void ApplicationStyle::drawComplexControl(
         drawPrimitive(PE_FrameFocusRect, option, painter, widget);
 }
 
+namespace {
+
+// The ring takes the outer 4 px of a control; its text keeps 5 px from it,
+// as a push button's label does. Fusion starts a combo box's text 2 px in.
+constexpr int kComboTextInset = 4 + 5 - 2;
+
+} // namespace
+
+QRect ApplicationStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex* option, SubControl subControl, const QWidget* widget) const
+{
+    QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+    if (control == CC_ComboBox && subControl == SC_ComboBoxEditField)
+        rect.adjust(option->direction == Qt::RightToLeft ? 0 : kComboTextInset, 0,
+            option->direction == Qt::RightToLeft ? -kComboTextInset : 0, 0);
+    return rect;
+}
+
 QSize ApplicationStyle::sizeFromContents(
     ContentsType type, const QStyleOption* option, const QSize& contentsSize, const QWidget* widget) const
 {
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (type == CT_ComboBox)
+        size.rwidth() += kComboTextInset;
     if (type == CT_PushButton)
         size.setWidth(std::max(size.width(), contentsSize.width() + 2 * (standardButtonPadding(widget) + 1)));
     switch (type) {

@@ -1,6 +1,7 @@
 #include "Shell/StorageFailureNotice.h"
 
 #include "Platform/FreedesktopNotifier.h"
+#include "UI/DialogFrame.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,7 @@ void StorageFailureNotice::show(const QString& title, const QString& body)
         return;
     auto* box = new QMessageBox(QMessageBox::Warning, title, body, QMessageBox::Ok, m_window);
     box->setObjectName(QStringLiteral("mac-storage-failure-alert"));
+    ui::frameAsDialog(box);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

@@ -10,6 +10,7 @@
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
+#include "Design/ReturnPressesButton.h"
 #include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
@@ -27,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -90,6 +92,7 @@ TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& la
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("tray-panel"));
+    ReturnPressesButton::install();
     setFixedWidth(kWidth);
     QVBoxLayout* layout = trayColumn(this, 0);
     m_signedOut = makeSignedOut();
@@ -212,6 +215,9 @@ void TrayPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_stale)
         showState();
+    // Opened, it starts the keyboard on its first entry, as a menu does.
+    if (isWindow() && !event->spontaneous())
+        design::focusFirstStop(this);
 }
 
 void TrayPanel::closeForAction()

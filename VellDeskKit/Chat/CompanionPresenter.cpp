@@ -1,5 +1,7 @@
 #include "Chat/CompanionPresenter.h"
 
+#include "UI/DialogFrame.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +11,8 @@ namespace vell {
 
 void DialogCompanionPresenter::showSheet(QDialog* sheet)
 {
+    if (!sheet->isVisible())
+        ui::frameAsDialog(sheet);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
 }
@@ -22,6 +26,7 @@ void DialogCompanionPresenter::confirmDelete(QWidget* parent, const QString& tit
     const QString& deleteText, const QString& cancelText, std::function<void(bool)> answer)
 {
     auto* box = new QMessageBox(parent);
+    ui::frameAsDialog(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(title);

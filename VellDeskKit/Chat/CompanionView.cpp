@@ -937,6 +937,8 @@ void CompanionView::buildWidgets()
     auto* composerRow = contentRow(composer, 10);
     m_editor = new QPlainTextEdit(composer);
     m_editor->setObjectName(QStringLiteral("vell-message-editor"));
+    // Tab goes on to the voice and Send buttons rather than into the message.
+    m_editor->setTabChangesFocus(true);
     m_editor->setMinimumHeight(48);
     m_editor->setMaximumHeight(112);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markDirty(dirtyComposer); });
@@ -1083,6 +1085,8 @@ void CompanionView::renderHeader()
     m_speakToggle->setChecked(on);
     m_speakToggle->setToolTip(on ? text::texts(ru).translate("CompanionView", "Read answers aloud: on")
                                  : text::texts(ru).translate("CompanionView", "Read answers aloud: off"));
+    // An icon alone: a screen reader says what its tooltip says.
+    m_speakToggle->setAccessibleName(m_speakToggle->toolTip());
     ui::setStyleState(m_speakToggle, "on", on);
     if (m_chatsToggle) {
         const QString title = m_showChats ? text::texts(ru).translate("CompanionView", "Hide threads")

@@ -77,6 +77,7 @@ constexpr std::array kSymbols {
     Symbol { "plus", "plus.svg" },
     Symbol { "point.3.connected.trianglepath.dotted", "point.3.connected.trianglepath.dotted.svg" },
     Symbol { "rectangle.stack", "rectangle.stack.svg" },
+    Symbol { "sidebar.left", "sidebar.left.svg" },
     Symbol { "sparkles", "sparkles.svg" },
     Symbol { "speaker.slash", "speaker.slash.svg" },
     Symbol { "speaker.wave.2", "speaker.wave.2.svg" },

@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -75,6 +76,32 @@ TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
     type(view->passwordField(), account.password);
     view->submitButton()->click();
     EXPECT_TRUE(FakeService::waitUntil([&] { return state->isAuthenticated(); }));
+}
+
+// The view never moves the focus: a refused sign-in leaves the keyboard on
+// the button the user pressed, and Tab reads the mode tabs (made anew with
+// each language) before the fields under them.
+TEST_F(SignInViewTest, ARefusedSignInLeavesTheFocusOnItsButtonAndTabReadsTheTabsFirst)
+{
+    QApplication::setActiveWindow(view.get());
+    const auto account = service.seededAccount();
+    type(view->emailField(), account.email);
+    type(view->passwordField(), QStringLiteral("wrong-password"));
+    view->submitButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->submitButton()->hasFocus());
+    QTest::keyClick(view->submitButton(), Qt::Key_Space);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->signInStatus().error().has_value(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), view->submitButton());
+    // The order Tab takes from the window's start: the tabs, then the e-mail.
+    QStringList order;
+    for (QWidget* at = view->nextInFocusChain(); at && at != view.get(); at = at->nextInFocusChain())
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(view.get()) && !at->objectName().isEmpty())
+            order << at->objectName();
+    const auto tabs = order.indexOf(QRegularExpression(QStringLiteral("tab-.*")));
+    const auto email = order.indexOf(QStringLiteral("auth-email-field"));
+    ASSERT_GE(tabs, 0) << order.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(tabs, email) << order.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(SignInViewTest, RegistrationValidation)

@@ -14,11 +14,15 @@
 #include <QImage>
 #include <QLayout>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -343,6 +347,74 @@ void checkListsReached(QWidget& window, QStringList& faults)
     }
 }
 
+// A field of several lines takes Tab as text only where that is its purpose:
+// in a form, Tab goes on to the next control, and a field that kept it
+// would leave every control after it out of the keyboard's reach.
+void checkTabLeavesFields(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
+{
+    QPointer<QWidget> before = QApplication::focusWidget();
+    for (QWidget* stop : stops) {
+        const bool editable = [stop] {
+            if (const auto* plain = qobject_cast<const QPlainTextEdit*>(stop))
+                return !plain->isReadOnly();
+            if (const auto* rich = qobject_cast<const QTextEdit*>(stop))
+                return !rich->isReadOnly();
+            return false;
+        }();
+        if (!editable || !seen(stop))
+            continue;
+        stop->setFocus(Qt::TabFocusReason);
+        if (!stop->hasFocus())
+            continue;
+        QTest::keyClick(stop, Qt::Key_Tab);
+        if (QApplication::focusWidget() == stop)
+            faults << QStringLiteral("%1: keeps Tab as text, so the keyboard cannot go on past it")
+                          .arg(nameOf(stop, &window));
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+// A window of sections: Tab reaches its sidebar's rows, or where the sidebar
+// is folded away a control that shows it again, which the keyboard then
+// presses (the sidebar stays shown after). Otherwise the keyboard cannot
+// leave the page but by a shortcut.
+void checkSidebarReached(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
+{
+    auto* sidebar = window.findChild<QWidget*>(QStringLiteral("sidebar"));
+    if (!sidebar || !window.isActiveWindow())
+        return;
+    const auto reachesRow = [&](const std::vector<QWidget*>& chain) {
+        return std::any_of(chain.begin(), chain.end(),
+            [&](const QWidget* stop) { return sidebar->isAncestorOf(stop) && stop->isVisibleTo(&window); });
+    };
+    if (sidebar->isVisibleTo(&window)) {
+        if (!reachesRow(stops))
+            faults << QStringLiteral("Tab reaches no row of the sidebar: the page cannot be left with the keyboard");
+        return;
+    }
+    const auto shows = std::find_if(stops.begin(), stops.end(), [](const QWidget* stop) {
+        return stop->objectName() == QLatin1String("show-sidebar-button") && stop->isVisible();
+    });
+    if (shows == stops.end()) {
+        faults << QStringLiteral("the sidebar is folded away and Tab reaches nothing that shows it: the page cannot be "
+                                 "left with the keyboard");
+        return;
+    }
+    const int width = window.width();
+    (*shows)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(*shows, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!sidebar->isVisibleTo(&window) || !reachesRow(tabStops(window)))
+        faults << QStringLiteral("%1: Return on it leaves the sidebar's rows out of the keyboard's reach")
+                      .arg(nameOf(*shows, &window));
+    if (window.width() > width)
+        faults << QStringLiteral("showing the sidebar grew the window from %1 to %2 px wide")
+                      .arg(QString::number(width), QString::number(window.width()));
+}
+
 void checkRings(QWidget& window, const std::vector<QWidget*>& stops, QStringList& faults)
 {
     QPointer<QWidget> before = QApplication::focusWidget();
@@ -413,6 +485,8 @@ QStringList focusFaultsOf(QWidget& window)
     if (window.isActiveWindow()) {
         checkRings(window, stops, faults);
         checkScrolledIntoView(window, stops, faults);
+        checkTabLeavesFields(window, stops, faults);
+        checkSidebarReached(window, stops, faults);
     } else
         faults << QStringLiteral("the window cannot be made the active one: its focus rings were not looked at");
     return faults;

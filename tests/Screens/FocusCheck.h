@@ -13,8 +13,11 @@ namespace vell::test::screens {
 // a stop scrolled out of its view that Tab leaves out of view, a list whose
 // rows the mouse picks and the keyboard cannot reach, and a Tab chain that
 // goes back against the reading order more than once (its one turn back is
-// from the last stop to the first). The window must be the active one; the
-// focus is where it was afterwards.
+// from the last stop to the first), a field of several lines that keeps Tab
+// as text, and a window of sections whose sidebar Tab cannot reach (folded
+// away, nothing Tab reaches shows it; the check shows it with Return where
+// a control does, and it stays shown). The window must be the active one;
+// the focus is where it was afterwards.
 QStringList focusFaultsOf(QWidget& window);
 
 } // namespace vell::test::screens

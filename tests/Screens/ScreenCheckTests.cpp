@@ -1,4 +1,5 @@
 // The screen check itself (ScreenCheck.h): what it counts and what it finds.
+#include "Design/ReturnPressesButton.h"
 #include "Screens/FocusCheck.h"
 #include "Screens/ScreenCheck.h"
 #include "Screens/ScreenRunner.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,4 +200,49 @@ TEST(FocusCheck, FindsAStopLeftOutOfViewAndAListTheKeyboardCannotReach)
         const QStringList styled = focusFaultsOf(window);
         EXPECT_FALSE(has(styled, "qt_scrollarea_viewport/below", "out of view")) << styled.join('\n').toStdString();
     }
+}
+
+// A field of several lines that keeps Tab, and a window of sections whose
+// sidebar is folded away with nothing Tab reaches to show it, are faults: the
+// keyboard cannot get past the one or leave the other.
+TEST(FocusCheck, FindsAFieldThatKeepsTabAndAPageTheKeyboardCannotLeave)
+{
+    const auto faultsWith = [](bool fieldKeepsTab, bool showsSidebar) {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* sidebar = new QWidget(&window);
+        sidebar->setObjectName(QStringLiteral("sidebar"));
+        auto* rows = new QVBoxLayout(sidebar);
+        rows->addWidget(new QPushButton(QStringLiteral("Inbox"), sidebar));
+        layout->addWidget(sidebar);
+        auto* page = new QWidget(&window);
+        auto* column = new QVBoxLayout(page);
+        auto* shower = new QPushButton(QStringLiteral("Show Sidebar"), page);
+        shower->setObjectName(QStringLiteral("show-sidebar-button"));
+        shower->setVisible(showsSidebar);
+        QObject::connect(shower, &QPushButton::clicked, sidebar, &QWidget::show);
+        column->addWidget(shower);
+        auto* field = new QPlainTextEdit(page);
+        field->setObjectName(QStringLiteral("instructions"));
+        field->setTabChangesFocus(!fieldKeepsTab);
+        column->addWidget(field);
+        column->addWidget(new QPushButton(QStringLiteral("After"), page));
+        layout->addWidget(page);
+        window.resize(400, 300);
+        window.show();
+        sidebar->hide();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        return focusFaultsOf(window).join(QLatin1Char('\n'));
+    };
+    const QString kept = faultsWith(true, false);
+    EXPECT_TRUE(kept.contains(QLatin1String("instructions [QPlainTextEdit]: keeps Tab"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QLatin1String("Tab reaches nothing that shows it"))) << kept.toStdString();
+    // Space presses the button in a window of the toolkit's own; the check
+    // presses it with Return, which the application's windows take as Space.
+    vell::ReturnPressesButton::install();
+    const QString fine = faultsWith(false, true);
+    EXPECT_FALSE(fine.contains(QLatin1String("keeps Tab"))) << fine.toStdString();
+    EXPECT_FALSE(fine.contains(QLatin1String("folded away"))) << fine.toStdString();
+    EXPECT_FALSE(fine.contains(QLatin1String("Return on it"))) << fine.toStdString();
 }

@@ -6,9 +6,12 @@
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
+#include "Design/FolderNameSheet.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/Defaults.h"
 #include "Platform/PackageManagedUpdater.h"
+#include "Recording/RecordingDialogPresenter.h"
+#include "Settings/SettingsDialogPresenter.h"
 #include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/PresentationCoordinator.h"
@@ -32,10 +35,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,6 +48,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -1571,4 +1577,120 @@ TEST_F(WindowTest, LanguagePickerRetitlesItselfWhenTheLanguageSwitchesEitherWay)
     EXPECT_EQ(label->text(), QStringLiteral("Язык приложения"));
     language->setLanguage(SupportedLanguage::english);
     EXPECT_EQ(label->text(), QStringLiteral("App language"));
+}
+
+// The delete-account question opens on Cancel and stays there: Return
+// cancels at once, right after the application's look changes under it, and
+// once everything that change left to do has run.
+TEST_F(WindowTest, ReturnOnTheDeleteAccountQuestionKeepsTheAccountAtOnceAndAfterARestyle)
+{
+    AppearanceController appearance(*appSettings);
+    const auto restore = qScopeGuard([palette = QApplication::palette()] {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(palette);
+    });
+    appearance.apply();
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    SettingsDialogPresenter questions(&host);
+    auto ask = [](SettingsDialogPresenter& asked, std::optional<bool>& answer) -> QCoro::Task<void> {
+        answer = co_await asked.confirm(QStringLiteral("Delete your account?"), QStringLiteral("It cannot be undone."),
+            QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    };
+    enum class Moment { atOnce, rightAfterARestyle, afterARestyleSettled };
+    int mode = 0;
+    for (const Moment moment : { Moment::atOnce, Moment::rightAfterARestyle, Moment::afterARestyleSettled }) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        std::optional<bool> answer;
+        auto task = ask(questions, answer);
+        auto* box = host.findChild<QMessageBox*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = host.findChild<QMessageBox*>()) && box->isVisible(); }));
+        QApplication::setActiveWindow(box);
+        if (moment != Moment::atOnce) {
+            // The light and the dark look in turn, as the picker sets them.
+            appSettings->setAppearanceMode(++mode % 2 ? AppearanceMode::dark : AppearanceMode::light);
+            appearance.apply();
+        }
+        if (moment == Moment::afterARestyleSettled) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The window manager hands the question the focus again.
+            QApplication::setActiveWindow(&host);
+            QApplication::setActiveWindow(box);
+            QCoreApplication::processEvents();
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Questions and sheets are dialog windows with a close button alone, and a
+// sheet has one size, its content's: no window manager offers to minimise or
+// maximise them (openbox keeps maximise for any resizable dialog).
+TEST_F(WindowTest, QuestionsAndSheetsOfferOnlyToClose)
+{
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    const auto onlyCloses = [](const QWidget& dialog) {
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog) << dialog.objectName().toStdString();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << dialog.objectName().toStdString();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << dialog.objectName().toStdString();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << dialog.objectName().toStdString();
+    };
+    const auto oneSize = [](const QWidget& dialog) {
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << dialog.objectName().toStdString();
+        EXPECT_EQ(dialog.size(), dialog.minimumSize()) << dialog.objectName().toStdString();
+    };
+    // A question.
+    SettingsDialogPresenter questions(&host);
+    std::optional<bool> answer;
+    auto ask = [](SettingsDialogPresenter& asked, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await asked.confirm(QStringLiteral("Delete your account?"), QStringLiteral("It cannot be undone."),
+            QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    };
+    auto asking = ask(questions, answer);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = host.findChild<QMessageBox*>()) && box->isVisible(); }));
+    onlyCloses(*box);
+    oneSize(*box);
+    box->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    // A sheet of its own, and one made of a layout.
+    FolderNameSheet folder({ QStringLiteral("New Folder"), QStringLiteral("Folder name"), QStringLiteral("Create"),
+                               QStringLiteral("Cancel"), QString() },
+        false, &host);
+    folder.open();
+    QCoreApplication::processEvents();
+    onlyCloses(folder);
+    oneSize(folder);
+    EXPECT_EQ(folder.width(), 720);
+    folder.reject();
+    RecordingDialogPresenter recording;
+    std::optional<QString> name;
+    auto naming = [](RecordingDialogPresenter& asked, QWidget* at, std::optional<QString>& out) -> QCoro::Task<void> {
+        out = co_await asked.askSpeakerName(at, QStringLiteral("Anna"));
+    }(recording, &host, name);
+    QDialog* speaker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* dialog : host.findChildren<QDialog*>())
+            if (dialog->isVisible() && dialog->findChild<QLineEdit*>(QStringLiteral("rename-speaker-field")))
+                speaker = dialog;
+        return speaker != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    onlyCloses(*speaker);
+    oneSize(*speaker);
+    speaker->reject();
+    QCoreApplication::processEvents();
 }
