@@ -121,8 +121,6 @@ MainView::MainView(Services services, QWidget* parent)
 
     connect(&m_appState, &AppState::changed, this, &MainView::onAppStateChanged);
     connect(&m_recorder, &RecorderState::changed, this, [this] {
-        m_library->setRecordingInProgress(
-            m_recorder.phase() == RecordingPhase::idle ? std::nullopt : m_recorder.currentRecordingId());
         render();
         if (m_onScreen && m_recorder.error() && !m_recordingAlertShown)
             startDetached(showRecordingAlert());
