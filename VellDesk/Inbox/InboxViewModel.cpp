@@ -317,7 +317,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     } else {
         kind = InboxSourceKind::recording;
         id = result.recordingValue()->recordingId;
-        const QString message = transcriptionStartedText(file.filename);
+        const QString message = InboxTr::tr("Added %1 to Inbox. Transcription has started.").arg(file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }

@@ -15,7 +15,6 @@
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
-#include "Inbox/InboxText.h"
 #include "Library/LibraryText.h"
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
@@ -424,9 +423,6 @@ QCoro::Task<void> MainView::runAudioFileImport()
     co_await m_import->importAudioFile(client(), this);
     if (!alive || m_import->importState() != ImportViewModel::ImportState::done)
         co_return;
-    // The progress went as soon as the service had the file, and the new row
-    // shows in the inbox alone: from any other page this says where it went.
-    m_notices->showRecoveryNotice(transcriptionStartedText(m_import->currentFilename()));
     co_await m_library->refresh(client());
 }
 
