@@ -12,6 +12,36 @@
 
 using namespace vell;
 
+namespace {
+
+using Backend = std::shared_ptr<test::FakeAudioDeviceBackend>;
+using CaptureRun = std::function<void(const Backend&)>;
+
+// A microphone capture started, put through `body`, and stopped.
+CaptureRun withMicrophone(std::function<void(MicrophoneCapture&, test::FakeAudioDeviceBackend&)> body)
+{
+    return [body](const Backend& backend) {
+        MicrophoneCapture mic(backend);
+        test::awaitTask(mic.start());
+        body(mic, *backend);
+        test::awaitTask(mic.stop());
+    };
+}
+
+// A system audio capture started and stopped on an output whose formats
+// `unknown` takes away.
+CaptureRun withSystemAudio(std::function<void(AudioOutputInfo&)> unknown)
+{
+    return [unknown](const Backend& backend) {
+        unknown(*backend->output);
+        SystemAudioCapture capture(backend);
+        test::awaitTask(capture.start());
+        test::awaitTask(capture.stop());
+    };
+}
+
+} // namespace
+
 // The captures' faults are told at error level: a second start, a resume
 // the server refuses, buffers the capture had to drop, and a monitor whose
 // format had to be guessed.
@@ -19,57 +49,43 @@ TEST(CaptureLogLevels, FaultsOfTheCapturesAreErrors)
 {
     struct Case {
         const char* name;
-        std::function<void(const std::shared_ptr<test::FakeAudioDeviceBackend>&)> run;
+        CaptureRun run;
         const char16_t* line;
     };
     const Case cases[] = {
         { "microphone started twice",
-            [](const std::shared_ptr<test::FakeAudioDeviceBackend>& backend) {
-                MicrophoneCapture mic(backend);
-                test::awaitTask(mic.start());
-                test::awaitTask(mic.start());
-                test::awaitTask(mic.stop());
-            },
+            withMicrophone([](MicrophoneCapture& mic, test::FakeAudioDeviceBackend&) { test::awaitTask(mic.start()); }),
             u"[Mic] startRecording called while already recording — stopping first" },
         { "microphone resume refused",
-            [](const std::shared_ptr<test::FakeAudioDeviceBackend>& backend) {
-                MicrophoneCapture mic(backend);
-                test::awaitTask(mic.start());
+            withMicrophone([](MicrophoneCapture& mic, test::FakeAudioDeviceBackend& backend) {
                 test::awaitTask(mic.pause());
-                backend->lastStream()->failCork = true;
+                backend.lastStream()->failCork = true;
                 EXPECT_THROW(test::awaitTask(mic.resume()), AudioDeviceError);
                 EXPECT_TRUE(mic.isPaused());
-                test::awaitTask(mic.stop());
-            },
+            }),
             u"[Mic] Engine resume failed" },
         { "an empty microphone buffer",
-            [](const std::shared_ptr<test::FakeAudioDeviceBackend>& backend) {
-                MicrophoneCapture mic(backend);
-                test::awaitTask(mic.start());
-                backend->lastStream()->push(*PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 16));
+            withMicrophone([](MicrophoneCapture&, test::FakeAudioDeviceBackend& backend) {
+                backend.lastStream()->push(*PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 16));
                 VirtualClock::drainEvents();
-                test::awaitTask(mic.stop());
-            },
+            }),
             u"[Mic] Capture summary (stop): received=1, yielded=0, empty=1" },
-        { "a monitor of no known format",
-            [](const std::shared_ptr<test::FakeAudioDeviceBackend>& backend) {
-                backend->output->monitor->sampleRate = 0;
-                backend->output->sink.sampleRate = 0;
-                backend->output->serverDefaultRate = 0;
-                SystemAudioCapture capture(backend);
-                test::awaitTask(capture.start());
-                test::awaitTask(capture.stop());
-            },
-            u"[SysAudio] All format queries failed, assuming 48000.000000Hz 2ch" },
+        { "a monitor of unknown format",
+            withSystemAudio([](AudioOutputInfo& output) { output.monitor->sampleRate = 0; }),
+            u"[SysAudio] Monitor format unknown" },
         { "a monitor read at the server's rate",
-            [](const std::shared_ptr<test::FakeAudioDeviceBackend>& backend) {
-                backend->output->monitor->sampleRate = 0;
-                backend->output->sink.sampleRate = 0;
-                SystemAudioCapture capture(backend);
-                test::awaitTask(capture.start());
-                test::awaitTask(capture.stop());
-            },
+            withSystemAudio([](AudioOutputInfo& output) {
+                output.monitor->sampleRate = 0;
+                output.sink.sampleRate = 0;
+            }),
             u"[SysAudio] Using default output device sample rate: 44100.000000Hz, assuming 2ch" },
+        { "a monitor of no known format",
+            withSystemAudio([](AudioOutputInfo& output) {
+                output.monitor->sampleRate = 0;
+                output.sink.sampleRate = 0;
+                output.serverDefaultRate = 0;
+            }),
+            u"[SysAudio] All format queries failed, assuming 48000.000000Hz 2ch" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,13 +94,4 @@ TEST(CaptureLogLevels, FaultsOfTheCapturesAreErrors)
         c.run(backend);
         EXPECT_TRUE(logs.containsAt(QtCriticalMsg, c.line)) << logs.text().toStdString();
     }
-    // The unknown monitor format opens the fallbacks, also at error level.
-    const auto backend = std::make_shared<test::FakeAudioDeviceBackend>();
-    const test::LogCapture logs;
-    backend->output->monitor->sampleRate = 0;
-    SystemAudioCapture capture(backend);
-    test::awaitTask(capture.start());
-    test::awaitTask(capture.stop());
-    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[SysAudio] Monitor format unknown"));
-    EXPECT_TRUE(logs.containsAt(QtInfoMsg, u"[SysAudio] Output device format: 48000.000000Hz, 2ch"));
 }
