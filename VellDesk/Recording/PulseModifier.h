@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 
-class QTimer;
+class QAbstractAnimation;
 class QWidget;
 
 namespace vell {
 
 // Fades a widget between full opacity and 0.4 and back, 0.8 s each way with
-// an ease-in-out curve, for as long as the widget lives and is shown. Starts
-// from full opacity when applied. The widget paints itself at `opacity()`
-// (it is asked to repaint at each step). A step comes each time the curve
-// has moved on by an equal share of the fade, `kStepsPerHalf` of them each
-// way: the curve's slow turns take no more repaints than its middle, where
-// a fixed cadence would spend as many on changes too small to see, and a
-// widget composed through an effect would cost a render of it at every frame.
+// an ease-in-out curve, for as long as the widget lives and is shown. The
+// fade starts from full opacity when the widget is first shown, and waits
+// while it is hidden. The widget paints itself at `opacity()`, following the
+// toolkit's animation frames: it is asked, and it alone, to repaint once the
+// opacity has moved on by `kRepaintStep` since its last repaint, and at each
+// end of the fade. A repaint costs the window far more than a frame of the
+// timer (on X most of it in handing the pixels to the server), and a change
+// of 0.04 in a 12-pixel dot does not show as a step.
 class PulseModifier final : public QObject {
     Q_OBJECT
 public:
@@ -24,25 +24,19 @@ public:
     bool isPulsing() const;
     // The target's opacity now.
     double opacity() const { return m_opacity; }
-    // The opacity of the fade `elapsedMs` after it started.
-    static double opacityAt(qint64 elapsedMs);
-    // How long after `elapsedMs` the fade reaches its next step.
-    static int msToNextStep(qint64 elapsedMs);
 
     static constexpr double kDimmedOpacity = 0.4;
     static constexpr int kHalfPeriodMs = 800;
-    static constexpr int kStepsPerHalf = 5;
+    static constexpr double kRepaintStep = 0.04;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void step();
-    void scheduleNext();
+    void apply(double opacity);
 
     QWidget* m_target = nullptr;
-    QTimer* m_timer = nullptr;
-    QElapsedTimer m_elapsed;
+    QAbstractAnimation* m_fade = nullptr;
     double m_opacity = 1.0;
 };
 
