@@ -2,60 +2,102 @@
 
 #include <QEasingCurve>
 #include <QEvent>
-#include <QSequentialAnimationGroup>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace vell {
+
+namespace {
+
+// Where the ease-in-out curve stands at `progress` of a half, and the
+// progress at which it reaches `value`.
+double eased(double progress)
+{
+    return QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(progress);
+}
+double progressFor(double value)
+{
+    return value < 0.5 ? std::sqrt(value / 2) : 1.0 - std::sqrt((1.0 - value) / 2);
+}
+
+} // namespace
 
 PulseModifier::PulseModifier(QWidget* target)
     : QObject(target)
     , m_target(target)
 {
-    // Down, then up the same way: the fade with its reverse, repeated.
-    auto* fade = new QSequentialAnimationGroup(this);
-    for (const auto& [from, to] : { std::pair { 1.0, kDimmedOpacity }, std::pair { kDimmedOpacity, 1.0 } }) {
-        auto* half = new QVariantAnimation(fade);
-        half->setStartValue(from);
-        half->setEndValue(to);
-        half->setDuration(kHalfPeriodMs);
-        half->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(half, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { apply(value.toDouble()); });
-        fade->addAnimation(half);
-    }
-    fade->setLoopCount(-1);
-    m_fade = fade;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    // A few milliseconds either way are not seen in a fade this slow, and
+    // let the step share a wake-up with the application's other timers.
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &PulseModifier::step);
+    m_elapsed.start();
+    scheduleNext();
     target->installEventFilter(this);
-    if (target->isVisible())
-        m_fade->start();
 }
 
 bool PulseModifier::isPulsing() const
 {
-    return m_fade->state() == QAbstractAnimation::Running || (m_target && !m_target->isVisible());
+    return m_timer->isActive() || (m_target && !m_target->isVisible());
+}
+
+double PulseModifier::opacityAt(qint64 elapsedMs)
+{
+    const qint64 period = 2 * kHalfPeriodMs;
+    const qint64 at = elapsedMs % period;
+    // Down in the first half, up in the second.
+    const double half = double(at < kHalfPeriodMs ? at : at - kHalfPeriodMs) / kHalfPeriodMs;
+    const double span = 1.0 - kDimmedOpacity;
+    return at < kHalfPeriodMs ? 1.0 - span * eased(half) : kDimmedOpacity + span * eased(half);
+}
+
+int PulseModifier::msToNextStep(qint64 elapsedMs)
+{
+    // A step the timer brings a little early (a coarse timer may come 5 %
+    // of its interval early, 8 ms of the longest step) counts as reached,
+    // so that it is not followed by another a few milliseconds on; the
+    // shortest steps, mid-fade, are 27 ms apart.
+    constexpr int kSlackMs = 8;
+    const qint64 at = elapsedMs % kHalfPeriodMs;
+    qint64 halfStart = 0;
+    qint64 from = at + kSlackMs;
+    if (from >= kHalfPeriodMs) {
+        halfStart = kHalfPeriodMs;
+        from -= kHalfPeriodMs;
+    }
+    // The next of the equal shares of the fade not yet reached.
+    const double reached = eased(double(from) / kHalfPeriodMs) * kStepsPerHalf;
+    const double next = std::min<double>(kStepsPerHalf, std::floor(reached + 1e-9) + 1);
+    const double due = double(halfStart) + progressFor(next / kStepsPerHalf) * kHalfPeriodMs;
+    return std::max(1, int(std::ceil(due - double(at))));
 }
 
 bool PulseModifier::eventFilter(QObject* watched, QEvent* event)
 {
-    // Hidden, nothing is drawn and the toolkit's timer need not wake for it.
+    // Hidden, nothing is drawn: the steps wait, and the fade goes on from
+    // where the time has come when it shows again.
     if (watched == m_target) {
-        if (event->type() == QEvent::Hide && m_fade->state() == QAbstractAnimation::Running)
-            m_fade->pause();
-        else if (event->type() == QEvent::Show && m_fade->state() == QAbstractAnimation::Paused)
-            m_fade->resume();
-        else if (event->type() == QEvent::Show && m_fade->state() == QAbstractAnimation::Stopped)
-            m_fade->start();
+        if (event->type() == QEvent::Hide)
+            m_timer->stop();
+        else if (event->type() == QEvent::Show && !m_timer->isActive())
+            scheduleNext();
     }
     return QObject::eventFilter(watched, event);
 }
 
-void PulseModifier::apply(double opacity)
+void PulseModifier::scheduleNext()
 {
-    const bool atEnd = opacity <= kDimmedOpacity + 1e-9 || opacity >= 1.0 - 1e-9;
-    const double moved = std::fabs(opacity - m_opacity);
-    if (moved < 1e-9 || (moved < kRepaintStep && !atEnd))
+    m_timer->start(msToNextStep(m_elapsed.elapsed()));
+}
+
+void PulseModifier::step()
+{
+    const double opacity = opacityAt(m_elapsed.elapsed());
+    scheduleNext();
+    if (std::fabs(opacity - m_opacity) < 1e-3)
         return;
     m_opacity = opacity;
     m_target->update();

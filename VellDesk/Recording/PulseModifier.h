@@ -1,21 +1,23 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
-class QAbstractAnimation;
+class QTimer;
 class QWidget;
 
 namespace vell {
 
 // Fades a widget between full opacity and 0.4 and back, 0.8 s each way with
-// an ease-in-out curve, for as long as the widget lives and is shown. The
-// fade starts from full opacity when the widget is first shown, and waits
-// while it is hidden. The widget paints itself at `opacity()`, following the
-// toolkit's animation frames: it is asked, and it alone, to repaint once the
-// opacity has moved on by `kRepaintStep` since its last repaint, and at each
-// end of the fade. A repaint costs the window far more than a frame of the
-// timer (on X most of it in handing the pixels to the server), and a change
-// of 0.04 in a 12-pixel dot does not show as a step.
+// an ease-in-out curve, for as long as the widget lives and is shown. Starts
+// from full opacity when applied. The widget paints itself at `opacity()`,
+// and is asked to repaint, it alone, each time the curve has moved on by an
+// equal share of the fade, `kStepsPerHalf` of them each way (0.04 of
+// opacity, which a 12-pixel dot does not show as a step): the curve's slow
+// turns take no more repaints than its middle. A timer brings each step
+// when it is due, rather than the toolkit's animation timer sixty times a
+// second: the wake-ups and repaints are what a recording's window spends
+// on the dot.
 class PulseModifier final : public QObject {
     Q_OBJECT
 public:
@@ -24,19 +26,25 @@ public:
     bool isPulsing() const;
     // The target's opacity now.
     double opacity() const { return m_opacity; }
+    // The opacity of the fade `elapsedMs` after it started.
+    static double opacityAt(qint64 elapsedMs);
+    // How long after `elapsedMs` the fade reaches its next step.
+    static int msToNextStep(qint64 elapsedMs);
 
     static constexpr double kDimmedOpacity = 0.4;
     static constexpr int kHalfPeriodMs = 800;
-    static constexpr double kRepaintStep = 0.04;
+    static constexpr int kStepsPerHalf = 15;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void apply(double opacity);
+    void step();
+    void scheduleNext();
 
     QWidget* m_target = nullptr;
-    QAbstractAnimation* m_fade = nullptr;
+    QTimer* m_timer = nullptr;
+    QElapsedTimer m_elapsed;
     double m_opacity = 1.0;
 };
 

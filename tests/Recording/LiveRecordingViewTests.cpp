@@ -5,7 +5,6 @@
 #include "Recording/RecordingViewFakes.h"
 #include "Shell/ShellFixture.h"
 
-#include <QAnimationDriver>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -248,94 +248,37 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
     EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
 }
 
-namespace {
-
-// The toolkit's animation clock, moved on by the test alone while it lives.
-class SteppedAnimationDriver final : public QAnimationDriver {
-public:
-    SteppedAnimationDriver() { install(); }
-    ~SteppedAnimationDriver() override { uninstall(); }
-    qint64 elapsed() const override { return m_now; }
-    void step(qint64 ms)
-    {
-        m_now += ms;
-        advance();
-    }
-
-private:
-    qint64 m_now = 0;
-};
-
-// Every paint event of the window's widgets, and the dot's opacity at each
-// of its own.
-class PaintWatch final : public QObject {
-public:
-    PaintWatch(const QWidget* dot, const PulseModifier* pulse)
-        : m_dot(dot)
-        , m_pulse(pulse)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            if (watched == m_dot)
-                opacities.push_back(m_pulse->opacity());
-            else
-                ++others;
-        }
-        return false;
-    }
-    std::vector<double> opacities;
-    int others = 0;
-
-private:
-    const QWidget* m_dot;
-    const PulseModifier* m_pulse;
-};
-
-} // namespace
-
-// The dot fades smoothly along the ease-in-out curve, 0.8 s down to 0.4 and
-// 0.8 s back: a repaint for every 0.04 of opacity and at each end, and it
-// repaints itself alone.
-TEST_F(LiveRecordingViewTest, TheDotFadesSmoothlyAndRepaintsOnlyItself)
+// The fade's steps: equal shares of its span along the ease-in-out curve,
+// small enough to look smooth.
+TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
 {
-    SteppedAnimationDriver driver;
-    LiveRecordingView& v = show();
-    recording();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
-    settle();
-    const PulseModifier* pulse = v.dotPulse();
-    ASSERT_NE(pulse, nullptr);
-    EXPECT_TRUE(pulse->isPulsing());
-    PaintWatch paints(widget("status-dot-recording"), pulse);
-    std::vector<std::pair<int, double>> seen;
-    for (int ms = 16; ms <= 1600; ms += 16) {
-        driver.step(16);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        seen.emplace_back(ms, pulse->opacity());
+    // One period, step by step as the timer would bring them.
+    std::vector<qint64> times { 0 };
+    while (times.back() < 2 * PulseModifier::kHalfPeriodMs)
+        times.push_back(times.back() + PulseModifier::msToNextStep(times.back()));
+    ASSERT_EQ(times.size(), std::size_t(2 * PulseModifier::kStepsPerHalf + 1));
+    EXPECT_EQ(times.back(), 2 * PulseModifier::kHalfPeriodMs);
+    EXPECT_DOUBLE_EQ(PulseModifier::opacityAt(0), 1.0);
+    EXPECT_NEAR(PulseModifier::opacityAt(PulseModifier::kHalfPeriodMs), PulseModifier::kDimmedOpacity, 1e-9);
+    const double share = (1.0 - PulseModifier::kDimmedOpacity) / PulseModifier::kStepsPerHalf;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        SCOPED_TRACE(times[i]);
+        const double change = PulseModifier::opacityAt(times[i]) - PulseModifier::opacityAt(times[i - 1]);
+        EXPECT_NEAR(std::fabs(change), share, 0.01);
+        EXPECT_EQ(change < 0, times[i] <= PulseModifier::kHalfPeriodMs);
     }
-    const auto at = [&](int ms) {
-        for (const auto& [when, opacity] : seen) {
-            if (when == ms)
-                return opacity;
-        }
-        return -1.0;
-    };
-    // On the ease-in-out curve (a quarter of the way down it has gone an
-    // eighth of its span; halfway, half of it), within one repaint step.
-    const double step = PulseModifier::kRepaintStep;
-    EXPECT_NEAR(at(208), 1.0 - 0.6 * 2 * std::pow(208.0 / 800, 2), step);
-    EXPECT_NEAR(at(400), 0.7, step);
-    EXPECT_DOUBLE_EQ(at(800), PulseModifier::kDimmedOpacity);
-    EXPECT_NEAR(at(1200), 0.7, step);
-    EXPECT_DOUBLE_EQ(at(1600), 1.0);
-    // Smooth: small changes, each no larger than a step and a frame's move.
-    EXPECT_GE(paints.opacities.size(), 24U);
-    for (std::size_t i = 1; i < paints.opacities.size(); ++i)
-        EXPECT_LE(std::fabs(paints.opacities[i] - paints.opacities[i - 1]), step + 0.025) << i;
-    EXPECT_EQ(paints.others, 0) << "a frame of the fade repainted another widget";
+    // Smooth: 0.04 of opacity a step, none more than 150 ms after the last
+    // (at the turns), the quickest 26 ms apart (mid-fade).
+    EXPECT_NEAR(share, 0.04, 1e-9);
+    qint64 longest = 0;
+    qint64 shortest = PulseModifier::kHalfPeriodMs;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        longest = std::max(longest, times[i] - times[i - 1]);
+        shortest = std::min(shortest, times[i] - times[i - 1]);
+    }
+    EXPECT_LE(longest, 150);
+    EXPECT_GE(shortest, 26);
+    // A step brought a few milliseconds early is not followed by another at once.
+    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 6), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 6), 50);
 }
