@@ -308,7 +308,8 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
         }
         if (++staleChecks >= 2) {
             markSystemAudioStalled();
-            qCCritical(loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
+            qCCritical(
+                loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
         }
     }
 }

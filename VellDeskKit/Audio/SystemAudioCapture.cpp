@@ -134,8 +134,9 @@ QCoro::Task<void> SystemAudioCapture::start()
             qCInfo(loggers::systemAudio(), "[SysAudio] Output device format: %fHz, %uch", native.sampleRate,
                 native.channelCount);
         else if (native.source == Source::serverDefault)
-            qCCritical(loggers::systemAudio(), "[SysAudio] Using default output device sample rate: %fHz, assuming %uch",
-                native.sampleRate, native.channelCount);
+            qCCritical(loggers::systemAudio(),
+                "[SysAudio] Using default output device sample rate: %fHz, assuming %uch", native.sampleRate,
+                native.channelCount);
         else
             qCCritical(loggers::systemAudio(), "[SysAudio] All format queries failed, assuming %fHz %uch",
                 native.sampleRate, native.channelCount);

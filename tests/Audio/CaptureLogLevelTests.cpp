@@ -64,27 +64,24 @@ TEST(CaptureLogLevels, FaultsOfTheCapturesAreErrors)
                 EXPECT_TRUE(mic.isPaused());
             }),
             u"[Mic] Engine resume failed" },
-        { "an empty microphone buffer",
-            withMicrophone([](MicrophoneCapture&, test::FakeAudioDeviceBackend& backend) {
-                backend.lastStream()->push(*PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 16));
-                VirtualClock::drainEvents();
-            }),
+        { "an empty microphone buffer", withMicrophone([](MicrophoneCapture&, test::FakeAudioDeviceBackend& backend) {
+             backend.lastStream()->push(*PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 16));
+             VirtualClock::drainEvents();
+         }),
             u"[Mic] Capture summary (stop): received=1, yielded=0, empty=1" },
         { "a monitor of unknown format",
             withSystemAudio([](AudioOutputInfo& output) { output.monitor->sampleRate = 0; }),
             u"[SysAudio] Monitor format unknown" },
-        { "a monitor read at the server's rate",
-            withSystemAudio([](AudioOutputInfo& output) {
-                output.monitor->sampleRate = 0;
-                output.sink.sampleRate = 0;
-            }),
+        { "a monitor read at the server's rate", withSystemAudio([](AudioOutputInfo& output) {
+             output.monitor->sampleRate = 0;
+             output.sink.sampleRate = 0;
+         }),
             u"[SysAudio] Using default output device sample rate: 44100.000000Hz, assuming 2ch" },
-        { "a monitor of no known format",
-            withSystemAudio([](AudioOutputInfo& output) {
-                output.monitor->sampleRate = 0;
-                output.sink.sampleRate = 0;
-                output.serverDefaultRate = 0;
-            }),
+        { "a monitor of no known format", withSystemAudio([](AudioOutputInfo& output) {
+             output.monitor->sampleRate = 0;
+             output.sink.sampleRate = 0;
+             output.serverDefaultRate = 0;
+         }),
             u"[SysAudio] All format queries failed, assuming 48000.000000Hz 2ch" },
     };
     for (const Case& c : cases) {

@@ -371,9 +371,9 @@ TEST_F(HistoryStoreTest, RefusedCallsAndFailedSavesAreErrorsAndKeepWhatIsHere)
     store->addEntry(QStringLiteral("unsaved"), std::nullopt, 1);
     writer.flush();
     EXPECT_EQ(textsOf(*store), std::vector<std::string> { "unsaved" }) << "kept in memory";
-    for (const char16_t* line : { u"Push entry failed (will retry on next hydrate): ",
-             u"Hydrate tombstone replay failed: ", u"Delete on server failed (tombstone remains): ",
-             u"Failed to save history: " })
+    for (const char16_t* line :
+        { u"Push entry failed (will retry on next hydrate): ", u"Hydrate tombstone replay failed: ",
+            u"Delete on server failed (tombstone remains): ", u"Failed to save history: " })
         EXPECT_TRUE(logs.containsAt(QtCriticalMsg, line)) << logs.text().toStdString();
 }
 
