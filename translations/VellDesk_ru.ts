@@ -591,54 +591,6 @@ Brain knowledge: heading over the topics</extracomment>
         <translation>kollega@example.com</translation>
     </message>
     <message numerus="yes">
-        <source>%n entities</source>
-        <translation>
-            <numerusform>%n сущн.</numerusform>
-            <numerusform>%n сущн.</numerusform>
-            <numerusform>%n сущн.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n entity</source>
-        <translation>
-            <numerusform>%n сущн.</numerusform>
-            <numerusform>%n сущн.</numerusform>
-            <numerusform>%n сущн.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n sources</source>
-        <translation>
-            <numerusform>%n источн.</numerusform>
-            <numerusform>%n источн.</numerusform>
-            <numerusform>%n источн.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n source</source>
-        <translation>
-            <numerusform>%n источн.</numerusform>
-            <numerusform>%n источн.</numerusform>
-            <numerusform>%n источн.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n links</source>
-        <translation>
-            <numerusform>%n связь</numerusform>
-            <numerusform>%n связи</numerusform>
-            <numerusform>%n связей</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n link</source>
-        <translation>
-            <numerusform>%n связь</numerusform>
-            <numerusform>%n связи</numerusform>
-            <numerusform>%n связей</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n recordings</source>
         <translation>
             <numerusform>%n запись</numerusform>
@@ -701,6 +653,21 @@ Brain knowledge: heading over the topics</extracomment>
             <numerusform>%1 · %n упоминания</numerusform>
             <numerusform>%1 · %n упоминаний</numerusform>
         </translation>
+    </message>
+    <message>
+        <source> entities · </source>
+        <extracomment>Brain graph summary, after the number of entities: &quot;12 entities · 3 sources · 40 links&quot;</extracomment>
+        <translation> сущн. · </translation>
+    </message>
+    <message>
+        <source> sources · </source>
+        <extracomment>Brain graph summary, after the number of sources</extracomment>
+        <translation> источн. · </translation>
+    </message>
+    <message>
+        <source> links</source>
+        <extracomment>Brain graph summary, after the number of links</extracomment>
+        <translation> связей</translation>
     </message>
 </context>
 <context>

@@ -295,6 +295,7 @@ void ShellApplication::makeWindow()
         appSettings, [this] { return m_tray && m_tray->isTrayAvailable(); });
     m_commands = std::make_unique<AppCommands>(*m_state, *m_events, language);
     connect(m_commands.get(), &AppCommands::quitRequested, this, &ShellApplication::requestQuit);
+    connect(m_commands.get(), &AppCommands::quitNowRequested, this, &ShellApplication::terminate);
     connect(
         m_commands.get(), &AppCommands::checkForUpdatesRequested, m_updatePolicy.get(), &UpdatePolicy::checkForUpdates);
     connect(m_commands.get(), &AppCommands::showMainWindowRequested, m_presentation.get(),

@@ -54,10 +54,12 @@ public:
     ~ShellApplication() override;
 
     void show();
-    // Quit from the menu or the tray: asks first while a recording runs.
+    // Quit from the menu, or a close of the window without a tray: asks
+    // first while a recording runs.
     void requestQuit();
-    // Log-out or shut-down (SIGTERM): a running recording is stopped as Stop
-    // does, for at most 5 s, then the application quits.
+    // The tray panel's Quit, log-out or shut-down (SIGTERM): a running
+    // recording is stopped as Stop does, for at most 5 s, then the
+    // application quits.
     void terminate();
 
     AppState& state() const { return *m_state; }

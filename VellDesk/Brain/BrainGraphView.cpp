@@ -236,14 +236,15 @@ void BrainGraphView::refresh()
     for (const auto& [kind, chip] : m_chips)
         chip->setChecked(m_includedEntityKinds.count(kind) != 0);
     const auto counts = m_presentation->graphCounts();
-    // Three counts, each in its own plural form, between middle dots.
-    m_summary->setText(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entity"),
-                           QT_TRANSLATE_N_NOOP("Brain", "%n entities"), counts.entities)
-        + QStringLiteral(" · ")
-        + brainCount(
-            QT_TRANSLATE_N_NOOP("Brain", "%n source"), QT_TRANSLATE_N_NOOP("Brain", "%n sources"), counts.sources)
-        + QStringLiteral(" · ")
-        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n link"), QT_TRANSLATE_N_NOOP("Brain", "%n links"), counts.links));
+    // The three counts between fixed words, whatever the number.
+    //: Brain graph summary, after the number of entities: "12 entities · 3 sources · 40 links"
+    const QString entities = BrainTr::tr(" entities · ");
+    //: Brain graph summary, after the number of sources
+    const QString sources = BrainTr::tr(" sources · ");
+    //: Brain graph summary, after the number of links
+    const QString links = BrainTr::tr(" links");
+    m_summary->setText(QString::number(counts.entities) + entities + QString::number(counts.sources) + sources
+        + QString::number(counts.links) + links);
     m_canvas->setScene(m_presentation, &m_layout);
     retranslate();
     rebuildSidePanel();

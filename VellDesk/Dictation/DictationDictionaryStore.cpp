@@ -143,7 +143,7 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
     try {
         fetched = co_await client->listDictionaryWords();
     } catch (const std::exception& error) {
-        qCWarning(
+        qCCritical(
             dictationlog::dictionary, "Hydrate dictionary fetch failed: %s", qUtf8Printable(describeException(error)));
         co_return;
     }

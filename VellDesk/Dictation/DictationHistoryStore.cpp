@@ -164,7 +164,7 @@ QCoro::Task<void> DictationHistoryStore::clearAll()
         if (!alive || generation != m_generation)
             co_return;
         if (failure) {
-            qCWarning(
+            qCCritical(
                 dictationlog::history, "Delete on server failed (tombstone remains): %s", qUtf8Printable(*failure));
             continue;
         }
@@ -314,7 +314,7 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
     try {
         fetched = co_await client->listDictationEntries();
     } catch (const std::exception& error) {
-        qCWarning(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
+        qCCritical(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
         failed = true;
         tooLarge = isReplyTooLarge(error);
     }

@@ -35,13 +35,13 @@ void DictationStoreFiles::saveTombstones(std::set<Uuid> snapshot) const
 
 void DictationStoreFiles::logFailure(const char* message, const QString& reason) const
 {
-    qCWarning(m_logger, message, qUtf8Printable(reason));
+    qCCritical(m_logger, message, qUtf8Printable(reason));
 }
 
 DictationFileWriter::Failure DictationStoreFiles::failureLogger(const char* message) const
 {
     return [logger = m_logger, message, folder = m_folder](const QString& reason) {
-        qCWarning(logger, message, qUtf8Printable(reason));
+        qCCritical(logger, message, qUtf8Printable(reason));
         StorageFailures::report(StorageFailures::Data::dictations, folder);
     };
 }

@@ -56,7 +56,7 @@ QCoro::Task<void> DictationSyncedStore::deleteOnServer(Uuid id)
     const char* const message = m_messages.deleteFailed;
     const std::optional<QString> failure = co_await deleteFromService(*client, id);
     if (failure) {
-        qCWarning(logger, message, qUtf8Printable(*failure));
+        qCCritical(logger, message, qUtf8Printable(*failure));
         co_return;
     }
     if (!alive || generation != m_generation)
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<std::set<Uuid>>> DictationSyncedStore::replayTombstone
         if (!alive || generation != m_generation)
             co_return std::nullopt;
         if (failure) {
-            qCWarning(m_files.logCategory(), m_messages.replayFailed, qUtf8Printable(*failure));
+            qCCritical(m_files.logCategory(), m_messages.replayFailed, qUtf8Printable(*failure));
             continue;
         }
         m_tombstones.erase(id);

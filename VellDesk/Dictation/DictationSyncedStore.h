@@ -67,7 +67,7 @@ protected:
         auto call = ((*client).*create)(std::move(request));
         const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
         if (failure)
-            qCWarning(logger, message, qUtf8Printable(*failure));
+            qCCritical(logger, message, qUtf8Printable(*failure));
     }
 
     void saveTombstones();

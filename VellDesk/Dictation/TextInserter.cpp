@@ -156,7 +156,7 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
     const CancellationToken uncancelled;
 
     if (!co_await m_session.setClipboardText(text)) {
-        qCWarning(dictationlog::textInserter(), "Clipboard write failed for %ld-char payload",
+        qCCritical(dictationlog::textInserter(), "Clipboard write failed for %ld-char payload",
             static_cast<long>(characterCount(text)));
         throw TextInsertionError(TextInsertionErrorKind::clipboardWriteFailed);
     }
@@ -168,7 +168,7 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
         if (!wasActive)
             activated = co_await m_session.activateWindow(target->window.windowId);
         if (!activated)
-            qCWarning(
+            qCCritical(
                 dictationlog::textInserter(), "Target app activation reported unsuccessful; pasting into frontmost");
         if (!wasActive)
             co_await sleepFor(kSettleWait, uncancelled, m_clock);
@@ -178,7 +178,7 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
     while (co_await m_session.isModifierHeld()) {
         co_await sleepFor(kModifierPoll, uncancelled, m_clock);
         if (++polls >= kMaxModifierPolls) {
-            qCWarning(dictationlog::textInserter(), "Modifier keys still held after 500ms — skipping paste");
+            qCCritical(dictationlog::textInserter(), "Modifier keys still held after 500ms — skipping paste");
             throw TextInsertionError(TextInsertionErrorKind::modifierStuck);
         }
     }
@@ -237,7 +237,7 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
 QCoro::Task<void> TextInserter::postPasteKeystroke()
 {
     if (!m_session.isInputTrusted()) {
-        qCWarning(dictationlog::textInserter(),
+        qCCritical(dictationlog::textInserter(),
             "Event posting permission missing — surfacing banner instead of system prompt");
         throw TextInsertionError(TextInsertionErrorKind::eventPostingPermissionDenied);
     }
@@ -245,7 +245,7 @@ QCoro::Task<void> TextInserter::postPasteKeystroke()
     case DesktopSession::PasteResult::posted:
         co_return;
     case DesktopSession::PasteResult::notTrusted:
-        qCWarning(dictationlog::textInserter(),
+        qCCritical(dictationlog::textInserter(),
             "Event posting permission missing — surfacing banner instead of system prompt");
         throw TextInsertionError(TextInsertionErrorKind::eventPostingPermissionDenied);
     case DesktopSession::PasteResult::failed:

@@ -91,26 +91,12 @@ public:
         const QRect metadataRect(
             textLeft, titleLine.bottom() + 1 + 3, std::max(0, trailing - textLeft), metadataMetrics.height());
         painter->drawText(metadataRect, Qt::AlignLeft | Qt::AlignVCenter,
-            metadataMetrics.elidedText(
-                fittedMetadata(metadata, metadataMetrics, metadataRect.width()), Qt::ElideRight, metadataRect.width()));
+            metadataMetrics.elidedText(metadata, Qt::ElideRight, metadataRect.width()));
         painter->restore();
         design::paintItemFocusRing(option, *painter);
     }
 
 private:
-    // On a narrow row the time and the duration at the end stay in view: the
-    // pieces before them (the source, which the icon shows too, and the
-    // sublabel) give way first, and only what still does not fit is cut.
-    static QString fittedMetadata(const QString& metadata, const QFontMetrics& metrics, int width)
-    {
-        const QString separator = QStringLiteral(" / ");
-        QStringList pieces = metadata.split(separator);
-        const auto fits = [&](const QString& text) { return metrics.elidedText(text, Qt::ElideRight, width) == text; };
-        while (pieces.size() > 2 && !fits(pieces.join(separator)))
-            pieces.removeFirst();
-        return pieces.join(separator);
-    }
-
     QColor m_accent;
 };
 

@@ -20,11 +20,6 @@ QString inboxText(const char* source, const QString& value)
     return inboxText(source).arg(value);
 }
 
-QString transcriptionStartedText(const QString& filename)
-{
-    return InboxTr::tr("Added %1 to Inbox. Transcription has started.").arg(filename);
-}
-
 QIcon inboxIcon(const QString& symbol)
 {
     return symbols::icon(symbol);

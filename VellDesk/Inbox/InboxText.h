@@ -17,10 +17,6 @@ namespace vell {
 QString inboxText(const char* source);
 QString inboxText(const char* source, const QString& value);
 
-// What an audio or video file sent to the service as a new recording says
-// once the service has it: "Added talk.m4a to Inbox. Transcription has started."
-QString transcriptionStartedText(const QString& filename);
-
 // The application's own icon for one of the inbox's symbol names.
 QIcon inboxIcon(const QString& symbol);
 // The same icon drawn in one colour at `size` pixels (for tinted marks).

@@ -5,7 +5,6 @@
 #include "Core/TextContexts.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Inbox/InboxText.h"
 
 #include <QCoroFuture>
@@ -106,7 +105,7 @@ QCoro::Task<void> InboxViewModel::reload()
         co_return;
     m_listFailed = outcome.failed();
     if (outcome.failed()) {
-        m_errorMessage = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
+        m_errorMessage = describeExceptionPtr(outcome.error());
     } else {
         InboxResponse page = std::move(outcome).value();
         m_errorMessage.reset();
@@ -136,7 +135,7 @@ QCoro::Task<void> InboxViewModel::loadMore()
     // A reload since this page was asked for: the page belongs to a list that is gone.
     if (generation == m_listGeneration) {
         if (outcome.failed()) {
-            m_errorMessage = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
+            m_errorMessage = describeExceptionPtr(outcome.error());
         } else {
             InboxResponse page = std::move(outcome).value();
             m_errorMessage.reset();
@@ -150,7 +149,7 @@ QCoro::Task<void> InboxViewModel::loadMore()
 
 void InboxViewModel::failAdding(const std::exception_ptr& error)
 {
-    m_errorMessage = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
+    m_errorMessage = describeExceptionPtr(error);
     m_isAdding = false;
     Q_EMIT changed();
 }
@@ -298,7 +297,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         co_return std::nullopt;
     m_uploadProgress.reset();
     if (outcome.failed()) {
-        const QString message = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
+        const QString message = describeExceptionPtr(outcome.error());
         m_uploadPhase = InboxUploadPhase::failed(message);
         m_errorMessage = message;
         m_isAdding = false;
@@ -317,7 +316,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     } else {
         kind = InboxSourceKind::recording;
         id = result.recordingValue()->recordingId;
-        const QString message = transcriptionStartedText(file.filename);
+        const QString message = InboxTr::tr("Added %1 to Inbox. Transcription has started.").arg(file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }

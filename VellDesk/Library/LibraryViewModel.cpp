@@ -96,25 +96,6 @@ bool LibraryViewModel::listsUnfinishedRecording() const
     return std::any_of(m_recordings.begin(), m_recordings.end(), isUnfinished);
 }
 
-bool LibraryViewModel::awaitsUnfinishedRecording() const
-{
-    return std::any_of(m_recordings.begin(), m_recordings.end(), [this](const Recording& recording) {
-        return isUnfinished(recording)
-            && (!m_recordingInProgress || recording.id != m_recordingInProgress->toStdString());
-    });
-}
-
-void LibraryViewModel::setRecordingInProgress(std::optional<QString> recordingId)
-{
-    if (recordingId == m_recordingInProgress)
-        return;
-    m_recordingInProgress = std::move(recordingId);
-    // The refreshes skipped while it was being made follow on from here; a
-    // refresh already waiting keeps its time.
-    if (!m_recordingInProgress && m_processingRefreshTimer == 0 && m_lastClient && listsUnfinishedRecording())
-        scheduleProcessingRefresh(kProcessingRefreshDelay, m_lastClient.data());
-}
-
 std::vector<Recording> LibraryViewModel::filteredRecordings(
     std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed) const
 {
@@ -153,7 +134,6 @@ QSet<QString> LibraryViewModel::permanentFailureIds(const ManifestMap& manifests
 QCoro::Task<void> LibraryViewModel::refresh(APIClient* client)
 {
     auto alive = m_lifetime.alive();
-    m_lastClient = client;
     const bool hadContent = hasContent();
     const qint64 generation = ++m_loadGeneration;
     if (hadContent)
@@ -192,8 +172,7 @@ QCoro::Task<void> LibraryViewModel::refresh(APIClient* client)
             if (listsUnfinishedRecording()) {
                 m_error = failureSentence(failure, UserFacingErrorContext::library);
                 cancelProcessingRefresh();
-                if (awaitsUnfinishedRecording())
-                    scheduleProcessingRefresh(kFailedRefreshRetryDelay, client);
+                scheduleProcessingRefresh(kFailedRefreshRetryDelay, client);
             }
         } else {
             m_error = failureSentence(failure, UserFacingErrorContext::library);
@@ -226,7 +205,7 @@ QCoro::Task<void> LibraryViewModel::refresh(APIClient* client)
     Q_EMIT stateChanged();
     if (manifests && !manifests->empty() && m_wakeSync)
         m_wakeSync(client);
-    if (awaitsUnfinishedRecording())
+    if (listsUnfinishedRecording())
         scheduleProcessingRefresh(kProcessingRefreshDelay, client);
 
     if (generation == m_loadGeneration) {

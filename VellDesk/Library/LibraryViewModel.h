@@ -69,10 +69,6 @@ public:
 
     // Reloads the three lists and the local backup marks; never throws.
     QCoro::Task<void> refresh(APIClient* client);
-    // The recording being made now, if any: it stays unfinished until it is
-    // stopped and uploaded, so it alone does not keep the delayed refreshes
-    // going. Once it ends, a listed unfinished recording starts them again.
-    void setRecordingInProgress(std::optional<QString> recordingId);
     void reset(std::vector<Recording> recordings);
     // A recording as the service has sent it since the last refresh (its
     // page's fetch): its row takes where it stands (status, failure,
@@ -101,9 +97,6 @@ Q_SIGNALS:
 private:
     bool hasContent() const;
     bool listsUnfinishedRecording() const;
-    // Whether a listed unfinished recording may still change on the service:
-    // any but the one being made.
-    bool awaitsUnfinishedRecording() const;
     void scheduleProcessingRefresh(Clock::Duration delay, APIClient* client);
     void cancelProcessingRefresh();
     QCoro::Task<void> bulkOperationCall(
@@ -125,8 +118,6 @@ private:
     std::optional<QString> m_error;
     qint64 m_loadGeneration = 0;
     Clock::TimerId m_processingRefreshTimer = 0;
-    std::optional<QString> m_recordingInProgress;
-    QPointer<APIClient> m_lastClient; // the client of the last refresh
     LifetimeGuard m_lifetime;
 };
 

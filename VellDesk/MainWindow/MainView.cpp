@@ -16,7 +16,6 @@
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
-#include "Inbox/InboxText.h"
 #include "Library/LibraryText.h"
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
@@ -123,8 +122,6 @@ MainView::MainView(Services services, QWidget* parent)
 
     connect(&m_appState, &AppState::changed, this, &MainView::onAppStateChanged);
     connect(&m_recorder, &RecorderState::changed, this, [this] {
-        m_library->setRecordingInProgress(
-            m_recorder.phase() == RecordingPhase::idle ? std::nullopt : m_recorder.currentRecordingId());
         render();
         if (m_onScreen && m_recorder.error() && !m_recordingAlertShown)
             startDetached(showRecordingAlert());
@@ -437,9 +434,6 @@ QCoro::Task<void> MainView::runAudioFileImport()
     co_await m_import->importAudioFile(client(), this);
     if (!alive || m_import->importState() != ImportViewModel::ImportState::done)
         co_return;
-    // The progress went as soon as the service had the file, and the new row
-    // shows in the inbox alone: from any other page this says where it went.
-    m_notices->showRecoveryNotice(transcriptionStartedText(m_import->currentFilename()));
     co_await m_library->refresh(client());
 }
 

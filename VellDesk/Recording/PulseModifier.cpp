@@ -57,9 +57,10 @@ double PulseModifier::opacityAt(qint64 elapsedMs)
 int PulseModifier::msToNextStep(qint64 elapsedMs)
 {
     // A step the timer brings a little early (a coarse timer may come 5 %
-    // of its interval early, 13 ms of the longest step) counts as reached,
-    // so that it is not followed by another a few milliseconds on.
-    constexpr int kSlackMs = 16;
+    // of its interval early, 8 ms of the longest step) counts as reached,
+    // so that it is not followed by another a few milliseconds on; the
+    // shortest steps, mid-fade, are 27 ms apart.
+    constexpr int kSlackMs = 8;
     const qint64 at = elapsedMs % kHalfPeriodMs;
     qint64 halfStart = 0;
     qint64 from = at + kSlackMs;

@@ -10,12 +10,14 @@ namespace vell {
 
 // Fades a widget between full opacity and 0.4 and back, 0.8 s each way with
 // an ease-in-out curve, for as long as the widget lives and is shown. Starts
-// from full opacity when applied. The widget paints itself at `opacity()`
-// (it is asked to repaint at each step). A step comes each time the curve
-// has moved on by an equal share of the fade, `kStepsPerHalf` of them each
-// way: the curve's slow turns take no more repaints than its middle, where
-// a fixed cadence would spend as many on changes too small to see, and a
-// widget composed through an effect would cost a render of it at every frame.
+// from full opacity when applied. The widget paints itself at `opacity()`,
+// and is asked to repaint, it alone, each time the curve has moved on by an
+// equal share of the fade, `kStepsPerHalf` of them each way (0.04 of
+// opacity, which a 12-pixel dot does not show as a step): the curve's slow
+// turns take no more repaints than its middle. A timer brings each step
+// when it is due, rather than the toolkit's animation timer sixty times a
+// second: the wake-ups and repaints are what a recording's window spends
+// on the dot.
 class PulseModifier final : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,7 @@ public:
 
     static constexpr double kDimmedOpacity = 0.4;
     static constexpr int kHalfPeriodMs = 800;
-    static constexpr int kStepsPerHalf = 5;
+    static constexpr int kStepsPerHalf = 15;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -510,7 +510,7 @@ QCoro::Task<bool> Recorder::connectLiveTranscription(Start& start)
         }
     }
     if (liveFailure) {
-        qCWarning(recorderlog::audio(), "Live transcription unavailable at recording start");
+        qCCritical(recorderlog::audio(), "Live transcription unavailable at recording start");
         crumb(QStringLiteral("live transcription unavailable at recording start"), CrashReporting::Level::warning,
             CrashReporting::Extras { { QStringLiteral("recordingId"), start.recordingId },
                 { QStringLiteral("reason"), describeExceptionPtr(liveFailure) } });
@@ -931,7 +931,7 @@ QCoro::Task<bool> Recorder::finalizeRealtimeTranscription(
         co_return true;
     auto finalized = co_await captured(manager->finalize(timeout));
     if (finalized.failed()) {
-        qCWarning(recorderlog::audio(), "Failed to finalize realtime transcription stream");
+        qCCritical(recorderlog::audio(), "Failed to finalize realtime transcription stream");
         co_return false;
     }
     co_return finalized.value();

@@ -201,7 +201,7 @@ void AppCommands::makePanelCommands()
     p[std::size_t(Panel::importAudioFile)] = make(nullptr, inMainWindow(MainWindowAction::importAudioFile));
     p[std::size_t(Panel::openApp)] = make(nullptr, [this] { Q_EMIT showMainWindowRequested(); });
     p[std::size_t(Panel::settings)] = make(nullptr, inMainWindow(MainWindowAction::settings));
-    p[std::size_t(Panel::quit)] = make(nullptr, [this] { Q_EMIT quitRequested(); });
+    p[std::size_t(Panel::quit)] = make(nullptr, [this] { Q_EMIT quitNowRequested(); });
     // The panel shows the menu's keys beside its rows.
     followKey(Panel::pauseResume, Menu::pauseResume);
     followKey(Panel::stop, Menu::stopRecording);

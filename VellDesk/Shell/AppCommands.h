@@ -78,7 +78,11 @@ public:
     void refresh();
 
 Q_SIGNALS:
+    // The menu's Quit: asks first while a recording runs.
     void quitRequested();
+    // The panel's Quit: at once, without asking; a running recording is
+    // stopped and saved on the way out.
+    void quitNowRequested();
     void checkForUpdatesRequested();
     // A panel command that continues in the main window.
     void showMainWindowRequested();

@@ -68,7 +68,7 @@ void AudioDeviceTap::logSummary(
 {
     const auto n = [](std::int64_t value) { return static_cast<long>(value); };
     if (stats.hasFailures()) {
-        qCWarning(category,
+        qCCritical(category,
             "%s Capture summary (%s): received=%ld, yielded=%ld, empty=%ld, missingFloat=%ld, allocFailures=%ld, "
             "resamplerBuildFailures=%ld, conversionFailures=%ld, resamplerRebuilds=%ld, passthroughCopies=%ld",
             prefix, reason, n(stats.buffersReceived), n(stats.buffersYielded), n(stats.emptyBuffers),

@@ -313,7 +313,7 @@ QCoro::Task<void> AudioEngineHost::preWarm()
             closeStream();
             m_resampler.reset();
             m_nativeInputFormat.reset();
-            qCWarning(loggers::audioEngineHost(), "[Host] engine.start() failed — tap removed for retry safety");
+            qCCritical(loggers::audioEngineHost(), "[Host] engine.start() failed — tap removed for retry safety");
         }
         throw;
     }

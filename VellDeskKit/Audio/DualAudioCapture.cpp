@@ -156,7 +156,7 @@ QCoro::Task<void> DualAudioCapture::start()
 {
     auto alive = m_lifetime.alive();
     if (m_isRecording) {
-        qCWarning(loggers::dualAudio(), "[Dual] Already recording — stopping first");
+        qCCritical(loggers::dualAudio(), "[Dual] Already recording — stopping first");
         co_await stop();
         if (!alive)
             co_return;
@@ -177,7 +177,7 @@ QCoro::Task<void> DualAudioCapture::start()
         m_hasSystemAudio = false;
         // The microphone must not stay on for a capture that did not start.
         co_await m_mic->stop();
-        qCWarning(loggers::dualAudio(), "[Dual] System audio unavailable: %s", qUtf8Printable(*failure));
+        qCCritical(loggers::dualAudio(), "[Dual] System audio unavailable: %s", qUtf8Printable(*failure));
         throw DualAudioCaptureError::systemAudioUnavailable(*failure);
     }
     m_hasSystemAudio = true;
@@ -321,7 +321,7 @@ QCoro::Task<void> DualAudioCapture::checkSystemAudioEarly(std::uint64_t run)
         co_return;
     if (isPaused())
         co_return;
-    qCWarning(loggers::dualAudio(), "[Dual] System audio tap produced no buffers within 3s — marking stalled.");
+    qCCritical(loggers::dualAudio(), "[Dual] System audio tap produced no buffers within 3s — marking stalled.");
     markSystemAudioStalled();
 }
 
@@ -354,7 +354,8 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
         }
         if (++staleChecks >= 2) {
             markSystemAudioStalled();
-            qCWarning(loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
+            qCCritical(
+                loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
         }
     }
 }

@@ -26,7 +26,7 @@ MicrophoneCapture::~MicrophoneCapture()
 QCoro::Task<void> MicrophoneCapture::start()
 {
     if (m_isRecording) {
-        qCWarning(loggers::mic(), "[Mic] startRecording called while already recording — stopping first");
+        qCCritical(loggers::mic(), "[Mic] startRecording called while already recording — stopping first");
         co_await stop();
     }
     const AudioDeviceInfo input = co_await m_backend->defaultInput();
@@ -108,7 +108,7 @@ QCoro::Task<void> MicrophoneCapture::resume()
             throw AudioDeviceError(AudioDeviceError::Kind::streamFailed, QStringLiteral("no input stream"));
         co_await m_stream->setCorked(false);
     } catch (...) {
-        qCWarning(loggers::mic(), "[Mic] Engine resume failed");
+        qCCritical(loggers::mic(), "[Mic] Engine resume failed");
         throw;
     }
     m_tap->setPaused(false);

@@ -129,15 +129,16 @@ QCoro::Task<void> SystemAudioCapture::start()
     if (native.source == Source::monitor) {
         qCInfo(loggers::systemAudio(), "[SysAudio] Tap format: %fHz, %uch", native.sampleRate, native.channelCount);
     } else {
-        qCWarning(loggers::systemAudio(), "[SysAudio] Monitor format unknown, trying the output device's format...");
+        qCCritical(loggers::systemAudio(), "[SysAudio] Monitor format unknown, trying the output device's format...");
         if (native.source == Source::outputDevice)
             qCInfo(loggers::systemAudio(), "[SysAudio] Output device format: %fHz, %uch", native.sampleRate,
                 native.channelCount);
         else if (native.source == Source::serverDefault)
-            qCWarning(loggers::systemAudio(), "[SysAudio] Using default output device sample rate: %fHz, assuming %uch",
-                native.sampleRate, native.channelCount);
+            qCCritical(loggers::systemAudio(),
+                "[SysAudio] Using default output device sample rate: %fHz, assuming %uch", native.sampleRate,
+                native.channelCount);
         else
-            qCWarning(loggers::systemAudio(), "[SysAudio] All format queries failed, assuming %fHz %uch",
+            qCCritical(loggers::systemAudio(), "[SysAudio] All format queries failed, assuming %fHz %uch",
                 native.sampleRate, native.channelCount);
     }
 

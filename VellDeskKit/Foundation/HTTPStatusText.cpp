@@ -1,6 +1,5 @@
 #include "Foundation/HTTPStatusText.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -72,29 +71,7 @@ constexpr std::array<std::pair<int, const char*>, 61> kPhrases { {
     { 511, "Network Authentication Required" },
 } };
 
-// The names older HTTP texts (and many servers) still give these statuses.
-constexpr std::array<const char*, 5> kFormerPhrases { "Unprocessable Entity", "Request Entity Too Large",
-    "Request-URI Too Long", "Requested Range Not Satisfiable", "Request Time-out" };
-
-constexpr std::array<const char*, 5> kClassTexts { "Informational", "Success", "Redirected", "Client Error",
-    "Server Error" };
-
 } // namespace
-
-bool isReasonPhrase(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    const auto same
-        = [&](const char* phrase) { return trimmed.compare(QLatin1String(phrase), Qt::CaseInsensitive) == 0; };
-    for (const auto& entry : kPhrases) {
-        if (same(entry.second))
-            return true;
-    }
-    return std::any_of(kFormerPhrases.begin(), kFormerPhrases.end(), same)
-        || std::any_of(kClassTexts.begin(), kClassTexts.end(), same);
-}
 
 QString standardReasonPhrase(int statusCode)
 {

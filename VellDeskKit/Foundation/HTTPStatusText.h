@@ -10,9 +10,4 @@ namespace vell {
 // outside the table reads by its class ("Client Error", "Server Error", ...).
 QString standardReasonPhrase(int statusCode);
 
-// Whether the text, trimmed and in any letter case, is a status's reason
-// phrase or one of the class texts above: what a server or the client puts
-// where it has nothing to say ("Not Found", "Unprocessable Entity").
-bool isReasonPhrase(const QString& text);
-
 } // namespace vell

@@ -68,7 +68,7 @@ NetworkMonitor::~NetworkMonitor()
 void NetworkMonitor::start(Callback onChange)
 {
     if (m_core->started.exchange(true)) {
-        qCWarning(loggers::network(), "NetworkMonitor.start() called more than once — ignored");
+        qCCritical(loggers::network(), "NetworkMonitor.start() called more than once — ignored");
         return;
     }
     m_core->callback.store(onChange ? std::make_shared<const Callback>(std::move(onChange)) : nullptr);

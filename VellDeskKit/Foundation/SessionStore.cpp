@@ -220,7 +220,7 @@ std::optional<SessionStore::Session> SessionStore::loadLocked()
     try {
         writeLocked(*moved);
     } catch (const StorageError& error) {
-        qCWarning(loggers::sessionStore, "Keychain → file migration: save failed (%s)",
+        qCCritical(loggers::sessionStore, "Keychain → file migration: save failed (%s)",
             qUtf8Printable(error.localizedDescription()));
     }
     return moved;
@@ -230,7 +230,7 @@ void SessionStore::writeLocked(const Session& session)
 {
     if (const int error = PrivateFiles::makeFolder(m_directoryPath); error != 0) {
         const QString reason = systemError(error);
-        qCWarning(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
+        qCCritical(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
         StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::directoryCreationFailed, m_directoryPath, reason);
     }
@@ -241,13 +241,13 @@ void SessionStore::writeLocked(const Session& session)
     } catch (const nlohmann::json::exception& error) {
         // The library's message can quote the offending bytes: keep it out.
         const QString reason = QStringLiteral("JSON error %1").arg(error.id);
-        qCWarning(loggers::sessionStore, "Session encode failed: %s", qUtf8Printable(reason));
+        qCCritical(loggers::sessionStore, "Session encode failed: %s", qUtf8Printable(reason));
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
     }
 
     if (const int error = PrivateFiles::writeAtomically(sessionFilePath(), bytes); error != 0) {
         const QString reason = systemError(error);
-        qCWarning(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
+        qCCritical(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
         StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
     }

@@ -367,7 +367,7 @@ TEST_F(DualCaptureTest, MissingSystemAudioIsMarkedStalledAndTheMicrophoneFlowsUn
     }
     EXPECT_TRUE(m_capture->systemAudioStalled());
     EXPECT_EQ(stalled.count(), 1);
-    EXPECT_TRUE(logs.contains(u"[Dual] System audio tap produced no buffers within 3s"));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[Dual] System audio tap produced no buffers within 3s"));
     EXPECT_TRUE(logs.contains(u"NO SYSTEM AUDIO"));
     const auto out = drainOutput();
     ASSERT_FALSE(out.empty());
@@ -428,7 +428,7 @@ TEST_F(DualCaptureTest, SystemSideThatGoesQuietIsReportedStalledByTheFlushLoop)
         m_clock.advance(160ms);
     }
     EXPECT_TRUE(m_capture->systemAudioStalled());
-    EXPECT_TRUE(logs.contains(u"[Dual] System audio produced no buffers for 6s."));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[Dual] System audio produced no buffers for 6s."));
     EXPECT_FALSE(drainOutput().empty());
 }
 
@@ -459,7 +459,9 @@ TEST_F(DualCaptureTest, PauseDropsWhatArrivesAndStartWhileRecordingRestarts)
     test::awaitTask(m_capture->resume());
     EXPECT_FALSE(m_capture->isPaused());
 
+    const test::LogCapture logs;
     test::awaitTask(m_capture->start());
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[Dual] Already recording — stopping first"));
     EXPECT_EQ(m_mic->stops, 1);
     EXPECT_EQ(m_mic->starts, 2);
     EXPECT_TRUE(m_output.isFinished());
@@ -495,6 +497,7 @@ TEST_F(DualCaptureTest, SystemSideThatCannotStartStopsTheMicrophone)
 {
     make(true);
     m_system->failStart = true;
+    const test::LogCapture logs;
     try {
         test::awaitTask(m_capture->start());
         ADD_FAILURE() << "started";
@@ -514,6 +517,7 @@ TEST_F(DualCaptureTest, SystemSideThatCannotStartStopsTheMicrophone)
     }
     EXPECT_FALSE(m_mic->recording);
     EXPECT_FALSE(m_capture->isRecording());
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[Dual] System audio unavailable: "));
 }
 
 TEST(DualCaptureReleaseTest, ReleasedWithoutStopClosesBothStreams)

@@ -5,6 +5,7 @@
 #include "CaptureFakeDevice.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "support/AwaitTask.h"
+#include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QCoreApplication>
@@ -179,7 +180,11 @@ TEST_F(EngineHostTest, LostStreamEndsTheLeaseAndTheNextPreWarmRestarts)
 TEST_F(EngineHostTest, FailedStartCanBeRetriedAndShutdownForgetsThePreRoll)
 {
     m_backend->failOpens = 1;
-    EXPECT_THROW(test::awaitTask(m_host.preWarm()), AudioDeviceError);
+    {
+        const test::LogCapture logs;
+        EXPECT_THROW(test::awaitTask(m_host.preWarm()), AudioDeviceError);
+        EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"[Host] engine.start() failed — tap removed for retry safety"));
+    }
     EXPECT_FALSE(m_host.isPreWarmed());
     test::awaitTask(m_host.preWarm());
     pushBlocks(4);

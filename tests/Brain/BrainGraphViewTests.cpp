@@ -4,6 +4,7 @@
 #include "support/FakeService.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,6 +121,26 @@ TEST_F(BrainGraphViewTest, ChipsSearchAndTheEmptyState)
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_TRUE(clear->isHidden());
     ASSERT_TRUE(waitForLayout(view));
+}
+
+// The summary keeps its fixed words whatever the counts, in both languages.
+TEST_F(BrainGraphViewTest, TheSummaryKeepsItsWordsForOne)
+{
+    BrainGraph graph;
+    graph.nodes = { { "p1", "Ann", "person", 1 }, { "item:9", "Notes", "item", 1 } };
+    graph.edges = { { "p1", "item:9", "mention", 1 } };
+    BrainGraphView view(graph);
+    const auto counts = view.presentation().graphCounts();
+    ASSERT_EQ(counts.entities, 1);
+    ASSERT_EQ(counts.sources, 1);
+    ASSERT_EQ(counts.links, 1);
+    auto* summary = view.findChild<QLabel*>(QStringLiteral("brain-graph-summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text(), QStringLiteral("1 entities · 1 sources · 1 links"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(summary->text(), QStringLiteral("1 сущн. · 1 источн. · 1 связей"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
 }
 
 TEST_F(BrainGraphViewTest, DrawListFollowsTheTables)

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <gmock/gmock.h>
+#include <string_view>
 
 namespace vell::test {
 namespace {
@@ -205,8 +206,18 @@ TEST_P(DictionarySyncTest, OnePass)
 
     auto store = makeStore();
     store->setApiClient(&client);
+    LogCapture logs;
     awaitTask(store->hydrateFromServer());
 
+    // A refused call is told at error level, and only then.
+    int failures = 0;
+    for (const auto& line : logs.entries(dictationlog::dictionary())) {
+        if (line.message.contains(u"failed")) {
+            ++failures;
+            EXPECT_EQ(line.level, QtCriticalMsg) << line.message.toStdString();
+        }
+    }
+    EXPECT_EQ(failures > 0, std::string_view(c.name).find("Failed") != std::string_view::npos);
     EXPECT_EQ(wordsOf(*store), c.expectedWords);
     EXPECT_EQ(service.wordIds(), c.expectedServiceIds);
     std::set<Uuid> expectedTombstones;

@@ -341,6 +341,40 @@ TEST_F(HistoryStoreTest, AFailedFetchChangesNoFile)
     EXPECT_EQ(fake.requests().size(), 1);
     ASSERT_EQ(logs.entries(dictationlog::history()).size(), 1u);
     EXPECT_TRUE(logs.entries(dictationlog::history())[0].message.startsWith(QStringLiteral("Hydrate fetch failed: ")));
+    EXPECT_EQ(logs.entries(dictationlog::history())[0].level, QtCriticalMsg);
+}
+
+// What the service refuses and what cannot be written are told at error
+// level, and nothing is lost here: the entry and its tombstones stay.
+TEST_F(HistoryStoreTest, RefusedCallsAndFailedSavesAreErrorsAndKeepWhatIsHere)
+{
+    // A was deleted here; the service still lists it and refuses every change.
+    writeFile(kTombstones, "[\"" + kIdA.toUtf8() + "\"]");
+    service.addEntry(kIdA, QStringLiteral("a"), std::nullopt, QStringLiteral("2026-03-01T10:00:00Z"));
+    service.fail("POST", QStringLiteral("/api/dictation/entries"));
+    service.fail("DELETE", QStringLiteral("/api/dictation/entries/"));
+    auto store = makeStore();
+    store->setApiClient(&client);
+    LogCapture logs;
+    store->addEntry(QStringLiteral("local"), std::nullopt, 1);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return logs.contains(u"Push entry failed"); }));
+    awaitTask(store->hydrateFromServer());
+    EXPECT_EQ(textsOf(*store), std::vector<std::string> { "local" }) << "A is not taken over";
+    store->deleteEntry(store->entries()[0].id);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return logs.contains(u"Delete on server failed"); }));
+    EXPECT_EQ(store->tombstones().size(), 2u);
+
+    // The history file's place is taken by a folder: the save fails.
+    writer.flush();
+    ASSERT_TRUE(QFile::remove(path(kHistory)));
+    ASSERT_TRUE(QDir().mkpath(path(kHistory)));
+    store->addEntry(QStringLiteral("unsaved"), std::nullopt, 1);
+    writer.flush();
+    EXPECT_EQ(textsOf(*store), std::vector<std::string> { "unsaved" }) << "kept in memory";
+    for (const char16_t* line :
+        { u"Push entry failed (will retry on next hydrate): ", u"Hydrate tombstone replay failed: ",
+            u"Delete on server failed (tombstone remains): ", u"Failed to save history: " })
+        EXPECT_TRUE(logs.containsAt(QtCriticalMsg, line)) << logs.text().toStdString();
 }
 
 // Every store file that cannot be read is set aside, not overwritten.
@@ -369,14 +403,16 @@ TEST_F(DictationStoreTest, AnUnreadableStoreFileIsSetAsideWithOneLogLine)
         EXPECT_TRUE(dictionary.words().empty() && dictionary.tombstones().empty());
         EXPECT_TRUE(history.entries().empty() && history.tombstones().empty());
         const auto lines = logs.entries();
-        std::vector<QString> ours;
+        std::vector<LogCapture::Entry> ours;
         for (const auto& line : lines) {
             if (line.category.startsWith(QStringLiteral("is.dumari.velldesk.app.dictation")))
-                ours.push_back(line.message);
+                ours.push_back(line);
         }
         ASSERT_EQ(ours.size(), 1u) << c.file.toStdString();
-        EXPECT_TRUE(ours[0].startsWith(QString::fromLatin1(c.line))) << ours[0].toStdString();
-        EXPECT_TRUE(ours[0].contains(QStringLiteral("set aside as ") + c.file + QStringLiteral(".unreadable-")));
+        EXPECT_TRUE(ours[0].message.startsWith(QString::fromLatin1(c.line))) << ours[0].message.toStdString();
+        EXPECT_TRUE(
+            ours[0].message.contains(QStringLiteral("set aside as ") + c.file + QStringLiteral(".unreadable-")));
+        EXPECT_EQ(ours[0].level, QtCriticalMsg);
 
         const QStringList files = filesInFolder();
         ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();

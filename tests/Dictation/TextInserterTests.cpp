@@ -11,6 +11,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 #include "support/InterfaceLanguage.h"
+#include "support/LogCapture.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <map>
+#include <string_view>
 
 using namespace vell;
 using vell::test::InterfaceLanguage;
@@ -182,8 +185,17 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
         { "our own window with a field in focus", [](FakeSession& s) { s.front = ownWindow(kOwnField); },
             QStringLiteral("hi"), false, {}, { "clipboard", "front", "paste" }, 0ms },
     };
+    // The faults among them, told at error level.
+    const std::map<std::string_view, std::u16string_view> errorLines {
+        { "activation fails: still waits, pastes into the front",
+            u"Target app activation reported unsuccessful; pasting into frontmost" },
+        { "modifier held through every poll", u"Modifier keys still held after 500ms — skipping paste" },
+        { "clipboard refused", u"Clipboard write failed for 2-char payload" },
+        { "not trusted", u"Event posting permission missing — surfacing banner instead of system prompt" },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const test::LogCapture logs;
         VirtualClock clock;
         FakeSession session(clock);
         c.arrange(session);
@@ -203,6 +215,9 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
         if (c.failure == K::modifierStuck) {
             EXPECT_EQ(session.modifierPolls, 50);
             EXPECT_EQ(session.clipboard, c.text);
+        }
+        if (const auto line = errorLines.find(c.name); line != errorLines.end()) {
+            EXPECT_TRUE(logs.containsAt(QtCriticalMsg, line->second)) << logs.text().toStdString();
         }
     }
 }

@@ -142,7 +142,7 @@ TEST_F(NetworkMonitorTest, SecondStartIsRefusedAndKeepsTheFirstCallback)
     EXPECT_EQ(m_source->starts(), 1);
     ASSERT_EQ(m_logs.entries(vell::loggers::network()).size(), 2u);
     const auto refused = m_logs.entries(vell::loggers::network())[1];
-    EXPECT_EQ(refused.level, QtWarningMsg);
+    EXPECT_EQ(refused.level, QtCriticalMsg);
     EXPECT_EQ(refused.message, QStringLiteral("NetworkMonitor.start() called more than once — ignored"));
     m_source->deliver(true);
     EXPECT_EQ(m_calls, 1);

@@ -354,10 +354,12 @@ TEST_F(SessionStoreTest, MovedSessionIsReturnedEvenWhenItCannotBeWritten)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.constLast().startsWith(QStringLiteral("Keychain → file migration: save failed (")))
         << lines.join(u'|').toStdString();
+    EXPECT_TRUE(log.containsAt(QtCriticalMsg, u"Keychain → file migration: save failed ("));
 }
 
 TEST_F(SessionStoreTest, SaveFailuresThrowTheirCase)
 {
+    const vell::test::LogCapture log;
     // The session folder's place is taken by a file.
     writeFile(folder(), "not a folder");
     try {
@@ -367,6 +369,7 @@ TEST_F(SessionStoreTest, SaveFailuresThrowTheirCase)
         EXPECT_EQ(error.kind(), SessionStore::StorageError::Kind::directoryCreationFailed);
         EXPECT_EQ(error.path(), folder());
     }
+    EXPECT_TRUE(log.containsAt(QtCriticalMsg, u"Could not create session directory: "));
     ASSERT_TRUE(QFile::remove(folder()));
 
     // The file cannot be replaced: the write fails and leaves no temporary file.
@@ -378,6 +381,7 @@ TEST_F(SessionStoreTest, SaveFailuresThrowTheirCase)
         EXPECT_EQ(error.kind(), SessionStore::StorageError::Kind::writeFailed);
         EXPECT_FALSE(error.reason().isEmpty());
     }
+    EXPECT_TRUE(log.containsAt(QtCriticalMsg, u"Session write failed: "));
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("session.json") });
 }

@@ -3,6 +3,7 @@
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxRowsTable.h"
 #include "Inbox/InboxTestSupport.h"
+#include "support/DrawnTexts.h"
 #include "support/InterfaceLanguage.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -220,6 +222,37 @@ TEST_F(InboxRowsTableTest, PaintsTheSelectionInThePalettesAccent)
     // A row not selected has no fill there.
     const QPoint other(probe.x(), view()->visualRect(view()->model()->index(0, 0)).center().y());
     EXPECT_NE(view()->viewport()->grab().toImage().pixelColor(other), blue);
+}
+
+// A row too narrow for its labels keeps each on one line and cuts it at the
+// tail: the metadata starts with its source and sublabel however narrow.
+TEST_F(InboxRowsTableTest, ANarrowRowCutsEachLabelAtItsTail)
+{
+    InboxRowsTable::Inputs in;
+    in.rows.push_back(row("chat", "1", "A title far too long for the narrow row it is shown in", "processing",
+        R"(,"sublabel":"A sublabel of its own that is long as well")"));
+    in.language = kEnglish;
+    table->resize(260, 300);
+    table->update(in);
+    QCoreApplication::processEvents();
+    const InboxDisplayRow shown(in.rows[0], kEnglish);
+    const QRect rowRect = view()->visualRect(view()->model()->index(0, 0));
+    std::vector<QString> lines;
+    for (const DrawnText& run : drawnTexts(*view()->viewport())) {
+        if (rowRect.contains(run.place.center())) {
+            lines.push_back(run.text);
+            EXPECT_LE(run.place.right(), rowRect.right()) << run.text.toStdString();
+        }
+    }
+    const auto cut = [](const QString& whole) {
+        return [whole](const QString& text) {
+            return text.endsWith(QChar(0x2026)) && whole.startsWith(text.chopped(1).trimmed());
+        };
+    };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), cut(shown.title)), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), cut(shown.metadata)), 1);
+    EXPECT_TRUE(shown.metadata.startsWith(QStringLiteral("Vell / A sublabel")));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("Processing")), lines.end());
 }
 
 TEST_F(InboxRowsTableTest, KeepsTheSelectionInStepAndReportsOnlyTheUsersPicks)

@@ -81,7 +81,8 @@ TEST_F(InboxViewModelTest, AFailedPageKeepsRowsAndCursorForAnotherTry)
     awaitTask(model->loadMore());
     EXPECT_EQ(model->rows().size(), 1u);
     EXPECT_EQ(model->nextCursor(), QStringLiteral("c2"));
-    EXPECT_TRUE(model->errorMessage());
+    // The error's own description, not a sentence of the formatter's.
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("boom"));
     EXPECT_FALSE(model->isLoadingMore());
 }
 
@@ -238,7 +239,7 @@ TEST_F(InboxViewModelTest, AFailedPasteKeepsTheDraft)
     model->setDraft(QStringLiteral("keep me"));
     EXPECT_FALSE(awaitTask(model->submitPaste()));
     EXPECT_EQ(model->draft(), QStringLiteral("keep me"));
-    EXPECT_TRUE(model->errorMessage());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("nope"));
     EXPECT_FALSE(model->statusMessage());
 }
 
@@ -300,6 +301,7 @@ TEST_F(InboxViewModelTest, AFailedUploadKeepsTheFileAndAFailedPickSelectsNothing
     EXPECT_FALSE(awaitTask(model->uploadSelectedFile()));
     EXPECT_EQ(model->uploadPhase().kind(), InboxUploadPhase::Kind::failed);
     EXPECT_EQ(model->uploadPhase().message(), model->errorMessage());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Too large"));
     ASSERT_TRUE(model->selectedUploadFile());
     EXPECT_FALSE(model->isAdding());
     EXPECT_FALSE(model->uploadProgress());

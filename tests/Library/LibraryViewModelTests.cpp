@@ -243,39 +243,34 @@ TEST_F(LibraryViewModelTest, ARowFollowsWhatTheRecordingsPageFetched)
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(LibraryViewModelTest, RecordingBeingMadeAloneDoesNotChainRefreshes)
+// The recording being made is listed unfinished (uploading) like any other:
+// it keeps the delayed refreshes going, 4 s after each one, until a refresh
+// finds every listed recording finished.
+TEST_F(LibraryViewModelTest, TheRecordingBeingMadeChainsRefreshesUntilItIsFinished)
 {
     int listCalls = 0;
-    fake.on("GET", "/api/recordings").handle([&listCalls](const RecordedRequest& request) {
+    std::string status = "uploading";
+    fake.on("GET", "/api/recordings").handle([&](const RecordedRequest& request) {
         if (queryValue(request, "trashed") == "true")
             return FakeResponse::json(200, "[]");
         ++listCalls;
-        return FakeResponse::json(200, "[" + recordingJson("live", "uploading") + "]");
+        return FakeResponse::json(200, "[" + recordingJson("live", status.c_str()) + "]");
     });
     fake.on("GET", "/api/folders").reply(200, "[]");
-    library->setRecordingInProgress(QStringLiteral("live"));
     refresh();
+    EXPECT_TRUE(library->hasPendingProcessingRefresh());
+    for (int round = 2; round <= 3; ++round) {
+        clock.advance(4s);
+        ASSERT_TRUE(FakeService::waitUntil([&] { return listCalls == round && !library->isRefreshing(); }));
+        EXPECT_TRUE(library->hasPendingProcessingRefresh());
+    }
+    status = "ready";
+    clock.advance(4s);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return listCalls == 4 && !library->isRefreshing(); }));
     EXPECT_FALSE(library->hasPendingProcessingRefresh());
     clock.advance(10s);
     VirtualClock::drainEvents();
-    EXPECT_EQ(listCalls, 1);
-
-    // A listed unfinished recording other than the one being made keeps the chain.
-    library->setRecordingInProgress(QStringLiteral("other"));
-    EXPECT_FALSE(library->hasPendingProcessingRefresh());
-    refresh();
-    EXPECT_TRUE(library->hasPendingProcessingRefresh());
-
-    // Once it ends, the chain picks up 4 s later.
-    library->setRecordingInProgress(QStringLiteral("live"));
-    refresh();
-    EXPECT_FALSE(library->hasPendingProcessingRefresh());
-    library->setRecordingInProgress(std::nullopt);
-    EXPECT_TRUE(library->hasPendingProcessingRefresh());
-    const int before = listCalls;
-    clock.advance(4s);
-    ASSERT_TRUE(FakeService::waitUntil([&] { return listCalls == before + 1 && !library->isRefreshing(); }));
-    EXPECT_TRUE(library->hasPendingProcessingRefresh());
+    EXPECT_EQ(listCalls, 4);
 }
 
 TEST_F(LibraryViewModelTest, FoldersAloneCountAsContent)

@@ -64,12 +64,8 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     EXPECT_TRUE(waitFor([&] { return service.requests("GET", "/api/recordings").size() > lists; }))
         << "a finished import reloads the library";
     EXPECT_TRUE(view.notices().importBanner()->isHidden());
-    // Wherever it was started (the search page shows no list), a notice says
-    // where the file went; it goes by itself as the others do.
-    EXPECT_EQ(view.notices().recoveryNotice(),
-        std::optional<QString>(QStringLiteral("Added talk.final.mp3 to Inbox. Transcription has started.")));
-    clock.advance(std::chrono::seconds(9));
-    EXPECT_TRUE(waitFor([&] { return !view.notices().recoveryNotice(); }));
+    // The progress, the alert and the reload are all an import shows.
+    EXPECT_FALSE(view.notices().recoveryNotice());
 }
 
 TEST_F(ImportTest, FailedUploadDeletesItsRecording)

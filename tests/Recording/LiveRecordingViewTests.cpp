@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -247,6 +248,8 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
     EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
 }
 
+// The fade's steps: equal shares of its span along the ease-in-out curve,
+// small enough to look smooth.
 TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
 {
     // One period, step by step as the timer would bring them.
@@ -264,7 +267,18 @@ TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
         EXPECT_NEAR(std::fabs(change), share, 0.01);
         EXPECT_EQ(change < 0, times[i] <= PulseModifier::kHalfPeriodMs);
     }
+    // Smooth: 0.04 of opacity a step, none more than 150 ms after the last
+    // (at the turns), the quickest 26 ms apart (mid-fade).
+    EXPECT_NEAR(share, 0.04, 1e-9);
+    qint64 longest = 0;
+    qint64 shortest = PulseModifier::kHalfPeriodMs;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        longest = std::max(longest, times[i] - times[i - 1]);
+        shortest = std::min(shortest, times[i] - times[i - 1]);
+    }
+    EXPECT_LE(longest, 150);
+    EXPECT_GE(shortest, 26);
     // A step brought a few milliseconds early is not followed by another at once.
-    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 12), 50);
-    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 12), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 6), 50);
+    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 6), 50);
 }

@@ -254,10 +254,12 @@ TEST_F(RecorderTest, TwoStopsPersistOnceAndTheSecondReturnsAfterTheFirst)
 TEST_F(RecorderTest, ALocalOnlyStartStillWritesAndSavesItsAudio)
 {
     refuseSessions = true;
+    const test::LogCapture logs;
     make();
     start();
     EXPECT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_TRUE(state.liveTranscriptionOffline());
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"Live transcription unavailable at recording start"));
     EXPECT_FALSE(state.error());
     const auto unavailable = crumbs(QStringLiteral("live transcription unavailable at recording start"));
     ASSERT_EQ(unavailable.size(), 1);

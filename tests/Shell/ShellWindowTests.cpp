@@ -426,6 +426,27 @@ protected:
     }
 };
 
+// The panel's Quit quits at once, recording or not (the shell stops and
+// saves the recording on the way out); the menu's Quit is the one that asks.
+TEST_F(PanelTest, QuitAsksNothingEvenWhileRecording)
+{
+    signedIn();
+    build();
+    recorder->setCurrentRecordingId(QStringLiteral("rec-9"));
+    recorder->setPhase(RecordingPhase::recording);
+    panel->panelShown();
+    settle();
+    QSignalSpy asking(commands.get(), &AppCommands::quitRequested);
+    QSignalSpy atOnce(commands.get(), &AppCommands::quitNowRequested);
+    ASSERT_TRUE(row("tray-panel-quit"));
+    row("tray-panel-quit")->click();
+    EXPECT_EQ(atOnce.count(), 1);
+    EXPECT_EQ(asking.count(), 0);
+    commands->action(AppCommands::Menu::quit)->trigger();
+    EXPECT_EQ(asking.count(), 1);
+    EXPECT_EQ(atOnce.count(), 1);
+}
+
 // The footer's entries line up as a menu's do: each as wide as the panel,
 // so a short word ("Quit") starts where the longer ones start.
 TEST_F(PanelTest, FooterEntriesShareOneLeftEdge)

@@ -2,7 +2,6 @@
 
 #include "Foundation/APIError.h"
 #include "Foundation/Error.h"
-#include "Foundation/HTTPStatusText.h"
 #include "Foundation/Text/Translations.h"
 #include "Foundation/TransportError.h"
 #include "Foundation/WebSocketConnectionError.h"
@@ -127,10 +126,6 @@ bool UserFacingErrorFormatter::looksTechnical(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return true;
-    // A bare status text ("Not Found") says nothing to the user: the
-    // sentence for the status takes its place.
-    if (isReasonPhrase(trimmed))
         return true;
     const QString lowered = trimmed.toLower();
     for (const QStringView marker : technicalMarkers) {

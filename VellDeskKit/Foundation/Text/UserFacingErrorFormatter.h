@@ -40,8 +40,7 @@ public:
     // The trimmed text when it is present and fit to show, else `fallback`.
     static QString serverMessageOrFallback(const std::optional<QString>& text, const QString& fallback);
 
-    // Blank, a bare HTTP status text, carrying a technical marker, or longer
-    // than maxShownLength.
+    // Blank, carrying a technical marker, or longer than maxShownLength.
     static bool looksTechnical(const QString& text);
 
     static QString connectivitySentence(UserFacingErrorContext context);
