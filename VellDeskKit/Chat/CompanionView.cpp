@@ -786,7 +786,85 @@ void CompanionView::buildWidgets()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // Header.
+    addCentred(root, buildHeader());
+    root->addWidget(divider(this));
+
+    // Chat area: sidebar, then the chat column.
+    auto* area = new QHBoxLayout();
+    area->setSpacing(0);
+    m_sidebar = new QScrollArea(this);
+    m_sidebar->setObjectName(QStringLiteral("vell-chat-sidebar"));
+    m_sidebar->setFixedWidth(280);
+    m_sidebar->setWidgetResizable(true);
+    m_sidebar->setVisible(false);
+    m_sidebarRule = new QWidget(this);
+    m_sidebarRule->setObjectName(QStringLiteral("vell-chat-sidebar-rule"));
+    m_sidebarRule->setFixedWidth(1);
+    m_sidebarRule->setVisible(false);
+    area->addWidget(m_sidebar);
+    area->addWidget(m_sidebarRule);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    m_list = new QScrollArea(this);
+    m_list->setObjectName(QStringLiteral("vell-message-list"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(m_list);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(24, 16, 24, 16);
+    stack->setSpacing(0);
+
+    stack->addWidget(buildEmptyState(content));
+
+    m_rows = new QWidget(content);
+    m_rows->setObjectName(QStringLiteral("vell-message-rows"));
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    stack->addWidget(m_rows);
+
+    stack->addWidget(buildStreamRow(content));
+
+    m_error = plainLabel(QString(), content);
+    m_error->setObjectName(QStringLiteral("vell-error-text"));
+    m_error->setWordWrap(true);
+    stack->addWidget(m_error);
+    m_bottomAnchor = new QWidget(content);
+    m_bottomAnchor->setObjectName(QStringLiteral("bottomAnchor"));
+    m_bottomAnchor->setFixedHeight(1);
+    stack->addWidget(m_bottomAnchor);
+    stack->addStretch(1);
+    content->setMaximumWidth(kContentMaxWidth);
+    m_list->setWidget(content);
+    m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_list->installEventFilter(this);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // The user scrolled: a scroll to the end still waiting for the list's
+        // new height is dropped, so it cannot pull the list down later.
+        if (!m_scrollingToEnd)
+            m_scrollPending = false;
+        updateNearBottom();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (std::exchange(m_scrollPending, false))
+            moveToEnd();
+        updateNearBottom();
+    });
+    column->addWidget(m_list, 1);
+    column->addWidget(divider(this));
+
+    addCentred(column, buildComposer());
+    area->addLayout(column, 1);
+    root->addLayout(area, 1);
+
+    buildRenameSheet();
+    retranslate();
+}
+
+// The header: the icon, the title, read-aloud, the chats toggle and New.
+QWidget* CompanionView::buildHeader()
+{
     auto* header = new QWidget(this);
     auto* headerRow = contentRow(header, 12);
     m_icon = new QLabel(header);
@@ -820,35 +898,12 @@ void CompanionView::buildWidgets()
     connect(m_newChat, &QPushButton::clicked, this, [this] { startTask(startNewChat()); });
     headerRow->addWidget(m_newChat);
     header->installEventFilter(this);
-    addCentred(root, header);
-    root->addWidget(divider(this));
+    return header;
+}
 
-    // Chat area: sidebar, then the chat column.
-    auto* area = new QHBoxLayout();
-    area->setSpacing(0);
-    m_sidebar = new QScrollArea(this);
-    m_sidebar->setObjectName(QStringLiteral("vell-chat-sidebar"));
-    m_sidebar->setFixedWidth(280);
-    m_sidebar->setWidgetResizable(true);
-    m_sidebar->setVisible(false);
-    m_sidebarRule = new QWidget(this);
-    m_sidebarRule->setObjectName(QStringLiteral("vell-chat-sidebar-rule"));
-    m_sidebarRule->setFixedWidth(1);
-    m_sidebarRule->setVisible(false);
-    area->addWidget(m_sidebar);
-    area->addWidget(m_sidebarRule);
-
-    auto* column = new QVBoxLayout();
-    column->setSpacing(0);
-    m_list = new QScrollArea(this);
-    m_list->setObjectName(QStringLiteral("vell-message-list"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(m_list);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(24, 16, 24, 16);
-    stack->setSpacing(0);
-
+// What an empty thread shows: its title, subtitle and suggestions.
+QWidget* CompanionView::buildEmptyState(QWidget* content)
+{
     m_emptyState = new QWidget(content);
     m_emptyState->setObjectName(QStringLiteral("vell-empty-state"));
     auto* empty = new QVBoxLayout(m_emptyState);
@@ -876,15 +931,12 @@ void CompanionView::buildWidgets()
     empty->addWidget(m_emptyTitle);
     empty->addWidget(m_emptySubtitle);
     empty->addWidget(m_suggestions);
-    stack->addWidget(m_emptyState);
+    return m_emptyState;
+}
 
-    m_rows = new QWidget(content);
-    m_rows->setObjectName(QStringLiteral("vell-message-rows"));
-    auto* rows = new QVBoxLayout(m_rows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    stack->addWidget(m_rows);
-
+// The row the answer being streamed grows in.
+QWidget* CompanionView::buildStreamRow(QWidget* content)
+{
     m_streamRow = makeMessageRow(QStringLiteral("Vell"), QString(), QString(), true, false, {});
     m_streamRow->setObjectName(QStringLiteral("streaming"));
     m_streamRow->setParent(content);
@@ -902,37 +954,12 @@ void CompanionView::buildWidgets()
     m_streamNotes->setVisible(false);
     if (auto* bubble = m_streamText->parentWidget(); bubble && bubble->layout())
         bubble->layout()->addWidget(m_streamNotes);
-    stack->addWidget(m_streamRow);
+    return m_streamRow;
+}
 
-    m_error = plainLabel(QString(), content);
-    m_error->setObjectName(QStringLiteral("vell-error-text"));
-    m_error->setWordWrap(true);
-    stack->addWidget(m_error);
-    m_bottomAnchor = new QWidget(content);
-    m_bottomAnchor->setObjectName(QStringLiteral("bottomAnchor"));
-    m_bottomAnchor->setFixedHeight(1);
-    stack->addWidget(m_bottomAnchor);
-    stack->addStretch(1);
-    content->setMaximumWidth(kContentMaxWidth);
-    m_list->setWidget(content);
-    m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_list->installEventFilter(this);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        // The user scrolled: a scroll to the end still waiting for the list's
-        // new height is dropped, so it cannot pull the list down later.
-        if (!m_scrollingToEnd)
-            m_scrollPending = false;
-        updateNearBottom();
-    });
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (std::exchange(m_scrollPending, false))
-            moveToEnd();
-        updateNearBottom();
-    });
-    column->addWidget(m_list, 1);
-    column->addWidget(divider(this));
-
-    // Composer.
+// The message field with the voice, Send and Stop buttons.
+QWidget* CompanionView::buildComposer()
+{
     auto* composer = new QWidget(this);
     auto* composerRow = contentRow(composer, 10);
     m_editor = new QPlainTextEdit(composer);
@@ -965,11 +992,12 @@ void CompanionView::buildWidgets()
     composerRow->addWidget(m_voice, 0, Qt::AlignBottom);
     composerRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
     composerRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
-    addCentred(column, composer);
-    area->addLayout(column, 1);
-    root->addLayout(area, 1);
+    return composer;
+}
 
-    // Rename sheet.
+// The sheet that renames a chat.
+void CompanionView::buildRenameSheet()
+{
     m_renameSheet = new QDialog(this);
     m_renameSheet->setObjectName(QStringLiteral("vell-rename-sheet"));
     m_renameSheet->setMinimumWidth(620);
@@ -998,7 +1026,6 @@ void CompanionView::buildWidgets()
         if (m_renamingChat && m_renameSave->isEnabled())
             startTask(saveRename(*m_renamingChat));
     });
-    retranslate();
 }
 
 void CompanionView::openRenameSheet()

@@ -151,6 +151,11 @@ private:
     void setError(const std::exception_ptr& error);
 
     void buildWidgets();
+    QWidget* buildHeader();
+    QWidget* buildEmptyState(QWidget* content);
+    QWidget* buildStreamRow(QWidget* content);
+    QWidget* buildComposer();
+    void buildRenameSheet();
     void retranslate();
     void markDirty(unsigned what);
     void renderHeader();
