@@ -233,6 +233,11 @@ SettingsView::SettingsView(Services services, QWidget* parent)
 
 SettingsView::~SettingsView()
 {
+    // A section taken off the page waits for the event loop to delete it,
+    // and the workspace's read the service sections, which go with this
+    // view: they go first.
+    for (const QPointer<QWidget>& section : m_discardedSections)
+        delete section.data();
     if (m_serviceSections)
         m_serviceSections->stopTelegramLinkPolling();
 }
@@ -457,18 +462,16 @@ void SettingsView::refreshAll()
     design::followLayoutOrder(m_page->body());
 }
 
-namespace {
-
 // Takes a section off the page for good, after the signal under way has ended.
-void discardSection(settingsform::SettingsFormPage& page, QWidget* section)
+void SettingsView::discardSection(QWidget* section)
 {
-    page.takeSection(section);
+    m_page->takeSection(section);
     section->hide();
     section->setParent(nullptr);
     section->deleteLater();
+    std::erase_if(m_discardedSections, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    m_discardedSections.emplace_back(section);
 }
-
-} // namespace
 
 void SettingsView::buildCategoryPicker()
 {
@@ -547,7 +550,7 @@ void SettingsView::dropPage(CategoryPage& built)
     built.refreshers.clear();
     for (const QPointer<QWidget>& section : built.sections) {
         if (section)
-            discardSection(*m_page, section);
+            discardSection(section);
     }
     built.sections.clear();
 }
@@ -573,7 +576,7 @@ void SettingsView::showCategory(bool keepServiceSections)
         if (keepServiceSections)
             m_page->takeSection(section);
         else
-            discardSection(*m_page, section);
+            discardSection(section);
     }
     // A discarded section goes later; the next showing makes its own.
     if (!keepServiceSections) {

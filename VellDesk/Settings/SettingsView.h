@@ -174,10 +174,13 @@ private:
     QWidget* aboutSection(QWidget* parent);
     QWidget* signOutSection(QWidget* parent);
     QWidget* dangerZoneSection(QWidget* parent);
+    void discardSection(QWidget* section);
 
     Services m_services;
     SettingsCategory m_category = SettingsCategory::workspace;
     std::unique_ptr<ServiceSections> m_serviceSections;
+    // Sections taken off the page and not yet deleted.
+    std::vector<QPointer<QWidget>> m_discardedSections;
     AccountSettingsSync* m_sync = nullptr;
     PermissionStatusViewModel* m_permissions = nullptr;
     bool m_isDeletingAccount = false;

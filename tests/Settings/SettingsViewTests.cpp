@@ -508,6 +508,37 @@ TEST_F(SettingsWindowTest, TheApplicationsWorkspaceSectionsStandInTheirCategorie
     EXPECT_EQ(find<QWidget>(*view, "settings-telegram-header"), nullptr);
 }
 
+// The workspace's sections taken off the page when their category is left
+// wait for the event loop to be deleted; they read the view's service
+// sections, so a view that goes before the loop runs takes them with it,
+// and a language change afterwards reaches none of them.
+TEST_F(SettingsWindowTest, AViewGoneRightAfterItsCategoryIsLeftLeavesNoSectionBehind)
+{
+    auto view = makeView(true, true);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        return !fake.requests("GET", QStringLiteral("/api/system/info")).empty()
+            || !fake.requests("GET", QStringLiteral("/api/system/data-map")).empty();
+    }));
+    ASSERT_NE(find<QWidget>(*view, "settings-server-data-header"), nullptr);
+    choose(*view, "voice");
+    view.reset();
+    const auto leftBehind = [] {
+        QStringList names;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            const QString name = widget->objectName();
+            for (const char* workspace : { "settings-server-data", "settings-telegram", "settings-mcp" }) {
+                if (name.startsWith(QLatin1String(workspace)))
+                    names << name;
+            }
+        }
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(leftBehind(), "");
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+}
+
 TEST_F(SettingsWindowTest, AChangeOfLanguageKeepsWhatTheWorkspaceSectionsHold)
 {
     fake.on("GET", "/api/settings/identity").reply(200, R"({"first_name":"Ann","has_voiceprint":true})");
