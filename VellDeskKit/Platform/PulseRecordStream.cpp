@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <pulse/error.h>
@@ -52,15 +51,10 @@ struct PulseRecordStream::Shared {
     // of the stream: each time a block arrives the server is asked where the
     // stream stands, and its answer says which frame it was capturing at
     // the moment it answered (the frames written into the stream's queue,
-    // plus the source's latency). An answer that comes late only loosens
-    // that bound, so the earliest of the recent ones is kept: the count
-    // does not always follow the clock for good (an output that rendered
-    // ahead when the stream started hands over a burst and then nothing
-    // until the clock catches up; a busy PipeWire graph drops a cycle of a
-    // stream), so an answer older than `kWindowSeconds` of the count no
-    // longer counts, nor one that a row of later answers left behind, and
-    // the server is asked again every `kRetimeSeconds` for as long as the
-    // stream records. The server counts frames whole,
+    // plus the source's latency). The earliest of the recent answers' bounds
+    // is kept (RecordCountOrigin says which still count), and the server is
+    // asked again every `kRetimeSeconds` for as long as the stream records.
+    // The server counts frames whole,
     // however it cuts them into blocks, so this holds to the sample where
     // the blocks' arrival, late by whatever part of a block the server
     // still held, does not. Until the first answer, the arrival of the
@@ -70,13 +64,7 @@ struct PulseRecordStream::Shared {
     // Same threads as the gathered frames.
     std::uint64_t timedFrames = 0; // since the count restarted, holes included
     std::uint64_t gatheredFrom = 0; // the count at the first gathered frame
-    std::optional<double> origin; // steady-clock seconds of frame 0 of the count, from the server's timing
-    struct Bound {
-        std::uint64_t counted = 0; // the count at the answer
-        double origin = 0;
-    };
-    std::deque<Bound> bounds; // the recent answers' bounds, oldest first
-    std::size_t laterInARow = 0; // the latest answers later than the earliest by kBehindSeconds
+    RecordCountOrigin origins; // steady-clock seconds of frame 0 of the count, from the server's timing
     std::uint64_t askedAt = 0; // the count at the last question
     std::optional<double> arrivalOrigin; // the same, from when blocks arrived
     std::uint64_t timingEpoch = 0; // which count an answer belongs to
@@ -86,12 +74,6 @@ struct PulseRecordStream::Shared {
     // block; after that, every `kRetimeSeconds` of the count.
     static constexpr double kTimedSeconds = 2.0;
     static constexpr double kRetimeSeconds = 0.1;
-    // How far back in the count an answer still bounds the origin.
-    static constexpr double kWindowSeconds = 2.0;
-    // So many answers in a row this much later than the earliest say the
-    // count fell behind the clock.
-    static constexpr double kBehindSeconds = 0.002;
-    static constexpr std::size_t kBehindAnswers = 5;
 
     // What the server holds back in the stream's own queue before it hands
     // the audio on (a source that can be rewound, such as a remapped one,
@@ -120,9 +102,7 @@ struct PulseRecordStream::Shared {
     {
         timedFrames = 0;
         gatheredFrom = 0;
-        origin.reset();
-        bounds.clear();
-        laterInARow = 0;
+        origins.reset();
         askedAt = 0;
         arrivalOrigin.reset();
         answerAwaitingHeldBack.reset();
@@ -164,27 +144,13 @@ struct PulseRecordStream::Shared {
             return;
         answer->heldBack = figure;
         const double bound = recordCountOrigin(*answer, answerCountedFrames, format.sampleRate);
-        const auto window = std::uint64_t(kWindowSeconds * format.sampleRate);
-        while (!bounds.empty() && bounds.front().counted + window < answerCountedFrames)
-            bounds.pop_front();
-        bounds.push_back({ answerCountedFrames, bound });
-        // Answers that all lie later than the earliest fall behind it for
-        // good, not by a late answer now and then: the count no longer
-        // keeps up with the clock (frames it never got, or the stall after
-        // a burst an output rendered ahead), and only they hold.
-        laterInARow = origin && bound > *origin + kBehindSeconds ? laterInARow + 1 : 0;
-        if (laterInARow >= kBehindAnswers) {
-            bounds.erase(bounds.begin(), bounds.end() - std::ptrdiff_t(laterInARow));
-            laterInARow = 0;
-        }
-        const double before = origin.value_or(bound);
-        origin = std::min_element(bounds.begin(), bounds.end(), [](const Bound& a, const Bound& b) {
-            return a.origin < b.origin;
-        })->origin;
+        const auto before = origins.origin();
+        origins.take(answerCountedFrames, bound, format.sampleRate);
+        const double origin = *origins.origin();
         qCDebug(loggers::soundServer,
             "[Timing] %s: held back %.2f ms, frame 0 at %+.3f ms from its arrival%s, origin moved %+.3f ms",
             source.c_str(), figure * 1000, arrivalOrigin ? (bound - *arrivalOrigin) * 1000 : 0.0,
-            *origin == bound ? ", the earliest" : "", (*origin - before) * 1000);
+            origin == bound ? ", the earliest" : "", (origin - before.value_or(bound)) * 1000);
     }
     static double steadySeconds()
     {
@@ -260,9 +226,9 @@ void PulseRecordStream::handOver(Shared& shared)
     std::optional<PCMBuffer::CaptureTime> captured;
     // The server's timing counts what the queue held back; the arrival of
     // the blocks does not.
-    const auto origin = shared.origin ? shared.origin
-        : shared.arrivalOrigin        ? std::optional<double>(*shared.arrivalOrigin - shared.heldBack)
-                                      : std::nullopt;
+    const auto origin = shared.origins.origin() ? shared.origins.origin()
+        : shared.arrivalOrigin                  ? std::optional<double>(*shared.arrivalOrigin - shared.heldBack)
+                                                : std::nullopt;
     if (origin) {
         const double seconds = *origin + double(shared.gatheredFrom) / shared.format.sampleRate;
         captured = PCMBuffer::CaptureTime(
@@ -386,7 +352,7 @@ void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
     // trips to the server fifty times a second for the rest of the
     // recording: a few a second keep the recent answers' earliest as sharp.
     const double rate = shared.format.sampleRate;
-    if (shared.origin && double(shared.timedFrames) >= Shared::kTimedSeconds * rate
+    if (shared.origins.origin() && double(shared.timedFrames) >= Shared::kTimedSeconds * rate
         && double(shared.timedFrames - shared.askedAt) < Shared::kRetimeSeconds * rate)
         return;
     shared.askedAt = shared.timedFrames;
