@@ -3006,9 +3006,9 @@ Onboarding: button to the next page</extracomment>
     </message>
     <message>
         <source>Grant</source>
-        <extracomment>Onboarding permissions: button that asks for the microphone (a verb)
+        <extracomment>A button: asks the system for a permission.
 ----------
-A button: asks the system for a permission.</extracomment>
+Onboarding permissions: button that asks for the microphone (a verb)</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -4561,9 +4561,9 @@ Settings: title of the linked Telegram account (a brand name)</extracomment>
     </message>
     <message>
         <source>Settings</source>
-        <extracomment>Settings page: page title
+        <extracomment>Settings, permissions: button that opens the system settings
 ----------
-Settings, permissions: button that opens the system settings</extracomment>
+Settings page: page title</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>

@@ -4,7 +4,6 @@
 #include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
-#include "Foundation/Error.h"
 #include "Models/InternetDateTime.h"
 
 #include <QCollator>
@@ -26,6 +25,7 @@ const DictationSyncedStore::ServiceMessages kDictionaryServiceMessages {
     "Push word failed (will retry on next hydrate): %s",
     "Delete word on server failed (tombstone remains): %s",
     "Hydrate dictionary tombstone replay failed: %s",
+    "Hydrate dictionary fetch failed: %s",
 };
 
 DictionaryWord fromService(const DictionaryWordDTO& record)
@@ -132,56 +132,18 @@ QCoro::Task<void> DictationDictionaryStore::pushWord(const DictionaryWord& word)
 
 QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
-    auto alive = m_lifetime.alive();
-    const quint64 generation = m_generation;
-    const auto current = [&] { return alive && generation == m_generation; };
-
-    std::vector<DictionaryWordDTO> fetched;
-    try {
-        fetched = co_await client->listDictionaryWords();
-    } catch (const std::exception& error) {
-        qCCritical(
-            dictationlog::dictionary, "Hydrate dictionary fetch failed: %s", qUtf8Printable(describeException(error)));
-        co_return;
-    }
-    if (!current())
-        co_return;
-
-    // Words deleted here that the service still lists.
-    std::vector<Uuid> listed = idsOf(fetched, &DictionaryWordDTO::clientWordID);
-    const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
-    if (!replayed || !current())
-        co_return;
-    const std::set<Uuid>& gone = *replayed;
-
-    // The first record of an id stands for it when the service repeats one.
-    std::set<Uuid> serviceIds;
-    std::vector<const DictionaryWordDTO*> keyed;
-    for (const DictionaryWordDTO& record : fetched) {
-        if (!gone.contains(record.clientWordID) && serviceIds.insert(record.clientWordID).second)
-            keyed.push_back(&record);
-    }
-    std::set<Uuid> localIds;
-    for (const DictionaryWord& entry : m_words)
-        localIds.insert(entry.id);
-    bool tookOver = false;
-    for (const DictionaryWordDTO* record : keyed) {
-        if (localIds.contains(record->clientWordID) || m_tombstones.contains(record->clientWordID))
-            continue;
-        m_words.push_back(fromService(*record));
-        tookOver = true;
-    }
-    if (tookOver) {
+    HydrateSteps<DictionaryWordDTO, DictionaryWord> steps;
+    steps.list = &APIClient::listDictionaryWords;
+    steps.id = &DictionaryWordDTO::clientWordID;
+    steps.entries = &m_words;
+    steps.adopt = &fromService;
+    steps.tookOver = [this] {
         sortWords();
         saveWords();
         Q_EMIT wordsChanged();
-    }
-
-    co_await uploadMissing(
-        m_words, std::move(serviceIds), [this](const DictionaryWord& word) { return pushWord(word); }, current);
+    };
+    steps.push = [this](const DictionaryWord& word) { return pushWord(word); };
+    return hydrate(std::move(steps));
 }
 
 } // namespace vell

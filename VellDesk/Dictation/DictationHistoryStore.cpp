@@ -4,9 +4,6 @@
 #include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
-#include "Foundation/APIError.h"
-#include "Foundation/Error.h"
-#include "Foundation/TransportError.h"
 #include "Models/InternetDateTime.h"
 
 #include <QDateTime>
@@ -30,6 +27,7 @@ const DictationSyncedStore::ServiceMessages kHistoryServiceMessages {
     "Push entry failed (will retry on next hydrate): %s",
     "Delete on server failed (tombstone remains): %s",
     "Hydrate tombstone replay failed: %s",
+    "Hydrate fetch failed: %s",
 };
 
 bool isOversized(const std::string& text)
@@ -44,12 +42,6 @@ bool isOversized(const std::string& text)
 bool isOversized(const DictationHistoryEntry& entry)
 {
     return isOversized(entry.rawText) || (entry.cleanedText && isOversized(*entry.cleanedText));
-}
-
-bool isReplyTooLarge(const std::exception& error)
-{
-    const auto* api = dynamic_cast<const APIError*>(&error);
-    return api && api->networkErrorCode() == TransportError::kReplyTooLarge;
 }
 
 std::optional<std::string> toStd(const std::optional<QString>& text)
@@ -301,62 +293,23 @@ QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
 
 QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
-    auto alive = m_lifetime.alive();
-    const quint64 generation = m_generation;
-    const auto current = [&] { return alive && generation == m_generation; };
-
-    std::vector<DictationEntryDTO> fetched;
-    bool failed = false;
-    bool tooLarge = false;
-    try {
-        fetched = co_await client->listDictationEntries();
-    } catch (const std::exception& error) {
-        qCCritical(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
-        failed = true;
-        tooLarge = isReplyTooLarge(error);
-    }
-    // The service holds more than it can hand back: what this history sent
-    // it over the limit goes, so the next fetch gets the rest.
-    if (tooLarge && current())
-        co_await dropOversizedFromServer();
-    if (failed || !current())
-        co_return;
-
-    std::vector<Uuid> listed = idsOf(fetched, &DictationEntryDTO::clientEntryID);
-    const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
-    if (!replayed || !current())
-        co_return;
-    const std::set<Uuid>& deleted = *replayed;
-
-    std::set<Uuid> localIds;
-    for (const DictationHistoryEntry& entry : m_entries)
-        localIds.insert(entry.id);
-    // One record per id: the first one when the service repeats an id.
-    std::set<Uuid> serviceIds;
-    bool tookOver = false;
-    for (const DictationEntryDTO& record : fetched) {
-        const Uuid& id = record.clientEntryID;
-        if (!serviceIds.insert(id).second)
-            continue;
-        if (localIds.contains(id) || m_tombstones.contains(id) || deleted.contains(id))
-            continue;
-        m_entries.push_back(DictationHistoryEntry {
-            id, record.occurredAt, record.rawText, record.cleanedText, record.durationSeconds, record.wordCount });
-        tookOver = true;
-    }
-    if (tookOver) {
+    HydrateSteps<DictationEntryDTO, DictationHistoryEntry> steps;
+    steps.list = &APIClient::listDictationEntries;
+    steps.id = &DictationEntryDTO::clientEntryID;
+    steps.entries = &m_entries;
+    steps.adopt = [](const DictationEntryDTO& record) {
+        return DictationHistoryEntry { record.clientEntryID, record.occurredAt, record.rawText, record.cleanedText,
+            record.durationSeconds, record.wordCount };
+    };
+    steps.tookOver = [this] {
         std::stable_sort(m_entries.begin(), m_entries.end(),
             [](const DictationHistoryEntry& a, const DictationHistoryEntry& b) { return a.timestamp > b.timestamp; });
         saveEntries();
         Q_EMIT entriesChanged();
-    }
-
-    co_await uploadMissing(
-        m_entries, std::move(serviceIds), [this](const DictationHistoryEntry& entry) { return pushEntry(entry); },
-        current);
+    };
+    steps.push = [this](const DictationHistoryEntry& entry) { return pushEntry(entry); };
+    steps.dropOversized = [this] { return dropOversizedFromServer(); };
+    return hydrate(std::move(steps));
 }
 
 } // namespace vell

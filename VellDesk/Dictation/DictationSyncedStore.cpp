@@ -2,6 +2,9 @@
 
 #include "Client/APIClient.h"
 #include "Dictation/DictationFiles.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Error.h"
+#include "Foundation/TransportError.h"
 
 namespace vell {
 
@@ -86,6 +89,17 @@ QCoro::Task<std::optional<std::set<Uuid>>> DictationSyncedStore::replayTombstone
     }
     saveTombstones();
     co_return deleted;
+}
+
+void DictationSyncedStore::logFetchFailure(const std::exception& error) const
+{
+    qCCritical(m_files.logCategory(), m_messages.fetchFailed, qUtf8Printable(describeException(error)));
+}
+
+bool DictationSyncedStore::isReplyTooLarge(const std::exception& error)
+{
+    const auto* api = dynamic_cast<const APIError*>(&error);
+    return api && api->networkErrorCode() == TransportError::kReplyTooLarge;
 }
 
 } // namespace vell

@@ -33,6 +33,22 @@ public:
         const char* pushFailed;
         const char* deleteFailed;
         const char* replayFailed;
+        const char* fetchFailed;
+    };
+    // One store's part in the synchronisation with the service: the call
+    // that lists the service's records and the field that holds a record's
+    // id; the store's list, how a record the list lacks becomes one of its
+    // entries, and what follows once records were taken over (order, save,
+    // announce); how one entry is uploaded; and, where the store can make
+    // room, how it drops what the service holds over the reply's limit.
+    template <class Record, class Entry> struct HydrateSteps {
+        QCoro::Task<std::vector<Record>> (APIClient::*list)();
+        Uuid Record::*id;
+        std::vector<Entry>* entries;
+        std::function<Entry(const Record&)> adopt;
+        std::function<void()> tookOver;
+        std::function<QCoro::Task<void>(const Entry&)> push;
+        std::function<QCoro::Task<void>()> dropOversized;
     };
     // The service's deletion of one of the store's records.
     using DeleteCall = QCoro::Task<void> (APIClient::*)(Uuid id);
@@ -111,6 +127,65 @@ protected:
                 co_return;
         }
     }
+    // The synchronisation after sign-in: fetches the service's records,
+    // deletes there what was deleted here, takes over the first record of
+    // each id that the list, the tombstones and those deletions do not
+    // hold, then uploads the entries the service did not list. A failed
+    // fetch is logged and ends it (after the oversized entries are dropped
+    // when the reply was too large); a wipe or the store's end stops it at
+    // its next step.
+    template <class Record, class Entry> QCoro::Task<void> hydrate(HydrateSteps<Record, Entry> steps)
+    {
+        QPointer<APIClient> client = m_apiClient;
+        if (!client)
+            co_return;
+        auto alive = m_lifetime.alive();
+        const quint64 generation = m_generation;
+        const auto current = [&] { return alive && generation == m_generation; };
+
+        std::vector<Record> fetched;
+        bool failed = false;
+        bool tooLarge = false;
+        try {
+            fetched = co_await ((*client).*steps.list)();
+        } catch (const std::exception& error) {
+            logFetchFailure(error);
+            failed = true;
+            tooLarge = isReplyTooLarge(error);
+        }
+        // The service holds more than it can hand back: what this store sent
+        // it over the limit goes, so the next fetch gets the rest.
+        if (tooLarge && steps.dropOversized && current())
+            co_await steps.dropOversized();
+        if (failed || !current())
+            co_return;
+
+        std::vector<Uuid> listed = idsOf(fetched, steps.id);
+        const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
+        if (!replayed || !current())
+            co_return;
+        const std::set<Uuid>& deleted = *replayed;
+
+        std::vector<Entry>& entries = *steps.entries;
+        std::set<Uuid> localIds;
+        for (const Entry& entry : entries)
+            localIds.insert(entry.id);
+        // One record per id: the first one when the service repeats an id.
+        std::set<Uuid> serviceIds;
+        bool tookOver = false;
+        for (const Record& record : fetched) {
+            const Uuid& id = record.*steps.id;
+            if (!serviceIds.insert(id).second)
+                continue;
+            if (localIds.contains(id) || m_tombstones.contains(id) || deleted.contains(id))
+                continue;
+            entries.push_back(steps.adopt(record));
+            tookOver = true;
+        }
+        if (tookOver)
+            steps.tookOver();
+        co_await uploadMissing(entries, std::move(serviceIds), steps.push, current);
+    }
     // The wipe's first step: later steps of work begun before it do nothing,
     // and the tombstones are empty (saved with the list by the store).
     void beginWipe();
@@ -123,6 +198,9 @@ protected:
     LifetimeGuard m_lifetime;
 
 private:
+    void logFetchFailure(const std::exception& error) const;
+    static bool isReplyTooLarge(const std::exception& error);
+
     DeleteCall m_deleteCall;
     ServiceMessages m_messages;
 };

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -29,6 +30,18 @@
 #include <algorithm>
 
 namespace vell::settingsform {
+
+void Wording::add(std::function<void()> step)
+{
+    step();
+    m_steps.push_back(std::move(step));
+}
+
+void Wording::apply() const
+{
+    for (const std::function<void()>& step : m_steps)
+        step();
+}
 
 SettingsSection::SettingsSection(QWidget* header, QWidget* parent)
     : QFrame(parent)
@@ -50,6 +63,23 @@ void SettingsSection::addRow(QWidget* row)
 {
     row->setParent(this);
     m_rows->addWidget(row);
+}
+
+void SettingsSection::addWording(std::function<void()> step)
+{
+    m_wording.add(std::move(step));
+}
+
+void SettingsSection::retranslate()
+{
+    m_wording.apply();
+}
+
+void SettingsSection::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QLabel* SettingsSection::setFooter(const QString& text)
@@ -101,8 +131,8 @@ QCheckBox* labelledToggle(const QString& label, const QString& name, QWidget* pa
     return toggle;
 }
 
-QWidget* twoLineToggle(
-    const QString& title, const QString& captionText, const QString& name, QWidget* parent, QCheckBox** toggle)
+QWidget* twoLineToggle(const QString& title, const QString& captionText, const QString& name, QWidget* parent,
+    QCheckBox** toggle, QLabel** captionLine)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QVBoxLayout(row);
@@ -116,6 +146,8 @@ QWidget* twoLineToggle(
     layout->addWidget(line);
     if (toggle)
         *toggle = box;
+    if (captionLine)
+        *captionLine = line;
     return row;
 }
 
@@ -197,6 +229,15 @@ void setOptions(QComboBox* picker, const StringOptions& options)
     for (const StringOption& option : options)
         picker->addItem(option.label, option.value);
     selectValue(picker, kept);
+}
+
+void setOptionLabels(QComboBox* picker, const StringOptions& options)
+{
+    for (const StringOption& option : options) {
+        const int row = picker->findData(option.value);
+        if (row >= 0 && picker->itemText(row) != option.label)
+            picker->setItemText(row, option.label);
+    }
 }
 
 void selectValue(QComboBox* picker, const QString& value)
@@ -321,6 +362,7 @@ TextEditorBlock::TextEditorBlock(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(design::space::xs);
     QLabel* heading = plainLabel(title, this);
+    m_heading = heading;
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(name);
     // Tab goes on to the next control, as in any form.
@@ -339,12 +381,19 @@ TextEditorBlock::TextEditorBlock(
     }
     layout->addWidget(heading);
     layout->addWidget(m_editor);
-    if (!exampleCaption.isEmpty())
-        layout->addWidget(caption(exampleCaption, this));
+    m_example = caption({}, this);
+    layout->addWidget(m_example);
+    setExample(exampleCaption);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)
             Q_EMIT edited(m_editor->toPlainText());
     });
+}
+
+void TextEditorBlock::setExample(const QString& text)
+{
+    m_example->setText(text);
+    m_example->setVisible(!text.isEmpty());
 }
 
 QString TextEditorBlock::text() const
@@ -545,10 +594,9 @@ void BusyActionButton::setDestructive(bool destructive)
         design::setTextTone(m_button, design::TextTone::primary);
 }
 
-void BusyActionButton::wordAs(const BusyActionButton& other)
+void BusyActionButton::setLabel(const QString& label)
 {
-    m_label = other.m_label;
-    m_busyLabel = other.m_busyLabel;
+    m_label = label;
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,18 @@ struct StringOption {
 };
 using StringOptions = std::vector<StringOption>;
 
-// The system font at a size and weight.
+// The steps that word a part of the form in the interface language: each
+// runs when added, and all run again on a change of the language, so that
+// a text is written once, where it is set.
+class Wording {
+public:
+    void add(std::function<void()> step);
+    void apply() const;
+    void clear() { m_steps.clear(); }
+
+private:
+    std::vector<std::function<void()>> m_steps;
+};
 
 // A titled group of rows: an optional header, the rows and an optional footer
 // line. Rows are added in order; the footer stays last.
@@ -46,10 +58,18 @@ public:
     // Adds a footer line in the caption style, shown as plain text.
     QLabel* setFooter(const QString& text);
     QVBoxLayout* rows() const { return m_rows; }
+    // Words the section now and on each change of the interface language.
+    void addWording(std::function<void()> step);
+    // Sets the section's texts again in the interface language.
+    void retranslate();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_footer = nullptr;
+    Wording m_wording;
 };
 
 // The section header: the design system's header style; named
@@ -69,14 +89,17 @@ void setErrorText(QLabel* line, const QString& text);
 QCheckBox* labelledToggle(const QString& label, const QString& name, QWidget* parent);
 // The two-line variant: a title over a caption line, returned as one row; the
 // toggle itself is named `name` and given back through `toggle`.
-QWidget* twoLineToggle(
-    const QString& title, const QString& captionText, const QString& name, QWidget* parent, QCheckBox** toggle);
+// The caption line is given back through `captionLine` where asked for.
+QWidget* twoLineToggle(const QString& title, const QString& captionText, const QString& name, QWidget* parent,
+    QCheckBox** toggle, QLabel** captionLine = nullptr);
 
 // A menu picker: a combo box named `name` whose rows are the options, each
 // row carrying its value as item data. Acts on `activated` (the user's choice).
 QComboBox* menuPicker(const StringOptions& options, const QString& name, QWidget* parent);
 // Replaces a menu picker's rows, keeping the selected value when it stays.
 void setOptions(QComboBox* picker, const StringOptions& options);
+// Words a menu picker's rows again: each option's label on the row of its value.
+void setOptionLabels(QComboBox* picker, const StringOptions& options);
 // Selects the row of `value`; a value outside the list leaves no row selected.
 void selectValue(QComboBox* picker, const QString& value);
 // The value of the selected row; empty when none.
@@ -124,6 +147,9 @@ public:
     TextEditorBlock(Kind kind, const QString& title, const QString& name, QWidget* parent = nullptr,
         const QString& exampleCaption = {});
     QPlainTextEdit* editor() const { return m_editor; }
+    QLabel* heading() const { return m_heading; }
+    // The example caption under the editor; none while empty.
+    void setExample(const QString& text);
     QString text() const;
     // Sets the text without moving the cursor of an unchanged text.
     void setText(const QString& text);
@@ -134,6 +160,8 @@ Q_SIGNALS:
 
 private:
     QPlainTextEdit* m_editor = nullptr;
+    QLabel* m_heading = nullptr;
+    QLabel* m_example = nullptr;
     bool m_settingText = false;
 };
 
@@ -206,8 +234,8 @@ public:
     void setBusyLabel(const QString& label);
     // Marks the action as the dangerous one (red label).
     void setDestructive(bool destructive);
-    // Takes the other button's labels (the same button made in another language).
-    void wordAs(const BusyActionButton& other);
+    // The ordinary label.
+    void setLabel(const QString& label);
 
 Q_SIGNALS:
     // Pressed while enabled.

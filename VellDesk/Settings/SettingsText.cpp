@@ -1,5 +1,6 @@
 #include "Settings/SettingsText.h"
 
+#include "Core/SessionCapabilities.h"
 #include "Foundation/Error.h"
 
 namespace vell::settingstext {
@@ -31,6 +32,14 @@ QString trimSpacesAndTabs(const QString& text)
     while (end > start && blank(text[end - 1]))
         --end;
     return text.mid(start, end - start);
+}
+
+QString portalShortcutLabel(const SessionCapabilities& session)
+{
+    if (session.boundShortcut.isEmpty())
+        return QStringLiteral("Super+F9");
+    QString label = session.boundShortcut;
+    return label.replace(QLatin1String("Meta"), QLatin1String("Super"));
 }
 
 } // namespace vell::settingstext

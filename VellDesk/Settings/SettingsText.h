@@ -7,13 +7,15 @@
 
 namespace vell {
 
+struct SessionCapabilities;
+
 // The catalogue's context of the service sections' own sentences (their
 // state's, as the parts of ServiceSectionsModel word them).
 struct ServiceSectionsModelTr {
     Q_DECLARE_TR_FUNCTIONS(ServiceSectionsModel)
 };
 
-// Small text helpers of the settings window's service sections.
+// Small text helpers of the settings window and its sections.
 namespace settingstext {
 
 // A record's UTF-8 text as shown.
@@ -28,6 +30,9 @@ QString describe(const std::exception_ptr& error);
 void wipe(QString& text);
 // Spaces and tabs off both ends; line breaks stay.
 QString trimSpacesAndTabs(const QString& text);
+// The portal's push-to-talk shortcut as the rows name keys ("Super+F9"):
+// KDE shows Super as Meta.
+QString portalShortcutLabel(const SessionCapabilities& session);
 
 } // namespace settingstext
 } // namespace vell

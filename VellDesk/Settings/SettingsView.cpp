@@ -26,7 +26,7 @@
 #include "Settings/PermissionStatusViewModel.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsForm.h"
-#include "Settings/SettingsRewording.h"
+#include "Settings/SettingsText.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -67,23 +67,13 @@ namespace {
 constexpr std::array<SettingsCategory, 3> kCategories { SettingsCategory::workspace, SettingsCategory::voice,
     SettingsCategory::account };
 
-// The portal's push-to-talk shortcut as the rows name keys ("Super+F9"):
-// KDE shows Super as Meta.
-QString portalShortcutLabel(const SessionCapabilities& session)
-{
-    if (session.boundShortcut.isEmpty())
-        return QStringLiteral("Super+F9");
-    QString label = session.boundShortcut;
-    return label.replace(QLatin1String("Meta"), QLatin1String("Super"));
-}
-
 // Where the desktop, not this picker, decides the push-to-talk key: which
 // key that is and where it is changed; empty where the picker's key is heard.
 QString keyInForceText(const SessionCapabilities& session)
 {
     if (session.usesPortalHotkey())
         return SettingsViewTr::tr("%1, the desktop's shortcut: change it in System Settings → Shortcuts.")
-            .arg(portalShortcutLabel(session));
+            .arg(settingstext::portalShortcutLabel(session));
     if (session.dictationReach() != SessionCapabilities::DictationReach::boundKey)
         return {};
     if (session.desktop == SessionCapabilities::Desktop::gnome)
@@ -366,7 +356,7 @@ QString SettingsView::dictationStatusText() const
     if (m_permissions->session().usesPortalHotkey())
         return SettingsViewTr::tr(
             "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
-            .arg(portalShortcutLabel(m_permissions->session()));
+            .arg(settingstext::portalShortcutLabel(m_permissions->session()));
     if (reach == SessionCapabilities::DictationReach::boundKey
         && m_permissions->session().desktop == SessionCapabilities::Desktop::gnome)
         return SettingsViewTr::tr(
@@ -414,42 +404,12 @@ void SettingsView::onRefresh(std::function<void()> refresher)
 void SettingsView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A switch of the interface language words the picker and the settings'
-    // own sections again, in place; the workspace sections word themselves
-    // again on the same event.
+    // A switch of the interface language: every section words itself again
+    // in place on the same event; here the picker, and what the refreshers
+    // set from the state (statuses, values, dates), in the new language.
     if (event->type() == QEvent::LanguageChange) {
         retranslatePicker();
-        rewordOwnSections();
-    }
-}
-
-void SettingsView::rewordOwnSections()
-{
-    for (SettingsCategory category : { SettingsCategory::voice, SettingsCategory::account }) {
-        CategoryPage& built = page(category);
-        if (built.sections.empty())
-            continue;
-        // The category's sections are made once more, off the page, from the
-        // same state in the new language, and give their words to the kept
-        // ones; then they go.
-        QWidget worded;
-        std::vector<QMetaObject::Connection> refreshers;
-        m_collecting = &refreshers;
-        const std::vector<QWidget*> sections
-            = category == SettingsCategory::voice ? voiceSections(&worded) : accountSections(&worded);
-        m_collecting = nullptr;
-        for (const QMetaObject::Connection& refresher : refreshers)
-            disconnect(refresher);
-        bool inPlace = sections.size() == built.sections.size();
-        for (std::size_t i = 0; inPlace && i < sections.size(); ++i)
-            inPlace = built.sections[i] && settingsform::rewordFrom(*sections[i], *built.sections[i]);
-        // A section that changed shape since it was made (it should not) is made afresh.
-        if (!inPlace) {
-            qCWarning(shelllog::lifecycle()) << "Settings sections made afresh for the new language";
-            dropPage(built);
-            if (m_category == category)
-                showCategory(true);
-        }
+        refreshAll();
     }
 }
 
@@ -555,7 +515,7 @@ void SettingsView::dropPage(CategoryPage& built)
     built.sections.clear();
 }
 
-void SettingsView::showCategory(bool keepServiceSections)
+void SettingsView::showCategory()
 {
     // Every section leaves the page: the settings' own are kept for the next
     // showing of their category; those the workspace made start afresh when
@@ -571,18 +531,12 @@ void SettingsView::showCategory(bool keepServiceSections)
     std::vector<QPointer<QWidget>> made = m_serviceSectionViews;
     made.push_back(m_identitySection);
     for (const QPointer<QWidget>& section : made) {
-        if (!section)
-            continue;
-        if (keepServiceSections)
-            m_page->takeSection(section);
-        else
+        if (section)
             discardSection(section);
     }
     // A discarded section goes later; the next showing makes its own.
-    if (!keepServiceSections) {
-        m_serviceSectionViews.clear();
-        m_identitySection = nullptr;
-    }
+    m_serviceSectionViews.clear();
+    m_identitySection = nullptr;
     m_categoryPicker->setValue(rawValue(m_category));
     m_categoryCaption->setText(categoryCaption(m_category));
 
@@ -637,10 +591,50 @@ std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
         aboutSection(parent), signOutSection(parent), dangerZoneSection(parent) };
 }
 
+namespace {
+
+// A row's title on the page's grid, worded by its section.
+QLabel* rowTitle()
+{
+    QLabel* title = plainLabel({}, nullptr);
+    design::setTextStyle(title, design::TextStyle::body);
+    return title;
+}
+
+// The push-to-talk keys, as the pickers offer them.
+StringOptions hotkeyOptions()
+{
+    StringOptions hotkeys;
+    for (DictationHotkey::Value value : DictationHotkey::allCases()) {
+        const QString raw = DictationHotkey(value).rawValue();
+        hotkeys.push_back({ hotkeyDisplayName(raw), raw });
+    }
+    return hotkeys;
+}
+
+// The hands-free picker's choices: the double tap, then every key.
+StringOptions handsFreeOptions()
+{
+    StringOptions options { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
+    const StringOptions hotkeys = hotkeyOptions();
+    options.insert(options.end(), hotkeys.begin(), hotkeys.end());
+    return options;
+}
+
+StringOptions translationTargetOptions()
+{
+    StringOptions targets;
+    for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
+        targets.push_back({ entry.displayName(), entry.code });
+    return targets;
+}
+
+} // namespace
+
 QWidget* SettingsView::appLanguageSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(SettingsTr::tr("App language"), QStringLiteral("app-language"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("app-language"), parent);
+    auto* section = new SettingsSection(header, parent);
     auto* picker = new AppLanguagePicker(
         *m_services.context.language, { SupportedLanguage::english, SupportedLanguage::russian });
     // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
@@ -652,13 +646,14 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
         placeOnGrid(row, picker->label(), picker->comboBox());
     }
     section->addRow(picker);
+    section->addWording([header] { header->setText(SettingsTr::tr("App language")); });
     return section;
 }
 
 QWidget* SettingsView::transcriptionSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(SettingsTr::tr("Transcription Languages"), QStringLiteral("transcription"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("transcription"), parent);
+    auto* section = new SettingsSection(header, parent);
     if (m_services.languageStore) {
         auto* picker
             = new LanguagePickerView(*m_services.context.language, *m_services.languageStore, *m_services.appSettings);
@@ -669,29 +664,44 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
         picker->setContentsMargins(0, design::space::xs, 0, design::space::xs);
         section->addRow(picker);
     }
-    section->setFooter(SettingsTr::tr("Used for dictation and live transcription. One language starts fastest."));
+    QLabel* footer = section->setFooter({});
+    section->addWording([header, footer] {
+        header->setText(SettingsTr::tr("Transcription Languages"));
+        footer->setText(SettingsTr::tr("Used for dictation and live transcription. One language starts fastest."));
+    });
     return section;
 }
 
 QWidget* SettingsView::summarySection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
-    //: Settings: section title of the summary options
-    auto* section
-        = new SettingsSection(sectionHeader(SettingsTr::tr("Summaries"), QStringLiteral("summary"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("summary"), parent);
+    auto* section = new SettingsSection(header, parent);
     QComboBox* language
         = menuPicker(toOptions(summaryLanguageOptions()), QStringLiteral("settings-summary-language-picker"), section);
     QComboBox* style
         = menuPicker(toOptions(summaryStyleOptions()), QStringLiteral("settings-summary-style-picker"), section);
-    section->addRow(labelledRow(SettingsTr::tr("Summary language"), language, section));
-    section->addRow(labelledRow(SettingsTr::tr("Detail level"), style, section));
-    auto* instructions = new TextEditorBlock(TextEditorBlock::Kind::prose, SettingsTr::tr("Custom instructions"),
-        QStringLiteral("settings-summary-instructions-field"), section,
-        SettingsTr::tr("For example: \"Always list decisions first and name who owns each action item.\""));
+    QLabel* languageTitle = rowTitle();
+    QLabel* styleTitle = rowTitle();
+    section->addRow(labelledRow(languageTitle, language, section));
+    section->addRow(labelledRow(styleTitle, style, section));
+    auto* instructions = new TextEditorBlock(
+        TextEditorBlock::Kind::prose, {}, QStringLiteral("settings-summary-instructions-field"), section);
     section->addRow(instructions);
     QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
     design::setTextStyle(error, design::TextStyle::caption);
     section->addRow(error);
+    section->addWording([this, header, language, style, languageTitle, styleTitle, instructions] {
+        //: Settings: section title of the summary options
+        header->setText(SettingsTr::tr("Summaries"));
+        setOptionLabels(language, toOptions(summaryLanguageOptions()));
+        setOptionLabels(style, toOptions(summaryStyleOptions()));
+        languageTitle->setText(SettingsTr::tr("Summary language"));
+        styleTitle->setText(SettingsTr::tr("Detail level"));
+        instructions->heading()->setText(SettingsTr::tr("Custom instructions"));
+        instructions->setExample(
+            SettingsTr::tr("For example: \"Always list decisions first and name who owns each action item.\""));
+    });
 
     connect(language, &QComboBox::activated, this,
         [this, language](int) { m_sync->change(Field::summaryLanguage, selectedValue(language)); });
@@ -729,15 +739,15 @@ std::pair<QWidget*, QLabel*> pickerOrKeyInForce(QComboBox* picker, QWidget* pare
 }
 
 // "How to use" with its two lines: the dictation's status and the clean-up's.
-QWidget* howToUseBlock(QWidget* parent, QLabel** status, QLabel** cleanupLine)
+QWidget* howToUseBlock(QWidget* parent, QLabel** header, QLabel** status, QLabel** cleanupLine)
 {
     auto* block = new QWidget(parent);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(design::space::xs);
-    QLabel* header = plainLabel(SettingsTr::tr("How to use"), block);
-    design::setTextStyle(header, design::TextStyle::label);
-    layout->addWidget(header);
+    *header = plainLabel({}, block);
+    design::setTextStyle(*header, design::TextStyle::label);
+    layout->addWidget(*header);
     *status = caption({}, block, QStringLiteral("settings-dictation-status"));
     *cleanupLine = caption({}, block, QStringLiteral("settings-dictation-cleanup-status"));
     layout->addWidget(*status);
@@ -747,330 +757,181 @@ QWidget* howToUseBlock(QWidget* parent, QLabel** status, QLabel** cleanupLine)
 
 } // namespace
 
-QWidget* SettingsView::dictationSection(QWidget* parent)
-{
-    using Field = AccountSettingsSync::Field;
-    //: Settings: section title of the dictation options
-    auto* section = new SettingsSection(sectionHeader(SettingsTr::tr("Dictation"), {}, parent), parent);
-    SettingsDictation* dictation = m_services.dictation;
-
-    QCheckBox* enable = labelledToggle(
-        SettingsTr::tr("Enable Dictation"), QStringLiteral("settings-dictation-enable-toggle"), section);
-    section->addRow(enable);
-
-    StringOptions hotkeys;
-    for (DictationHotkey::Value value : DictationHotkey::allCases()) {
-        const QString raw = DictationHotkey(value).rawValue();
-        hotkeys.push_back({ hotkeyDisplayName(raw), raw });
-    }
-    QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
-    // Where the desktop decides the key, the key in force stands in the picker's place.
-    const std::pair<QWidget*, QLabel*> pushToTalkValue = pickerOrKeyInForce(pushToTalk, section);
-    QLabel* keyInForce = pushToTalkValue.second;
-    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalkValue.first, section));
-    StringOptions handsFreeOptions { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
-    handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
-    QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
-    section->addRow(labelledRow(SettingsTr::tr("Hands-free key"), handsFree, section));
-    StringOptions targets;
-    for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
-        targets.push_back({ entry.displayName(), entry.code });
-    QComboBox* translation
-        = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
-    section->addRow(labelledRow(SettingsViewTr::tr("Translation target"), translation, section));
-
-    auto* cleanup = new SegmentedPicker(
-        toOptions(cleanupLevelOptions()), QStringLiteral("settings-dictation-cleanup-level-picker"), section);
-    section->addRow(labelledRow(SettingsViewTr::tr("Cleanup level"), cleanup, section));
-    QLabel* cleanupDescription = caption({}, section, QStringLiteral("settings-dictation-cleanup-description"));
-    section->addRow(cleanupDescription);
-    QCheckBox* contextAware = labelledToggle(SettingsViewTr::tr("Context-aware formatting"),
-        QStringLiteral("settings-dictation-context-aware-toggle"), section);
-    section->addRow(contextAware);
-    section->addRow(caption(
-        SettingsViewTr::tr(
-            "Uses the active app and nearby textbox text to format dictation for email, chat, code, and notes."),
-        section));
-
-    // The permission rows are made again whenever a state they show changes.
-    auto* permissionsHost = new QWidget(section);
-    auto* permissionsLayout = new QVBoxLayout(permissionsHost);
-    permissionsLayout->setContentsMargins(0, 0, 0, 0);
-    section->addRow(permissionsHost);
-
+// The dictation section's controls, and the titles its wording sets.
+struct SettingsView::DictationControls {
+    QLabel* header = nullptr;
+    QCheckBox* enable = nullptr;
+    QLabel* pushToTalkTitle = nullptr;
+    QComboBox* pushToTalk = nullptr;
+    QLabel* keyInForce = nullptr;
+    QLabel* handsFreeTitle = nullptr;
+    QComboBox* handsFree = nullptr;
+    QLabel* translationTitle = nullptr;
+    QComboBox* translation = nullptr;
+    QLabel* cleanupTitle = nullptr;
+    SegmentedPicker* cleanup = nullptr;
+    QLabel* cleanupDescription = nullptr;
+    QCheckBox* contextAware = nullptr;
+    QLabel* contextAwareCaption = nullptr;
+    QWidget* permissionsHost = nullptr;
+    QVBoxLayout* permissionsLayout = nullptr;
+    QLabel* howToUse = nullptr;
     QLabel* status = nullptr;
     QLabel* cleanupLine = nullptr;
-    section->addRow(howToUseBlock(section, &status, &cleanupLine));
-    section->addRow(repairToolsRow(section));
+};
 
-    if (dictation) {
-        connect(enable, &QCheckBox::clicked, this, [this, dictation](bool on) {
+QWidget* SettingsView::dictationSection(QWidget* parent)
+{
+    DictationControls c;
+    c.header = sectionHeader({}, {}, parent);
+    auto* section = new SettingsSection(c.header, parent);
+    c.enable = labelledToggle({}, QStringLiteral("settings-dictation-enable-toggle"), section);
+    section->addRow(c.enable);
+    c.pushToTalk = menuPicker(hotkeyOptions(), QStringLiteral("settings-push-to-talk-picker"), section);
+    // Where the desktop decides the key, the key in force stands in the picker's place.
+    const std::pair<QWidget*, QLabel*> pushToTalkValue = pickerOrKeyInForce(c.pushToTalk, section);
+    c.keyInForce = pushToTalkValue.second;
+    c.pushToTalkTitle = rowTitle();
+    section->addRow(labelledRow(c.pushToTalkTitle, pushToTalkValue.first, section));
+    c.handsFree = menuPicker(handsFreeOptions(), QStringLiteral("settings-hands-free-picker"), section);
+    c.handsFreeTitle = rowTitle();
+    section->addRow(labelledRow(c.handsFreeTitle, c.handsFree, section));
+    c.translation = menuPicker(
+        translationTargetOptions(), QStringLiteral("settings-dictation-translation-target-picker"), section);
+    c.translationTitle = rowTitle();
+    section->addRow(labelledRow(c.translationTitle, c.translation, section));
+    c.cleanup = new SegmentedPicker(
+        toOptions(cleanupLevelOptions()), QStringLiteral("settings-dictation-cleanup-level-picker"), section);
+    c.cleanupTitle = rowTitle();
+    section->addRow(labelledRow(c.cleanupTitle, c.cleanup, section));
+    c.cleanupDescription = caption({}, section, QStringLiteral("settings-dictation-cleanup-description"));
+    section->addRow(c.cleanupDescription);
+    c.contextAware = labelledToggle({}, QStringLiteral("settings-dictation-context-aware-toggle"), section);
+    section->addRow(c.contextAware);
+    c.contextAwareCaption = caption({}, section);
+    section->addRow(c.contextAwareCaption);
+    // The permission rows are made again whenever a state they show changes.
+    c.permissionsHost = new QWidget(section);
+    c.permissionsLayout = new QVBoxLayout(c.permissionsHost);
+    c.permissionsLayout->setContentsMargins(0, 0, 0, 0);
+    section->addRow(c.permissionsHost);
+    section->addRow(howToUseBlock(section, &c.howToUse, &c.status, &c.cleanupLine));
+    section->addRow(repairToolsRow(section));
+    section->addWording([this, c] { wordDictationControls(c); });
+    connectDictationControls(c);
+    refreshDictationControls(c, *section);
+    return section;
+}
+
+void SettingsView::wordDictationControls(const DictationControls& c) const
+{
+    //: Settings: section title of the dictation options
+    c.header->setText(SettingsTr::tr("Dictation"));
+    c.enable->setText(SettingsTr::tr("Enable Dictation"));
+    c.pushToTalkTitle->setText(SettingsTr::tr("Push-to-talk key"));
+    setOptionLabels(c.pushToTalk, hotkeyOptions());
+    c.handsFreeTitle->setText(SettingsTr::tr("Hands-free key"));
+    setOptionLabels(c.handsFree, handsFreeOptions());
+    c.translationTitle->setText(SettingsViewTr::tr("Translation target"));
+    setOptionLabels(c.translation, translationTargetOptions());
+    c.cleanupTitle->setText(SettingsViewTr::tr("Cleanup level"));
+    c.cleanup->setLabels(toOptions(cleanupLevelOptions()));
+    c.contextAware->setText(SettingsViewTr::tr("Context-aware formatting"));
+    c.contextAwareCaption->setText(SettingsViewTr::tr(
+        "Uses the active app and nearby textbox text to format dictation for email, chat, code, and notes."));
+    c.howToUse->setText(SettingsTr::tr("How to use"));
+}
+
+void SettingsView::connectDictationControls(const DictationControls& c)
+{
+    using Field = AccountSettingsSync::Field;
+    if (SettingsDictation* dictation = m_services.dictation) {
+        connect(c.enable, &QCheckBox::clicked, this, [this, dictation](bool on) {
             dictation->setFeatureEnabled(on);
             m_permissions->refresh();
             if (on && !m_permissions->hasRequiredDictationPermissions())
                 m_permissions->startPolling();
         });
-        connect(pushToTalk, &QComboBox::activated, this, [dictation, pushToTalk](int) {
+        connect(c.pushToTalk, &QComboBox::activated, this, [dictation, pushToTalk = c.pushToTalk](int) {
             if (auto hotkey = DictationHotkey::fromRawValue(selectedValue(pushToTalk)))
                 dictation->setHotkey(*hotkey);
         });
-        connect(handsFree, &QComboBox::activated, this, [dictation, handsFree](int) {
+        connect(c.handsFree, &QComboBox::activated, this, [dictation, handsFree = c.handsFree](int) {
             dictation->setHandsFreeHotkey(DictationHotkey::fromRawValue(selectedValue(handsFree)));
         });
-        connect(translation, &QComboBox::activated, this,
-            [dictation, translation](int) { dictation->selectTranslationTarget(selectedValue(translation)); });
-        connect(contextAware, &QCheckBox::clicked, this,
+        connect(c.translation, &QComboBox::activated, this, [dictation, translation = c.translation](int) {
+            dictation->selectTranslationTarget(selectedValue(translation));
+        });
+        connect(c.contextAware, &QCheckBox::clicked, this,
             [dictation](bool on) { dictation->setContextAwareFormattingEnabled(on); });
     }
-    connect(cleanup, &SegmentedPicker::activated, this,
+    connect(c.cleanup, &SegmentedPicker::activated, this,
         [this](const QString& level) { m_sync->change(Field::dictationCleanupLevel, level); });
+}
 
+void SettingsView::refreshDictationControls(const DictationControls& c, SettingsSection& section)
+{
+    using Field = AccountSettingsSync::Field;
+    SettingsDictation* dictation = m_services.dictation;
+    // The permission rows' texts follow the language with the section's.
+    auto permissionWords = std::make_shared<Wording>();
+    section.addWording([permissionWords] { permissionWords->apply(); });
     auto shownPermissions = std::make_shared<std::tuple<bool, int, int, bool, bool, SessionCapabilities>>(
         false, -1, -1, false, false, SessionCapabilities {});
     onRefresh([=, this] {
         const bool on = dictation && dictation->isFeatureEnabled();
-        enable->setChecked(on);
-        enable->setEnabled(dictation != nullptr);
+        c.enable->setChecked(on);
+        c.enable->setEnabled(dictation != nullptr);
         if (dictation) {
-            selectValue(pushToTalk,
+            selectValue(c.pushToTalk,
                 DictationHotkey::fromRawValue(dictation->hotkeyChoice())
                     .value_or(DictationHotkey::rightCommand)
                     .rawValue());
             const auto handsFreeKey = dictation->resolvedHandsFreeHotkey();
-            selectValue(handsFree, handsFreeKey ? handsFreeKey->rawValue() : QString());
-            selectValue(translation, dictation->translationTarget());
-            contextAware->setChecked(dictation->contextAwareFormattingEnabled());
+            selectValue(c.handsFree, handsFreeKey ? handsFreeKey->rawValue() : QString());
+            selectValue(c.translation, dictation->translationTarget());
+            c.contextAware->setChecked(dictation->contextAwareFormattingEnabled());
         }
         const QString inForce = keyInForceText(m_permissions->session());
-        keyInForce->setText(inForce);
-        keyInForce->setVisible(!inForce.isEmpty());
-        pushToTalk->setVisible(inForce.isEmpty());
+        c.keyInForce->setText(inForce);
+        c.keyInForce->setVisible(!inForce.isEmpty());
+        c.pushToTalk->setVisible(inForce.isEmpty());
         const QString level = m_sync->value(Field::dictationCleanupLevel);
-        cleanup->setValue(level);
-        for (QWidget* control : std::initializer_list<QWidget*> { pushToTalk, handsFree, translation, cleanup })
+        c.cleanup->setValue(level);
+        for (QWidget* control : std::initializer_list<QWidget*> { c.pushToTalk, c.handsFree, c.translation, c.cleanup })
             control->setEnabled(on);
-        contextAware->setEnabled(on && level != QLatin1String("none"));
-        cleanupDescription->setText(cleanupLevelDescription(level));
-        status->setText(dictationStatusText());
-        cleanupLine->setText(cleanupStatusText());
+        c.contextAware->setEnabled(on && level != QLatin1String("none"));
+        c.cleanupDescription->setText(cleanupLevelDescription(level));
+        c.status->setText(dictationStatusText());
+        c.cleanupLine->setText(cleanupStatusText());
         const std::tuple<bool, int, int, bool, bool, SessionCapabilities> now {
             m_permissions->hasMicrophonePermission(), static_cast<int>(m_permissions->accessibilityStatus()),
             static_cast<int>(m_permissions->systemAudioReadiness()), m_permissions->isRequestingSystemAudioPermission(),
             m_permissions->isSystemAudioSupported(), m_permissions->session()
         };
-        if (now != *shownPermissions || permissionsLayout->count() == 0) {
+        if (now != *shownPermissions || c.permissionsLayout->count() == 0) {
             *shownPermissions = now;
-            ui::clearLayout(permissionsLayout);
-            permissionsLayout->addWidget(permissionRows(permissionsHost));
+            ui::clearLayout(c.permissionsLayout);
+            permissionWords->clear();
+            c.permissionsLayout->addWidget(permissionRows(c.permissionsHost, *permissionWords));
         }
     });
-    return section;
 }
 
-namespace {
-
-// A permission's row, named `identifier`: its title, and on the right the
-// area its status goes into.
-std::pair<QWidget*, QHBoxLayout*> permissionStatusRow(const QString& title, const QString& identifier, QWidget* parent)
-{
-    auto* statusArea = new QWidget;
-    auto* layout = new QHBoxLayout(statusArea);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    QWidget* row = labelledRow(title, statusArea, parent);
-    row->setObjectName(identifier);
-    return { row, layout };
-}
-
-// A status that is neither granted nor to be granted here, in the accent colour.
-QLabel* accentStatus(const QString& text, QWidget* row, const QString& identifier)
-{
-    QLabel* label = plainLabel(text, row, identifier);
-    design::setTextStyle(label, design::TextStyle::callout);
-    design::setTextTone(label, design::TextTone::accent);
-    return label;
-}
-
-// What the session allows in place of "Granted" or a button that cannot
-// help (`limit`), and beneath it the note that says why.
-void addLimitedPermission(QVBoxLayout* layout, const QString& title, const QString& identifier, const QString& limit,
-    const QString& note, QWidget* rows)
-{
-    const auto [row, statusLayout] = permissionStatusRow(title, identifier, rows);
-    statusLayout->addWidget(accentStatus(limit, row, identifier + QStringLiteral("-limited")));
-    layout->addWidget(row);
-    layout->addWidget(caption(note, rows, identifier + QStringLiteral("-limit-note")));
-}
-
-// One permission: its title and, by its status, a green "Granted", the grant
-// button (and a "Settings" button where one is given), or a "Restart
-// Required" label in the accent colour.
-QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
-    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction, QWidget* parent)
-{
-    const auto [row, layout] = permissionStatusRow(title, identifier, parent);
-    switch (status) {
-    case InputPermission::Status::granted: {
-        //: Settings, permissions: state of a permission the user has given
-        QLabel* granted = plainLabel(QStringLiteral("✓ ") + SettingsViewTr::tr("Granted"), row);
-        design::setTextStyle(granted, design::TextStyle::callout);
-        ui::setStyleRole(granted, QStringLiteral("granted-status"));
-        layout->addWidget(granted);
-        break;
-    }
-    case InputPermission::Status::denied: {
-        //: Settings, permissions: button that asks for a permission (a verb)
-        QPushButton* grant = textButton(grantLabel.isEmpty() ? SettingsViewTr::tr("Grant") : grantLabel,
-            identifier + QStringLiteral("-grant"), 13, row);
-        QObject::connect(grant, &QPushButton::clicked, row, [grantAction] { grantAction(); });
-        layout->addWidget(grant);
-        if (settingsAction) {
-            QPushButton* settings
-                //: Settings, permissions: button that opens the system settings
-                = textButton(SettingsViewTr::tr("Settings"), identifier + QStringLiteral("-settings"), 13, row);
-            QObject::connect(settings, &QPushButton::clicked, row, [settingsAction] { settingsAction(); });
-            layout->addWidget(settings);
-        }
-        break;
-    }
-    case InputPermission::Status::staleNeedsRestart: {
-        layout->addWidget(accentStatus(QStringLiteral("↻ ") + SettingsViewTr::tr("Restart Required"), row,
-            identifier + QStringLiteral("-restart-required")));
-        break;
-    }
-    }
-    return row;
-}
-
-} // namespace
-
-QWidget* SettingsView::permissionRows(QWidget* parent)
-{
-    auto* rows = new QWidget(parent);
-    auto* layout = new QVBoxLayout(rows);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(design::space::xs);
-    PermissionStatusViewModel* permissions = m_permissions;
-    layout->addWidget(permissionRow(
-        //: Settings, permissions: title of the microphone permission row
-        SettingsTr::tr("Microphone"),
-        permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
-        [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
-        rows));
-    const QString accessibilityTitle = SettingsTr::tr("Accessibility (hotkey and paste)");
-    const QString accessibilityIdentifier = QStringLiteral("settings-permission-accessibility");
-    const SessionCapabilities& session = permissions->session();
-    const auto reach = session.dictationReach();
-    if (reach == SessionCapabilities::DictationReach::boundKey) {
-        // Nothing to grant: the compositor runs the commands the user binds.
-        // GNOME runs a custom shortcut's command on the key's press only.
-        const QString howToBind = session.desktop == SessionCapabilities::Desktop::gnome
-            ? SettingsViewTr::tr("Wayland windows cannot see other applications' keys, and GNOME runs a shortcut's "
-                                 "command only when its key goes down: in Settings → Keyboard → Custom Shortcuts, "
-                                 "bind a key to \"velldesk --dictation toggle\". Press it once to start dictating "
-                                 "and again to paste into whichever window has the focus.")
-            : SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
-                                 "compositor to run \"velldesk --dictation press\" when it goes down and "
-                                 "\"velldesk --dictation release\" when it comes up. The text is then pasted "
-                                 "into whichever window has the focus.");
-        addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            session.compositorCommandSeen ? SettingsViewTr::tr("Key bound in the compositor")
-                                          : SettingsViewTr::tr("Bind a key in the compositor"),
-            howToBind, rows);
-    } else if (reach == SessionCapabilities::DictationReach::xApplications
-        || (reach == SessionCapabilities::DictationReach::nowhere
-            && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
-        const bool someReach = reach == SessionCapabilities::DictationReach::xApplications;
-        addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            someReach ? SettingsViewTr::tr("X applications only") : SettingsViewTr::tr("Unavailable in this session"),
-            someReach
-                ? SettingsViewTr::tr(
-                    "In this Wayland session the hotkey is heard and text is pasted only while an X application "
-                    "(XWayland) is in front.")
-                : SettingsViewTr::tr(
-                    "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste "
-                    "cannot work here."),
-            rows);
-    } else {
-        layout->addWidget(permissionRow(
-            accessibilityTitle, permissions->accessibilityStatus(), {},
-            [permissions] { permissions->requestAccessibility(); }, accessibilityIdentifier,
-            [permissions] { permissions->openSettings(PermissionStatusViewModel::kAccessibilityPane); }, rows));
-    }
-    // What the desktop's portals ask of the user.
-    QStringList portalNotes;
-    if (session.usesPortalHotkey())
-        portalNotes << SettingsViewTr::tr(
-            "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
-            "hold %1 to dictate.")
-                           .arg(portalShortcutLabel(session));
-    if (session.portalPasteAsksConsent())
-        portalNotes << SettingsViewTr::tr(
-            "At the first paste into a native window after each start, the desktop asks whether VellDesk may send "
-            "keys to other windows (\"Allow remote interaction\"), since this desktop's portal cannot remember the "
-            "answer. Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
-    if (session.nativePillTakesKeyboard)
-        portalNotes << SettingsViewTr::tr(
-            "VellDesk's windows are native Wayland windows in this run (VELLDESK_NATIVE_WAYLAND), so the dictation "
-            "pill takes the keyboard from the window you dictate into and the text may not reach it: start VellDesk "
-            "without that setting to paste reliably.");
-    if (!portalNotes.isEmpty())
-        layout->addWidget(
-            caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));
-    const QString systemAudioTitle = SettingsViewTr::tr("System Audio");
-    if (!permissions->isSystemAudioSupported()) {
-        // On the rows' grid, the reason where a status would be.
-        const auto [notice, noticeLayout] = permissionStatusRow(
-            systemAudioTitle, QStringLiteral("settings-permission-system-audio-unsupported"), rows);
-        QLabel* reason = caption(SettingsViewTr::tr("Requires an audio output with a monitor source"), notice);
-        // One line: wrapped, the value column would give it a word's width.
-        reason->setWordWrap(false);
-        noticeLayout->insertWidget(0, reason, 1);
-        layout->addWidget(notice);
-        return rows;
-    }
-    const auto readiness = permissions->systemAudioReadiness();
-    layout->addWidget(permissionRow(
-        systemAudioTitle, SystemAudioReadinessPolicy::permissionStatus(readiness),
-        //: Settings, permissions: button text while system audio is being tested
-        permissions->isRequestingSystemAudioPermission() ? SettingsViewTr::tr("Testing...")
-                                                         : SettingsViewTr::tr("Test System Audio"),
-        [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
-        [permissions] { permissions->openSettings(PermissionStatusViewModel::kAudioCapturePane); }, rows));
-    if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
-        layout->addWidget(caption(accessibilityRestartHint(), rows));
-        auto* restartRow = new QWidget(rows);
-        auto* restartLayout = new QHBoxLayout(restartRow);
-        restartLayout->setContentsMargins(0, 0, 0, 0);
-        restartLayout->setSpacing(design::space::s);
-        //: Settings, permissions: button that opens the system settings
-        QPushButton* settings = textButton(SettingsViewTr::tr("Settings"),
-            QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
-        connect(settings, &QPushButton::clicked, this,
-            [permissions] { permissions->openSettings(PermissionStatusViewModel::kAudioCapturePane); });
-        QPushButton* restart = textButton(SettingsViewTr::tr("Restart VellDesk"),
-            QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
-        connect(restart, &QPushButton::clicked, this, [this] { startDetached(restartApplication()); });
-        restartLayout->addWidget(settings);
-        restartLayout->addWidget(restart);
-        restartLayout->addStretch(1);
-        layout->addWidget(restartRow);
-    }
-    return rows;
-}
-
-QWidget* SettingsView::repairToolsRow(QWidget* parent)
+QWidget* SettingsView::repairToolsRow(SettingsSection* section)
 {
     // The three run on as many lines as the width needs (long in Russian).
-    auto* row = new QWidget(parent);
+    auto* row = new QWidget(section);
     auto* layout = new FlowLayout(row, design::space::s);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPushButton* rerun
-        = textButton(SettingsTr::tr("Run Setup Again"), QStringLiteral("settings-rerun-setup-button"), 13, row);
-    QPushButton* reveal
-        = textButton(SettingsTr::tr("Show in File Manager"), QStringLiteral("settings-reveal-app-button"), 13, row);
-    QPushButton* reset
-        = textButton(SettingsTr::tr("Reset Permissions"), QStringLiteral("settings-reset-permissions-button"), 13, row);
+    QPushButton* rerun = textButton({}, QStringLiteral("settings-rerun-setup-button"), 13, row);
+    QPushButton* reveal = textButton({}, QStringLiteral("settings-reveal-app-button"), 13, row);
+    QPushButton* reset = textButton({}, QStringLiteral("settings-reset-permissions-button"), 13, row);
+    section->addWording([rerun, reveal, reset] {
+        rerun->setText(design::escapeMnemonic(SettingsTr::tr("Run Setup Again")));
+        reveal->setText(design::escapeMnemonic(SettingsTr::tr("Show in File Manager")));
+        reset->setText(design::escapeMnemonic(SettingsTr::tr("Reset Permissions")));
+    });
     connect(rerun, &QPushButton::clicked, this, [this] {
         if (m_services.context.appState)
             m_services.context.appState->resetOnboarding();
@@ -1085,9 +946,8 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
 
 QWidget* SettingsView::accountSection(QWidget* parent)
 {
-    //: Settings: section title of the account
-    auto* section
-        = new SettingsSection(sectionHeader(SettingsTr::tr("Account"), QStringLiteral("account"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("account"), parent);
+    auto* section = new SettingsSection(header, parent);
     auto* rows = new QWidget(section);
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -1095,10 +955,18 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
     design::setTextStyle(email, design::TextStyle::body);
     design::setTextStyle(since, design::TextStyle::body);
-    //: Settings, account: label of the account's e-mail address
-    rowsLayout->addWidget(labelledRow(SettingsTr::tr("Email"), email, rows));
-    rowsLayout->addWidget(labelledRow(SettingsTr::tr("Member since"), since, rows));
+    QLabel* emailTitle = rowTitle();
+    QLabel* sinceTitle = rowTitle();
+    rowsLayout->addWidget(labelledRow(emailTitle, email, rows));
+    rowsLayout->addWidget(labelledRow(sinceTitle, since, rows));
     section->addRow(rows);
+    section->addWording([header, emailTitle, sinceTitle] {
+        //: Settings: section title of the account
+        header->setText(SettingsTr::tr("Account"));
+        //: Settings, account: label of the account's e-mail address
+        emailTitle->setText(SettingsTr::tr("Email"));
+        sinceTitle->setText(SettingsTr::tr("Member since"));
+    });
     onRefresh([this, rows, email, since] {
         const AppState* state = m_services.context.appState;
         const std::optional<User>* user = state ? &state->currentUser() : nullptr;
@@ -1160,24 +1028,74 @@ QString accentChoiceLabel(AccentChoice accent)
 
 } // namespace
 
-QWidget* SettingsView::appearanceSection(QWidget* parent)
+namespace {
+
+StringOptions appearanceModeOptions()
 {
-    auto* section = new SettingsSection(
-        //: Settings: section title of the looks (theme and accent)
-        sectionHeader(SettingsViewTr::tr("Appearance"), QStringLiteral("appearance"), parent), parent);
-    AppSettings& appSettings = *m_services.appSettings;
     StringOptions modes;
     for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
         modes.push_back({ appearanceModeLabel(mode), design::rawValue(mode) });
-    auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
-    //: Settings, appearance: label of the light/dark choice
-    section->addRow(labelledRow(SettingsViewTr::tr("Theme"), modePicker, section));
+    return modes;
+}
+
+// The sample of the chosen looks: a tile, a title over the looks' names, and
+// a main button in the accent colour.
+struct AppearancePreview {
+    QFrame* frame = nullptr;
+    QLabel* tile = nullptr;
+    QLabel* title = nullptr;
+    QLabel* line = nullptr;
+    QPushButton* primary = nullptr;
+};
+
+AppearancePreview appearancePreview(QWidget* parent)
+{
+    AppearancePreview preview;
+    preview.frame = new QFrame(parent);
+    preview.frame->setObjectName(QStringLiteral("settings-appearance-preview"));
+    auto* previewLayout = new QHBoxLayout(preview.frame);
+    previewLayout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    previewLayout->setSpacing(design::space::m);
+    preview.tile = new QLabel(preview.frame);
+    preview.tile->setFixedSize(34, 34);
+    preview.tile->setAlignment(Qt::AlignCenter);
+    symbols::setLabelSymbol(preview.tile, QStringLiteral("paintpalette"), 20);
+    previewLayout->addWidget(preview.tile);
+    auto* previewText = new QWidget(preview.frame);
+    auto* previewTextLayout = new QVBoxLayout(previewText);
+    previewTextLayout->setContentsMargins(0, 0, 0, 0);
+    previewTextLayout->setSpacing(design::space::xs);
+    preview.title = plainLabel({}, previewText);
+    design::setTextStyle(preview.title, design::TextStyle::subheadline);
+    preview.line = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
+    previewTextLayout->addWidget(preview.title);
+    previewTextLayout->addWidget(preview.line);
+    previewLayout->addWidget(previewText);
+    previewLayout->addStretch(1);
+    preview.primary = new QPushButton(preview.frame);
+    preview.primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
+    preview.primary->setEnabled(false);
+    previewLayout->addWidget(preview.primary);
+    return preview;
+}
+
+} // namespace
+
+QWidget* SettingsView::appearanceSection(QWidget* parent)
+{
+    QLabel* header = sectionHeader({}, QStringLiteral("appearance"), parent);
+    auto* section = new SettingsSection(header, parent);
+    AppSettings& appSettings = *m_services.appSettings;
+    auto* modePicker
+        = new SegmentedPicker(appearanceModeOptions(), QStringLiteral("settings-appearance-mode-picker"), section);
+    QLabel* themeTitle = rowTitle();
+    section->addRow(labelledRow(themeTitle, modePicker, section));
 
     auto* grid = new QWidget(section);
     auto* gridOuter = new QVBoxLayout(grid);
     gridOuter->setContentsMargins(0, 0, 0, 0);
     gridOuter->setSpacing(design::space::s);
-    QLabel* gridCaption = plainLabel(SettingsViewTr::tr("Accent color"), grid);
+    QLabel* gridCaption = plainLabel({}, grid);
     design::setTextStyle(gridCaption, design::TextStyle::label);
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
@@ -1185,9 +1103,8 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     std::vector<AccentChip*> accentButtons;
     int index = 0;
     for (AccentChoice accent : design::allAccentChoices) {
-        auto* chip = new AccentChip(accent, accentChoiceLabel(accent), grid);
+        auto* chip = new AccentChip(accent, {}, grid);
         chip->setObjectName(QStringLiteral("settings-accent-") + design::rawValue(accent));
-        chip->setAccessibleName(accentChoiceLabel(accent));
         chips->addWidget(chip, index / 3, index % 3);
         ++index;
         connect(chip, &QAbstractButton::clicked, this, [this, accent] {
@@ -1198,46 +1115,36 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     }
     gridOuter->addLayout(chips);
     section->addRow(grid);
-
-    auto* preview = new QFrame(section);
-    preview->setObjectName(QStringLiteral("settings-appearance-preview"));
-    auto* previewLayout = new QHBoxLayout(preview);
-    previewLayout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
-    previewLayout->setSpacing(design::space::m);
-    auto* tile = new QLabel(preview);
-    tile->setFixedSize(34, 34);
-    tile->setAlignment(Qt::AlignCenter);
-    symbols::setLabelSymbol(tile, QStringLiteral("paintpalette"), 20);
-    previewLayout->addWidget(tile);
-    auto* previewText = new QWidget(preview);
-    auto* previewTextLayout = new QVBoxLayout(previewText);
-    previewTextLayout->setContentsMargins(0, 0, 0, 0);
-    previewTextLayout->setSpacing(design::space::xs);
-    //: Settings, appearance: title of the sample of the chosen looks
-    QLabel* previewTitle = plainLabel(SettingsViewTr::tr("Preview"), previewText);
-    design::setTextStyle(previewTitle, design::TextStyle::subheadline);
-    QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
-    previewTextLayout->addWidget(previewTitle);
-    previewTextLayout->addWidget(previewLine);
-    previewLayout->addWidget(previewText);
-    previewLayout->addStretch(1);
-    //: Settings, appearance: sample of a main button in the accent colour
-    auto* primary = new QPushButton(SettingsViewTr::tr("Primary"), preview);
-    primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
-    primary->setEnabled(false);
-    previewLayout->addWidget(primary);
-    section->addRow(preview);
-    section->addRow(caption(
-        SettingsViewTr::tr(
-            "Uses the system's adaptive colors so the accent works in Light, Dark, and increased contrast modes."),
-        section));
+    const AppearancePreview preview = appearancePreview(section);
+    section->addRow(preview.frame);
+    QLabel* adaptive = caption({}, section);
+    section->addRow(adaptive);
+    section->addWording([=] {
+        //: Settings: section title of the looks (theme and accent)
+        header->setText(SettingsViewTr::tr("Appearance"));
+        modePicker->setLabels(appearanceModeOptions());
+        //: Settings, appearance: label of the light/dark choice
+        themeTitle->setText(SettingsViewTr::tr("Theme"));
+        gridCaption->setText(SettingsViewTr::tr("Accent color"));
+        for (std::size_t i = 0; i < accentButtons.size(); ++i) {
+            const QString name = accentChoiceLabel(design::allAccentChoices[i]);
+            accentButtons[i]->setText(name);
+            accentButtons[i]->setAccessibleName(name);
+        }
+        //: Settings, appearance: title of the sample of the chosen looks
+        preview.title->setText(SettingsViewTr::tr("Preview"));
+        //: Settings, appearance: sample of a main button in the accent colour
+        preview.primary->setText(SettingsViewTr::tr("Primary"));
+        adaptive->setText(SettingsViewTr::tr(
+            "Uses the system's adaptive colors so the accent works in Light, Dark, and increased contrast modes."));
+    });
 
     connect(modePicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
         if (const auto mode = design::appearanceFromRawValue(raw))
             m_services.appSettings->setAppearanceMode(*mode);
         refreshAll();
     });
-    onRefresh([this, &appSettings, modePicker, accentButtons, tile, previewLine, primary] {
+    onRefresh([this, &appSettings, modePicker, accentButtons, preview] {
         const AppearanceMode mode = design::currentAppearance(appSettings);
         const AccentChoice accent = design::currentAccent(appSettings);
         modePicker->setValue(design::rawValue(mode));
@@ -1249,22 +1156,28 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
                 selected ? SettingsViewTr::tr("Selected") : SettingsViewTr::tr("Not selected"));
         }
         // The style sheet fills both with the accent in effect.
-        ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
-        ui::setStyleRole(primary, QStringLiteral("accent-preview-button"));
-        previewLine->setText(appearanceModeLabel(mode) + QStringLiteral(" · ") + accentChoiceLabel(accent));
+        ui::setStyleRole(preview.tile, QStringLiteral("accent-preview-tile"));
+        ui::setStyleRole(preview.primary, QStringLiteral("accent-preview-button"));
+        preview.line->setText(appearanceModeLabel(mode) + QStringLiteral(" · ") + accentChoiceLabel(accent));
     });
     return section;
 }
 
 QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(SettingsTr::tr("App Behavior"), QStringLiteral("app-behavior"), parent), parent);
-    QCheckBox* keepInTaskBar = labelledToggle(SettingsTr::tr("Keep the window in the task bar when it is closed"),
-        QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
+    QLabel* header = sectionHeader({}, QStringLiteral("app-behavior"), parent);
+    auto* section = new SettingsSection(header, parent);
+    QCheckBox* keepInTaskBar
+        = labelledToggle({}, QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
     keepInTaskBar->setChecked(m_services.appSettings->keepInTaskBarWhenClosed());
     section->addRow(keepInTaskBar);
-    section->addRow(caption(SettingsTr::tr("When off, closing the window leaves VellDesk in the tray."), section));
+    QLabel* hint = caption({}, section);
+    section->addRow(hint);
+    section->addWording([header, keepInTaskBar, hint] {
+        header->setText(SettingsTr::tr("App Behavior"));
+        keepInTaskBar->setText(SettingsTr::tr("Keep the window in the task bar when it is closed"));
+        hint->setText(SettingsTr::tr("When off, closing the window leaves VellDesk in the tray."));
+    });
     connect(keepInTaskBar, &QCheckBox::clicked, this,
         [this](bool on) { m_services.appSettings->setKeepInTaskBarWhenClosed(on); });
     return section;
@@ -1272,13 +1185,17 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 
 QWidget* SettingsView::computerUseSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(SettingsViewTr::tr("Computer Use"), QStringLiteral("computer-use"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("computer-use"), parent);
+    auto* section = new SettingsSection(header, parent);
     QCheckBox* toggle = nullptr;
-    section->addRow(twoLineToggle(SettingsViewTr::tr("Let Vell control this computer"),
-        SettingsViewTr::tr(
-            "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off by default."),
-        QStringLiteral("settings-computer-use-toggle"), section, &toggle));
+    QLabel* hint = nullptr;
+    section->addRow(twoLineToggle({}, {}, QStringLiteral("settings-computer-use-toggle"), section, &toggle, &hint));
+    section->addWording([header, toggle, hint] {
+        header->setText(SettingsViewTr::tr("Computer Use"));
+        toggle->setText(SettingsViewTr::tr("Let Vell control this computer"));
+        hint->setText(SettingsViewTr::tr("Experimental. While the assistant is open, Vell can open the apps and links "
+                                         "you approve. Off by default."));
+    });
     toggle->setChecked(m_services.appSettings->desktopComputerUseEnabled());
     connect(toggle, &QCheckBox::clicked, this,
         [this](bool on) { m_services.appSettings->setDesktopComputerUseEnabled(on); });
@@ -1287,22 +1204,29 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
 
 QWidget* SettingsView::aboutSection(QWidget* parent)
 {
-    //: Settings: section title of the version and links
-    auto* section
-        = new SettingsSection(sectionHeader(SettingsTr::tr("About"), QStringLiteral("about"), parent), parent);
+    QLabel* header = sectionHeader({}, QStringLiteral("about"), parent);
+    auto* section = new SettingsSection(header, parent);
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
     design::setTextStyle(version, design::TextStyle::mono);
-    //: Settings, about: label of the application's version
-    section->addRow(labelledRow(SettingsTr::tr("Version"), version, section));
-    QCheckBox* beta = labelledToggle(
-        SettingsViewTr::tr("Receive beta updates"), QStringLiteral("settings-receive-beta-updates-toggle"), section);
+    QLabel* versionTitle = rowTitle();
+    section->addRow(labelledRow(versionTitle, version, section));
+    QCheckBox* beta = labelledToggle({}, QStringLiteral("settings-receive-beta-updates-toggle"), section);
     beta->setChecked(m_services.appSettings->receiveBetaUpdates());
     section->addRow(beta);
-    section->addRow(caption(SettingsViewTr::tr("Beta versions come earlier and may be less stable."), section));
+    QLabel* betaHint = caption({}, section);
+    section->addRow(betaHint);
     connect(beta, &QCheckBox::clicked, this, [this](bool on) { m_services.appSettings->setReceiveBetaUpdates(on); });
-    QPushButton* check = textButton(
-        SettingsViewTr::tr("Check for Updates…"), QStringLiteral("settings-check-for-updates-button"), 14, section);
+    QPushButton* check = textButton({}, QStringLiteral("settings-check-for-updates-button"), 14, section);
     section->addRow(check);
+    section->addWording([header, versionTitle, beta, betaHint, check] {
+        //: Settings: section title of the version and links
+        header->setText(SettingsTr::tr("About"));
+        //: Settings, about: label of the application's version
+        versionTitle->setText(SettingsTr::tr("Version"));
+        beta->setText(SettingsViewTr::tr("Receive beta updates"));
+        betaHint->setText(SettingsViewTr::tr("Beta versions come earlier and may be less stable."));
+        check->setText(design::escapeMnemonic(SettingsViewTr::tr("Check for Updates…")));
+    });
     // Checked now, or once a recording is over.
     connect(check, &QPushButton::clicked, this, [this] {
         if (m_services.events)
@@ -1314,24 +1238,29 @@ QWidget* SettingsView::aboutSection(QWidget* parent)
 QWidget* SettingsView::signOutSection(QWidget* parent)
 {
     auto* section = new SettingsSection(nullptr, parent);
-    QPushButton* signOut = textButton(
-        SettingsTr::tr("Sign Out"), QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
+    QPushButton* signOut
+        = textButton({}, QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
     section->addRow(signOut);
+    section->addWording([signOut] { signOut->setText(design::escapeMnemonic(SettingsTr::tr("Sign Out"))); });
     connect(signOut, &QPushButton::clicked, this, [this] { startDetached(confirmSignOut()); });
     return section;
 }
 
 QWidget* SettingsView::dangerZoneSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(SettingsTr::tr("Danger Zone"), QStringLiteral("danger-zone"), parent), parent);
-    auto* remove = new BusyActionButton(
-        SettingsTr::tr("Delete Account…"), QStringLiteral("settings-delete-account-button"), true, section);
+    QLabel* header = sectionHeader({}, QStringLiteral("danger-zone"), parent);
+    auto* section = new SettingsSection(header, parent);
+    auto* remove = new BusyActionButton({}, QStringLiteral("settings-delete-account-button"), true, section);
     remove->setDestructive(true);
     section->addRow(remove);
-    QLabel* hint = caption(SettingsTr::tr("Deletes your account and everything stored in it on the service."), section);
+    QLabel* hint = caption({}, section);
     design::setTextTone(hint, design::TextTone::secondary);
     section->addRow(hint);
+    section->addWording([header, remove, hint] {
+        header->setText(SettingsTr::tr("Danger Zone"));
+        remove->setLabel(SettingsTr::tr("Delete Account…"));
+        hint->setText(SettingsTr::tr("Deletes your account and everything stored in it on the service."));
+    });
     connect(remove, &BusyActionButton::triggered, this, [this] { startDetached(confirmDeleteAccount()); });
     onRefresh([this, remove] { remove->setBusy(m_isDeletingAccount); });
     return section;

@@ -33,6 +33,8 @@ class PermissionStatusViewModel;
 namespace settingsform {
 class SegmentedPicker;
 class SettingsFormPage;
+class SettingsSection;
+class Wording;
 } // namespace settingsform
 
 // The three parts of the settings screen, in the picker's order.
@@ -145,16 +147,12 @@ private:
     // words them again.
     void buildCategoryPicker();
     void retranslatePicker();
-    // Puts the sections of the chosen category on the page. With
-    // `keepServiceSections` the sections made by the service sections stay as they
-    // are: they follow the interface language themselves and hold what the
-    // user typed and what they loaded; otherwise they start afresh.
-    void showCategory(bool keepServiceSections = false);
+    // Puts the sections of the chosen category on the page: the settings'
+    // own as they were kept, those of the service sections afresh.
+    void showCategory();
     CategoryPage& page(SettingsCategory category);
     const std::vector<QPointer<QWidget>>& ownSections(SettingsCategory category);
     void dropPage(CategoryPage& built);
-    // Words the kept sections in the new interface language, in place.
-    void rewordOwnSections();
     void refreshAll();
     // Runs `refresher` now and on every refreshAll until its page is dropped.
     void onRefresh(std::function<void()> refresher);
@@ -165,8 +163,14 @@ private:
     QWidget* transcriptionSection(QWidget* parent);
     QWidget* summarySection(QWidget* parent);
     QWidget* dictationSection(QWidget* parent);
-    QWidget* permissionRows(QWidget* parent);
-    QWidget* repairToolsRow(QWidget* parent);
+    struct DictationControls;
+    void wordDictationControls(const DictationControls& controls) const;
+    void connectDictationControls(const DictationControls& controls);
+    void refreshDictationControls(const DictationControls& controls, settingsform::SettingsSection& section);
+    // The permission rows as the state now is, their texts worded by `words`.
+    QWidget* permissionRows(QWidget* parent, settingsform::Wording& words);
+    void systemAudioRows(QVBoxLayout* layout, settingsform::Wording& words, QWidget* rows);
+    QWidget* repairToolsRow(settingsform::SettingsSection* section);
     QWidget* accountSection(QWidget* parent);
     QWidget* appearanceSection(QWidget* parent);
     QWidget* appBehaviorSection(QWidget* parent);

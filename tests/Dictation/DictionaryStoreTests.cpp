@@ -253,6 +253,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DictionarySyncTest,
             },
             { { kIdA, QStringLiteral("charlie") } }, {}, { "alpha", "Bravo", "charlie" }, { kIdB, kIdC, kIdA }, {},
             true },
+        SyncCase { "ARepeatedIdIsTakenOverOnceAsFirstListed",
+            [](FakeDictationService& s) {
+                s.addWord(kIdB, QStringLiteral("first"), std::nullopt);
+                s.addWord(kIdB, QStringLiteral("second"), std::nullopt);
+            },
+            {}, {}, { "first" }, { kIdB, kIdB }, {}, true },
         SyncCase { "ATombstonedRecordIsDeletedAndNeverTakenOver",
             [](FakeDictationService& s) { s.addWord(kIdB, QStringLiteral("deleted here"), std::nullopt); }, {},
             { kIdB }, {}, {}, {}, true },

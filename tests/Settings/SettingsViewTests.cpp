@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vell;
 using namespace vell::test;
@@ -794,6 +795,137 @@ TEST_F(SettingsWindowTest, ALanguageChangeRewordsTheOwnSectionsInPlace)
     choose(*view, "account");
     EXPECT_EQ(find<QPushButton>(*view, "settings-sign-out-button"), signOut.data());
     language->setLanguage(SupportedLanguage::english);
+}
+
+namespace {
+
+// Every text a widget shows or announces, each with what it is.
+QStringList shownTexts(const QWidget& widget)
+{
+    QStringList texts;
+    const auto add = [&texts](const char* kind, const QString& text) {
+        if (!text.isEmpty())
+            texts << QLatin1String(kind) + QLatin1Char(':') + text;
+    };
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        add("label", label->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        add("button", button->text());
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+        add("placeholder", field->placeholderText());
+    if (const auto* editor = qobject_cast<const QPlainTextEdit*>(&widget))
+        add("placeholder", editor->placeholderText());
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            add("item", combo->itemText(i));
+    }
+    add("tooltip", widget.toolTip());
+    add("name", widget.accessibleName());
+    add("description", widget.accessibleDescription());
+    return texts;
+}
+
+using TextsByWidget = std::map<QWidget*, QStringList>;
+
+TextsByWidget textsOf(QWidget& view)
+{
+    TextsByWidget texts;
+    for (QWidget* widget : view.findChildren<QWidget*>())
+        texts[widget] = shownTexts(*widget);
+    return texts;
+}
+
+bool hasCyrillic(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+} // namespace
+
+// A change of the interface language words every section again in place,
+// on the workspace's page and on the voice page with the account's page
+// away: the same widgets, no English left in Russian and, back in English,
+// every text as it was; the focus and the scroll position stay where the
+// user had them, and what the controls hold stays.
+TEST_F(SettingsWindowTest, ALanguageChangeRewordsEverySectionInPlace)
+{
+    fake.on("GET", "/api/settings/identity").reply(200, R"({"first_name":"Ann","has_voiceprint":true})");
+    auto view = makeView(true, true);
+    view->resize(720, 560);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    choose(*view, "account");
+    // Texts that read the same in both languages: values, addresses and
+    // examples, names of products, keys and languages, the words the
+    // catalogue keeps ("Email"), and the service's error sentences, which
+    // stay English.
+    const QRegularExpression same(QStringLiteral(
+        "^(label:1\\.0 \\(1\\)|.*:English|.*:Русский|label:Email"
+        "|item:Control \\+ Alt|.*://.*|.*example\\.com|.*[0-9]+\\.[0-9]+\\.[0-9.]+"
+        "|placeholder:root|label:(Telegram|MCP)|button:(Cursor|Codex CLI|Claude Code|Claude\\.ai|ChatGPT))$"));
+    const auto keptAsIs = [&same](const QWidget& widget, const QString& text) {
+        const QString name = widget.objectName();
+        return same.match(text).hasMatch() || name.endsWith(QLatin1String("-error"))
+            || name == QLatin1String("settings-dictation-translation-target-picker");
+    };
+    for (const char* category : { "workspace", "voice" }) {
+        SCOPED_TRACE(category);
+        choose(*view, category);
+        // The sections' loads have ended (the service has none of their
+        // routes), so that none ends during the switch.
+        const std::vector<const char*> errors = std::string(category) == "voice"
+            ? std::vector<const char*> { "settings-identity-error" }
+            : std::vector<const char*> { "settings-server-data-error", "settings-telegram-error",
+                  "settings-mcp-ingestion-error" };
+        ASSERT_TRUE(FakeService::waitUntil([&] {
+            return std::all_of(errors.begin(), errors.end(), [&](const char* name) {
+                auto* line = find<QLabel>(*view, name);
+                return line && !line->text().isEmpty();
+            });
+        }));
+        settle();
+        auto* scroll = view->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* focused = find<QWidget>(*view,
+            std::string(category) == "voice" ? "settings-summary-style-picker" : "settings-mcp-ingestion-add-button");
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus(Qt::OtherFocusReason);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        const TextsByWidget english = textsOf(*view);
+        for (const auto& [widget, texts] : english) {
+            for (const QString& text : texts)
+                EXPECT_TRUE(!hasCyrillic(text) || keptAsIs(*widget, text)) << text.toStdString();
+        }
+
+        language->setLanguage(SupportedLanguage::russian);
+        settle();
+        const TextsByWidget russian = textsOf(*view);
+        EXPECT_EQ(russian.size(), english.size()) << "no widget made or dropped";
+        for (const auto& [widget, texts] : english) {
+            ASSERT_TRUE(russian.contains(widget)) << widget->objectName().toStdString();
+            for (const QString& text : russian.at(widget)) {
+                const bool leftEnglish
+                    = texts.contains(text) && text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
+                EXPECT_TRUE(!leftEnglish || keptAsIs(*widget, text))
+                    << widget->objectName().toStdString() << " " << text.toStdString();
+            }
+        }
+        EXPECT_EQ(view->focusWidget(), focused);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+
+        language->setLanguage(SupportedLanguage::english);
+        settle();
+        const TextsByWidget back = textsOf(*view);
+        EXPECT_EQ(back.size(), english.size());
+        for (const auto& [widget, texts] : english) {
+            ASSERT_TRUE(back.contains(widget));
+            EXPECT_EQ(back.at(widget), texts) << widget->objectName().toStdString();
+        }
+        EXPECT_EQ(view->focusWidget(), focused);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+    }
 }
 
 // Turning the wheel over a box that has no focus scrolls the page and leaves
