@@ -561,10 +561,11 @@ void InboxView::renderDetail()
 
 void InboxView::setSelectedDetail(std::optional<InboxDetailRef> detail)
 {
-    // Opened from the create panel (Ask Vell, a paste), the keyboard goes on
+    // Opened from the create panel (Ask Vell, a paste) or the "+" menu, whose
+    // button has the focus back once the menu closes, the keyboard goes on
     // into what it opened; opened from the list, it stays on the list.
     const QWidget* focus = QApplication::focusWidget();
-    const bool fromPanel = m_createPanel && focus && m_createPanel->isAncestorOf(focus);
+    const bool fromPanel = focus && ((m_createPanel && m_createPanel->isAncestorOf(focus)) || focus == m_createMenu);
     m_selectedDetail = std::move(detail);
     render();
     if (fromPanel && m_detailWidget) {

@@ -23,6 +23,9 @@ namespace {
 // The widest the permission rows' column and the next-step card grow.
 constexpr int kLeftWidth = 500;
 constexpr int kCardWidth = 360;
+// Below this height (a 1024x700 screen, the smallest window) the page draws
+// closer together, so that the title, the rows and the card show whole.
+constexpr int kRoomyHeight = 600;
 
 } // namespace
 
@@ -40,12 +43,13 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     block->addStretch(1);
 
     // Taller than the window allows (a small window, longer Russian texts):
-    // the whole page scrolls, so the rows and the card keep their height.
+    // the page first draws closer together (fit()), then scrolls, so the
+    // rows and the card keep their height.
     auto* left = new QWidget(this);
     left->setMaximumWidth(kLeftWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setSpacing(design::space::xl - design::space::xxs);
+    m_leftColumn = leftColumn;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(design::space::s);
     m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), design::TextStyle::largeTitle, left);
@@ -56,7 +60,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     titles->addWidget(m_subtitle);
     leftColumn->addLayout(titles);
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(design::space::m);
+    m_rows = rows;
     m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
     m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
     m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
@@ -91,9 +95,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     card->setFrameShape(QFrame::StyledPanel);
     card->setMaximumWidth(kCardWidth);
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(design::space::xl - design::space::xxs, design::space::xl - design::space::xxs,
-        design::space::xl - design::space::xxs, design::space::xl - design::space::xxs);
-    cardColumn->setSpacing(design::space::l + design::space::xxs);
+    m_cardColumn = cardColumn;
     m_stepSymbol = onboardingLabel(QStringLiteral("onboarding-permission-step-symbol"), design::TextStyle::title, card);
     m_stepSymbol->setFixedSize(64, 64);
     m_stepSymbol->setAlignment(Qt::AlignCenter);
@@ -109,7 +111,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardColumn->addLayout(texts);
     cardColumn->addWidget(new VellDivider(card));
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(design::space::ms);
+    m_cardLines = lines;
     for (const QString& symbol : { QStringLiteral("mic"), QStringLiteral("keyboard"), QStringLiteral("waveform") }) {
         auto* row = new QHBoxLayout;
         row->setSpacing(design::space::ms);
@@ -135,7 +137,62 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardPlace->addLayout(cardRow);
     cardPlace->addStretch(1);
     columns->addLayout(cardPlace, kCardWidth);
+    // The page's room is its parent's, the scroll area's viewport.
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    fit();
     retranslate();
+}
+
+void OnboardingPermissionSlide::applySpacing()
+{
+    // Compact: the two title lines run on as one wrapped text in the same
+    // face, and the gaps and the cards' margins close in.
+    m_leftColumn->setSpacing(m_compact ? design::space::m : design::space::xl - design::space::xxs);
+    m_rows->setSpacing(m_compact ? design::space::s : design::space::m);
+    for (PermissionRow* row : { m_microphone, m_accessibility, m_systemAudio })
+        row->setCompact(m_compact);
+    const int cardMargin = m_compact ? design::space::ml : design::space::xl - design::space::xxs;
+    m_cardColumn->setContentsMargins(cardMargin, cardMargin, cardMargin, cardMargin);
+    m_cardColumn->setSpacing(m_compact ? design::space::ms : design::space::l + design::space::xxs);
+    m_cardLines->setSpacing(m_compact ? design::space::sm : design::space::ms);
+    const QString title = OnboardingTr::tr("Give VellDesk permissions");
+    const QString subtitle = OnboardingTr::tr("on this computer");
+    m_title->setText(m_compact ? title + QLatin1Char(' ') + subtitle : title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!m_compact);
+}
+
+void OnboardingPermissionSlide::fit()
+{
+    // The scroll area's viewport: the height the page has without scrolling.
+    const QWidget* room = parentWidget();
+    if (!room)
+        return;
+    const bool compact = room->height() < kRoomyHeight;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    applySpacing();
+}
+
+bool OnboardingPermissionSlide::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    const bool handled = OnboardingSlide::event(event);
+    if (event->type() == QEvent::ParentChange && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        fit();
+    }
+    return handled;
+}
+
+bool OnboardingPermissionSlide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fit();
+    return OnboardingSlide::eventFilter(watched, event);
 }
 
 void OnboardingPermissionSlide::setState(const OnboardingPermissionState& state)
@@ -243,8 +300,6 @@ PermissionRow::Content accessibilityContent(const OnboardingPermissionState& sta
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    m_title->setText(OnboardingTr::tr("Give VellDesk permissions"));
-    m_subtitle->setText(OnboardingTr::tr("on this computer"));
 
     PermissionRow::Content microphone;
     //: Onboarding permissions: title of the microphone permission row
@@ -307,6 +362,8 @@ void OnboardingPermissionSlide::retranslate()
         design::setTextTone(m_lineSymbols[i], design::TextTone::accent);
         symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
+    // The title's texts, in one text or two.
+    applySpacing();
 }
 
 } // namespace vell

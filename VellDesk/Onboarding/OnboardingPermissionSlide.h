@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vell {
 
@@ -40,11 +41,24 @@ Q_SIGNALS:
 
 protected:
     void retranslate() override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The gaps and the title's lines for the room the page has: as drawn by
+    // default where the scrolling area is tall enough, closer together on a
+    // small screen.
+    void applySpacing();
+    void fit();
+
     OnboardingPermissionState m_state;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
+    QVBoxLayout* m_leftColumn = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QVBoxLayout* m_cardColumn = nullptr;
+    QVBoxLayout* m_cardLines = nullptr;
+    bool m_compact = false;
     PermissionRow* m_microphone = nullptr;
     PermissionRow* m_accessibility = nullptr;
     PermissionRow* m_systemAudio = nullptr;

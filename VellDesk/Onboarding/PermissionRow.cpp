@@ -33,7 +33,8 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     setObjectName(m_identifierBase + QStringLiteral("-row"));
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    m_column = column;
+    setCompact(false);
     column->setSpacing(design::space::m);
     auto* line = new QHBoxLayout;
     line->setSpacing(design::space::m);
@@ -131,6 +132,12 @@ void PermissionRow::setContent(Content content)
     m_note->setVisible(stale);
     m_note->setText(m_content.staleNote);
     placeTrailing();
+}
+
+void PermissionRow::setCompact(bool compact)
+{
+    const int vertical = compact ? design::space::m : design::space::l;
+    m_column->setContentsMargins(design::space::l, vertical, design::space::l, vertical);
 }
 
 void PermissionRow::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace vell {
@@ -43,6 +44,8 @@ public:
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
 
     void setContent(Content content);
+    // Tighter above and below the texts, for a page short of height.
+    void setCompact(bool compact);
 
 Q_SIGNALS:
     // The shown content's primary or restart button was clicked.
@@ -58,6 +61,7 @@ private:
 
     QString m_identifierBase;
     Content m_content;
+    QVBoxLayout* m_column = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;
     QLabel* m_check = nullptr;

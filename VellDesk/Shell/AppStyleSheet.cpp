@@ -95,9 +95,11 @@ QLabel#dictation-overlay-time { color: @onOverlay60; }
 QToolButton#dictation-overlay-cancel-button { color: @onOverlay60; font-size: 10pt; font-weight: bold; background: @onOverlay15; border: none; border-radius: 10px; }
 QLabel#dictation-overlay-badge { color: @onOverlay; background: @darkAccent80; padding: 2px 6px; border-radius: 7px; }
 /* Settings */
-/* The chat's message field: a faint field with a hairline edge, the accent's edge while it has the focus. */
-QPlainTextEdit#vell-message-editor { background: @surface; border: 1px solid @border; border-radius: 8px; padding: 1px; }
-QPlainTextEdit#vell-message-editor:focus { border: 2px solid @accent; padding: 0; }
+/* The chat's message field: a faint field with a hairline edge, the accent's edge while it has the focus; its
+   text in the body face, 10 px from the edge above and below and 12 px from the sides (the document's own 4 px
+   margin included). */
+QPlainTextEdit#vell-message-editor { @bodyFont background: @surface; border: 1px solid @border; border-radius: 8px; padding: 5px 7px; }
+QPlainTextEdit#vell-message-editor:focus { border: 2px solid @accent; padding: 4px 6px; }
 QPlainTextEdit[vellRole="code-editor"] { border: 1px solid @border; border-radius: 6px; }
 QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: 1.5px solid transparent; border-radius: 6px; }
 QPlainTextEdit[vellRole="prompt-editor"]:focus { border-color: @accent; }

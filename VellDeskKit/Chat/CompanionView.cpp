@@ -1377,11 +1377,20 @@ void CompanionView::renderStream()
 void CompanionView::renderComposer()
 {
     const bool idle = m_stage == TurnStage::idle;
+    const bool onButton = m_sendButton->hasFocus() || m_stopButton->hasFocus();
     m_voice->setVisible(m_onVoiceInput != nullptr && idle);
     m_sendButton->setVisible(idle);
     m_stopButton->setVisible(!idle);
     m_sendButton->setEnabled(!input().trimmed().isEmpty());
     m_renameSave->setEnabled(!m_isRenamingChat && !m_renameField->text().trimmed().isEmpty());
+    // The button the keyboard was on went away (Send while an answer comes,
+    // Stop once it has come) or has nothing to send: the keyboard stays in
+    // the composer, on Stop or in the message field, rather than move on
+    // to whatever follows the panel.
+    if (onButton && !m_sendButton->hasFocus() && !m_stopButton->hasFocus()) {
+        QWidget* next = m_stopButton->isVisibleTo(this) ? static_cast<QWidget*>(m_stopButton) : m_editor;
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CompanionView::renderError()

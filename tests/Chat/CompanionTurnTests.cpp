@@ -1,7 +1,10 @@
 #include "ChatTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -18,6 +21,12 @@ const char* kMessages = "/api/companion/chats/c1/messages";
 
 class TurnTest : public ChatTest {
 protected:
+    static std::string focusName()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toStdString() + " " + focus->metaObject()->className() : "nothing";
+    }
+
     // A view with thread c1 open and empty.
     std::unique_ptr<CompanionView> openView()
     {
@@ -443,3 +452,36 @@ TEST_F(TurnTest, LeavingTheScreenEndsTheTurnAndComingBackLoadsAgain)
 }
 
 } // namespace
+
+// Sent from the keyboard, the turn keeps the keyboard in the composer: on
+// Stop while the answer comes (Send has gone), then in the message field
+// once it has come (Send is back but has nothing to send), never off to
+// whatever follows the panel.
+TEST_F(TurnTest, TheKeyboardStaysInTheComposerThroughATurnSentFromIt)
+{
+    auto view = openView();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto gate = std::make_shared<FakeGate>();
+    FakeResponse answer = FakeResponse::eventStream({ frame("token", R"({"text":"a"})") });
+    answer.chunks.push_back({ frame("done", R"({"message_id":"m","model":"x","latency_ms":1})"), 0 });
+    answer.after(gate);
+    fake.on("POST", kMessages).reply(answer);
+    scriptReload(messageJson("u1", "user", "q") + "," + messageJson("a1", "assistant", "a"));
+    auto* editor = find<QPlainTextEdit>(*view, "vell-message-editor");
+    auto* send = find<QPushButton>(*view, "vell-send-button");
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("q"));
+    view->flushUpdates();
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_TRUE(send->hasFocus());
+
+    QTest::keyClick(send, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return view->stage() != Stage::idle; }));
+    view->flushUpdates();
+    EXPECT_TRUE(find<QPushButton>(*view, "vell-stop-button")->hasFocus()) << focusName();
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return view->stage() == Stage::idle; }));
+    view->flushUpdates();
+    EXPECT_TRUE(editor->hasFocus()) << focusName();
+}

@@ -13,11 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -293,4 +295,36 @@ TEST_F(AppStyle, StandardButtonsLeaveRoomBesideTheirLabel)
     EXPECT_GE(button->sizeHint().width(), label + 2 * 12);
     EXPECT_GE(small->sizeHint().width(), label + 2 * 8);
     EXPECT_LT(small->sizeHint().width(), button->sizeHint().width());
+}
+
+// The chat's message field writes in the body face, its text 10 px from the
+// edge above and 12 px from the left, focused or not (the focused edge is
+// wider and the text stays where it was).
+TEST_F(AppStyle, TheChatMessageFieldWritesInTheBodyFaceInsetFromItsEdge)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QPlainTextEdit(&window);
+    field->setObjectName(QStringLiteral("vell-message-editor"));
+    field->setPlainText(QStringLiteral("What did I promise this week?"));
+    column->addWidget(field);
+    column->addWidget(new QPushButton(QStringLiteral("Ask"), &window));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(field->font().pointSize(), design::textStyleFont(design::TextStyle::body).pointSize());
+    const auto textAt = [field] {
+        QTextCursor start(field->document());
+        return field->viewport()->mapTo(field, field->cursorRect(start).topLeft());
+    };
+    const QPoint unfocused = textAt();
+    EXPECT_NEAR(unfocused.y(), 10, 1);
+    EXPECT_NEAR(unfocused.x(), 12, 1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(textAt(), unfocused);
 }

@@ -12,6 +12,7 @@
 #include "Shell/TrayPanel.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -187,26 +188,39 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
 }
 
 // Ask Vell from the inbox opens with the keyboard on its first control, not
-// on the sidebar and not in the message field.
+// on the sidebar, not on the "+" whose menu opened it and not in the message
+// field: from the create panel's card and from the "+" menu.
 TEST_F(MainWindowScreens, AskVellFromTheInboxOpensWithTheKeyboardOnItsFirstControl)
 {
     signIn();
-    auto window = makeWindow();
-    window->resize(smallScreenSize(QSize(1200, 800)));
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    waitForIdle(300);
-    const auto focused = [] { return QApplication::focusWidget(); };
-    bool reached = false;
-    for (int step = 0; step < 40 && !reached; ++step) {
-        QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_Tab);
-        reached = focused() && focused()->objectName() == QLatin1String("mac-inbox-tile-ask");
+    for (const bool fromMenu : { false, true }) {
+        SCOPED_TRACE(fromMenu ? "the + menu" : "the Ask Vell card");
+        auto window = makeWindow();
+        window->resize(smallScreenSize(QSize(1200, 800)));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        waitForIdle(300);
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const QLatin1String opener(fromMenu ? "mac-inbox-create-menu" : "mac-inbox-tile-ask");
+        bool reached = false;
+        for (int step = 0; step < 40 && !reached; ++step) {
+            QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_Tab);
+            reached = focused() && focused()->objectName() == opener;
+        }
+        ASSERT_TRUE(reached) << describe(focused()).toStdString();
+        if (fromMenu) {
+            // The menu's choice, as Space, Up and Return make it: the menu
+            // closes and gives the focus back to its button first.
+            auto* ask = window->findChild<QAction*>(QStringLiteral("mac-inbox-menu-ask"));
+            ASSERT_NE(ask, nullptr);
+            ask->trigger();
+        } else {
+            QTest::keyClick(focused(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && within(focused(), "vell-companion-view"); }))
+            << describe(focused()).toStdString();
+        EXPECT_NE(focused()->objectName(), QLatin1String("vell-message-editor"));
     }
-    ASSERT_TRUE(reached) << describe(focused()).toStdString();
-    QTest::keyClick(focused(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && within(focused(), "vell-companion-view"); }))
-        << describe(focused()).toStdString();
-    EXPECT_NE(focused()->objectName(), QLatin1String("vell-message-editor"));
 }
 
 // The tray's panel opens with the keyboard on its first entry, shown with

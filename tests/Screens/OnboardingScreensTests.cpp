@@ -7,6 +7,7 @@
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "Screens/ScreenRunner.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,5 +113,66 @@ TEST_F(OnboardingScreens, ThePermissionPageWhenTheSystemAudioCheckHeardNothing)
         settle();
         if (area->verticalScrollBar()->value() != before)
             runner.inspect(name + QStringLiteral("-2"), *view, view->size(), false);
+    }
+}
+
+// On a 1024x700 screen the whole permission page shows at first sight: the
+// title, every row with its button and the next-step card, none of them cut
+// by the edge of the page's scrolling area, before and after the first
+// grants. (A microphone sent to the settings puts its wider button under the
+// row's texts, and a system-audio restart adds a note and the hint: those
+// pages scroll, as the silent check's screens above show.)
+TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
+{
+    ScreenRunner runner(*appSettings, *language);
+    struct Case {
+        const char* name;
+        PermissionProbe::MicrophoneStatus microphone;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "nothing-granted", PermissionProbe::MicrophoneStatus::notDetermined, false },
+        { "system-audio-left", PermissionProbe::MicrophoneStatus::authorized, true },
+    };
+    for (const Variant& variant : allVariants(true)) {
+        if (!variant.smallScreen)
+            continue;
+        runner.apply(variant);
+        for (const Case& c : cases) {
+            probe.microphone = c.microphone;
+            probe.trusted = c.trusted;
+            auto view = onPermissionPage();
+            ASSERT_NE(view, nullptr);
+            const QString name = QStringLiteral("onboarding-permission-small-%1").arg(QLatin1String(c.name));
+            runner.inspect(name, *view, QSize(1200, 800));
+            QScrollArea* scroll = nullptr;
+            for (auto* area : view->findChildren<QScrollArea*>(QStringLiteral("onboarding-page-scroll")))
+                if (area->isVisible())
+                    scroll = area;
+            ASSERT_NE(scroll, nullptr);
+            const QRect shown = scroll->viewport()->rect();
+            QStringList cut;
+            for (QWidget* part : scroll->widget()->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QAbstractButton*>(part) || qobject_cast<QLabel*>(part)
+                    || part->objectName().endsWith(QLatin1String("-row"));
+                if (!control || !part->isVisible() || part->width() < 2)
+                    continue;
+                const QRect at(part->mapTo(scroll->viewport(), QPoint()), part->size());
+                if (!shown.contains(at))
+                    cut << QStringLiteral("%1 \"%2\" at %3..%4")
+                               .arg(part->objectName(),
+                                   qobject_cast<QLabel*>(part) ? qobject_cast<QLabel*>(part)->text()
+                                       : qobject_cast<QAbstractButton*>(part)
+                                       ? qobject_cast<QAbstractButton*>(part)->text()
+                                       : QString(),
+                                   QString::number(at.top()), QString::number(at.bottom()));
+            }
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+                << qPrintable(name) << " " << qPrintable(variant.name()) << ": the page scrolls";
+            EXPECT_TRUE(cut.isEmpty()) << qPrintable(name) << " " << qPrintable(variant.name()) << ": the page has "
+                                       << shown.height() << " px and needs "
+                                       << scroll->widget()->minimumSizeHint().height()
+                                       << "; cut at first sight: " << qPrintable(cut.join(QStringLiteral("; ")));
+        }
     }
 }
