@@ -186,7 +186,12 @@ void ShellApplication::makePlatformAndStores(const QStringList& arguments)
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>();
-    connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] { m_instance.stop(); });
+    // The new process takes every road a launch finds the instance by: the
+    // lock and the socket, and the name on the session bus.
+    connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] {
+        m_instance.stop();
+        m_busService.reset();
+    });
     connect(m_relauncher.get(), &ProcessRelauncher::launched, this, [this] { quitNow(); });
 }
 

@@ -12,6 +12,9 @@
 #include "support/X11WindowProbe.h"
 #include "support/XvfbDisplay.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,7 +26,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -297,6 +302,75 @@ FakeResponse failure(int status)
     return FakeResponse::json(status, R"({"detail":"Service unavailable"})");
 }
 
+// The processes of the application (its executable, whichever command
+// started it) that run on the profile whose settings are in `configHome`.
+QList<qint64> instancesOfProfile(const QString& configHome)
+{
+    const QByteArray setting = "XDG_CONFIG_HOME=" + QFile::encodeName(configHome);
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number
+            || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(u'/', -1)
+                != QLatin1String("velldesk-app"))
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(setting)
+            || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end > 0 && line.size() > end + 2 && line.at(end + 2) != 'Z')
+            found << pid;
+    }
+    return found;
+}
+
+// The process that holds the lock file `path` (flock), as the kernel lists
+// it; 0 when nobody does.
+qint64 lockHolder(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:2f:5678 0 EOF"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(5).endsWith(inode))
+            return fields.at(4).toLongLong();
+    }
+    return 0;
+}
+
+// The process that owns the application's name on the session bus; 0 when none does.
+qint64 busNameOwner()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return 0;
+    const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("app.velldesk.VellDesk"));
+    return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+// The process the last relaunch in `output` started, or 0.
+qint64 relaunchedProcess(const QByteArray& output, int nth)
+{
+    static const QRegularExpression line(QStringLiteral("Relaunched VellDesk as process (\\d+)"));
+    auto matches = line.globalMatch(QString::fromUtf8(output));
+    for (int i = 0; matches.hasNext(); ++i) {
+        const auto match = matches.next();
+        if (i == nth)
+            return match.captured(1).toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 // A recording cut off by SIGKILL is recovered and uploaded at the next start,
@@ -454,6 +528,123 @@ TEST_F(ComposedAppTest, ASessionSignedInWithAPasswordSurvivesARestart)
         asked = asked || element.identifier == "auth-password-field";
     EXPECT_FALSE(asked) << "the restart asked for the password";
     EXPECT_EQ(service.http().requests("POST", QStringLiteral("/api/auth/login")).size(), 1);
+}
+
+// Signing out relaunches the application: the new process takes the
+// profile's lock, the socket and the name on the session bus, and the old
+// one ends. A launch meanwhile finds the one instance (or says that it cannot
+// reach it), and an old process killed just after it started the new one
+// leaves that one to come up alone.
+TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneIsKilled)
+{
+    const QString configHome = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString profileLock = configHome + QStringLiteral("/VellDesk/instance.lock");
+    const bool bus = QDBusConnection::sessionBus().isConnected();
+    const auto account = service.seededAccount();
+    // What runs on the profile, who holds it, and what each launch said, for a failure's message.
+    const auto situation = [&](qint64 expected) {
+        std::string told = "the instance should be " + std::to_string(expected) + "; running:";
+        for (const qint64 pid : instancesOfProfile(configHome))
+            told += ' ' + std::to_string(pid);
+        told += "; the lock held by " + std::to_string(lockHolder(profileLock)) + ", the bus name by "
+            + std::to_string(busNameOwner()) + '\n';
+        for (const char* name : { "velldesk.log", "third.log" }) {
+            QFile file(home.filePath(QString::fromLatin1(name)));
+            if (file.open(QIODevice::ReadOnly))
+                told += std::string(name) + ":\n" + file.readAll().toStdString();
+        }
+        return told;
+    };
+    const auto instanceIsAlone = [&](qint64 pid) {
+        return instancesOfProfile(configHome) == QList<qint64> { pid } && lockHolder(profileLock) == pid
+            && (!bus || busNameOwner() == pid);
+    };
+    // Signs in with the password, signs out, and returns the relaunched process.
+    const auto signInThenOut = [&](AppDriver& app, int round, const std::function<void()>& onRelaunch) -> qint64 {
+        EXPECT_TRUE(app.waitFor("auth-email-field")) << "no sign-in form in round " << round << app.threads();
+        app.setText("auth-email-field", account.email.toStdString());
+        app.setText("auth-password-field", account.password.toStdString());
+        app.press("auth-submit-button");
+        EXPECT_TRUE(app.waitFor("sidebar-settings")) << "signing in did not reach the main window";
+        EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(app.pid()); }, 20000))
+            << "before the sign-out of round " << round << ": " << situation(app.pid());
+        app.press("sidebar-settings");
+        EXPECT_TRUE(app.waitFor("settings-category-picker-account"));
+        app.press("settings-category-picker-account");
+        EXPECT_TRUE(app.waitFor("settings-sign-out-button"));
+        app.press("settings-sign-out-button");
+        EXPECT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+        app.press("settings-sign-out-confirm-button");
+        qint64 relaunched = 0;
+        // Tight: what follows the line must come before the old one ends.
+        FakeService::waitUntil([&] { return (relaunched = relaunchedProcess(app.output(), round)) != 0; }, 30000);
+        if (relaunched && onRelaunch)
+            onRelaunch();
+        return relaunched;
+    };
+
+    AppDriver first;
+    first.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    ASSERT_TRUE(first.start(environment(false)));
+
+    // The old instance ends by itself; a launch is made the moment the new one starts.
+    AppDriver third;
+    third.writeOutputTo(home.filePath(QStringLiteral("third.log")));
+    const qint64 second = signInThenOut(first, 0, [&] { third.start(environment(false)); });
+    ASSERT_NE(second, 0) << "the sign-out did not relaunch:\n" << first.output().toStdString();
+    // The old one never holds the lock again, and ends.
+    bool oldHeldItAgain = false;
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] {
+            oldHeldItAgain = oldHeldItAgain || lockHolder(profileLock) == first.pid();
+            return !first.isRunning();
+        },
+        30000))
+        << "the old instance did not end";
+    EXPECT_FALSE(oldHeldItAgain);
+    // The launch meanwhile handed over, or was first and is the one instance
+    // (then the relaunched process handed over to it); neither told the user
+    // that a running instance does not answer.
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] {
+            const QByteArray said = third.output();
+            return said.contains("already runs for this user") || said.contains("not starting another")
+                || lockHolder(profileLock) == third.pid();
+        },
+        30000))
+        << third.output().toStdString();
+    const bool thirdIsTheInstance = lockHolder(profileLock) == third.pid();
+    EXPECT_FALSE(third.output().contains("not starting another")) << third.output().toStdString();
+    if (!thirdIsTheInstance && third.isRunning())
+        third.kill();
+    const qint64 instance = thirdIsTheInstance ? third.pid() : second;
+    AppDriver relaunched;
+    relaunched.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    relaunched.adopt(instance);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(instance); }, 30000))
+        << "after the relaunch: " << situation(instance);
+    EXPECT_FALSE(first.output().contains("not starting another")) << situation(instance);
+
+    // Killed the moment it started the new one: that one comes up alone.
+    AppDriver* signingOut = thirdIsTheInstance ? &third : &relaunched;
+    const qint64 fourth = signInThenOut(
+        *signingOut, thirdIsTheInstance ? 0 : 1, [&] { ::kill(static_cast<pid_t>(signingOut->pid()), SIGKILL); });
+    ASSERT_NE(fourth, 0) << "the second sign-out did not relaunch:\n" << signingOut->output().toStdString();
+    AppDriver last;
+    // It writes where the process that started it did.
+    last.writeOutputTo(
+        home.filePath(thirdIsTheInstance ? QStringLiteral("third.log") : QStringLiteral("velldesk.log")));
+    last.adopt(fourth);
+    EXPECT_TRUE(last.waitFor("auth-email-field")) << "the relaunched process never showed its sign-in form";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(fourth); }, 30000))
+        << "after the killed relaunch: " << situation(fourth);
+    // A later launch hands over to it.
+    AppDriver later;
+    later.writeOutputTo(home.filePath(QStringLiteral("later.log")));
+    ASSERT_TRUE(later.start(environment(false)));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !later.isRunning(); }, 30000));
+    EXPECT_TRUE(later.output().contains("already runs for this user")) << later.output().toStdString();
+    EXPECT_TRUE(last.terminate());
 }
 
 // Speech on the microphone for about five seconds, then Stop: the provider
