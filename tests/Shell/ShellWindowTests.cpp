@@ -24,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/InterfaceLanguage.h"
 #include "support/LogCapture.h"
+#include "support/OtherUser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1029,9 +1029,6 @@ mode_t folderMode(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// A uid with no account on this machine: another local user.
-constexpr uid_t kOtherUser = 61063;
-
 // Makes `folder` (mode 0777) as the other user, in a child process that
 // drops to that uid. False when this process cannot switch uid (only root
 // can), and the test then skips.
@@ -1041,8 +1038,7 @@ bool makeFolderAsAnotherUser(const QString& folder)
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls from here: the child of a threaded process.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
-            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (!test::becomeOtherUser())
             ::_exit(77);
         if (::mkdir(path.constData(), 0777) != 0 || ::chmod(path.constData(), 0777) != 0)
             ::_exit(1);
@@ -1053,7 +1049,7 @@ bool makeFolderAsAnotherUser(const QString& folder)
         return false;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could not make " << path.constData();
     struct stat info { };
-    return ::lstat(path.constData(), &info) == 0 && info.st_uid == kOtherUser;
+    return ::lstat(path.constData(), &info) == 0 && info.st_uid == test::kOtherUser;
 }
 
 } // namespace
@@ -1073,7 +1069,7 @@ TEST(SingleInstanceTest, AnotherUserFirstInTheRuntimeFolderNeverMakesASecondInst
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
     const QString theirs = runtime + QStringLiteral("/VellDesk");
     if (!makeFolderAsAnotherUser(theirs))
-        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << test::kOtherUser << ")";
     ScopedEnvironment environment(
         { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
     const QString fallback = SingleInstance::fallbackFolder();
@@ -1136,8 +1132,7 @@ TEST(SingleInstanceTest, AFloodOfLaunchesFromAnotherUserIsLoggedAsACount)
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls from here: the child of a threaded process.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
-            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (!test::becomeOtherUser())
             ::_exit(77);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -1159,7 +1154,7 @@ TEST(SingleInstanceTest, AFloodOfLaunchesFromAnotherUserIsLoggedAsACount)
     ASSERT_TRUE(FakeService::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20000));
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << test::kOtherUser << ")";
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
     QCoreApplication::processEvents();
     EXPECT_EQ(reopen.count(), 0);
