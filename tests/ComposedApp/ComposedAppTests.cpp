@@ -710,6 +710,52 @@ TEST_F(ComposedAppTest, TheInterfaceLanguageChangesToRussianAndBackWhileTheAppli
     EXPECT_TRUE(app.isRunning());
 }
 
+// A Russian user's settings file, damaged but still showing the interface
+// language, on the real executable started in an English locale: the file
+// is set aside as it was, the reset is said in Russian, and the defaults
+// written in its place keep Russian.
+TEST_F(ComposedAppTest, ARussianUsersDamagedSettingsAreSetAsideAndTheResetSaidInRussian)
+{
+    const QString folder = home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/VellDesk.conf");
+    const QByteArray damaged = "[General]\nappearance=dark\nvellUserLanguage=ru\n%%% this line holds no key\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+    }
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    EXPECT_TRUE(app.waitForText("Настройки VellDesk сброшены")) << "no reset notice in Russian:\n"
+                                                                << app.output().toStdString();
+    EXPECT_TRUE(app.waitForText("Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию"));
+    EXPECT_TRUE(app.waitForName("sidebar-settings", "Настройки")) << app.nameOf("sidebar-settings");
+
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("VellDesk.conf.unreadable-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << QDir(folder).entryList(QDir::Files).join(u' ').toStdString();
+    QFile kept(folder + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged file was not kept as it was";
+    // The defaults written in its place keep the language.
+    const auto written = [&] {
+        QFile settings(file);
+        return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(FakeService::waitUntil([&] { return written().contains("vellUserLanguage=ru"); }, 20000))
+        << written().toStdString();
+    EXPECT_TRUE(app.terminate());
+    EXPECT_TRUE(written().contains("vellUserLanguage=ru")) << written().toStdString();
+    EXPECT_FALSE(written().contains("%%%"));
+    kept.seek(0);
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged file was written over at quit";
+}
+
 // A "-key value" pair on the command line overrides the stored setting for
 // that run: the interface starts in Russian, and the settings file keeps
 // no language.
