@@ -115,6 +115,30 @@ bool writeAll(int fd, const char* bytes, std::size_t size) noexcept
     return true;
 }
 
+// The one instance's service on a private session bus, and what of it
+// reaches the instance.
+struct ServedInstance {
+    explicit ServedInstance(test::PrivateSessionBus::Admits admits = test::PrivateSessionBus::Admits::thisUser)
+        : bus(admits)
+    {
+    }
+    // Takes the name on the bus; false when the bus did not start or the name was refused.
+    bool serve()
+    {
+        if (bus.address().isEmpty())
+            return false;
+        bus.connection(QStringLiteral("application"));
+        return service.registerOn(QStringLiteral("application"));
+    }
+
+    test::PrivateSessionBus bus;
+    QTemporaryDir dir;
+    SingleInstance instance { dir.filePath(QStringLiteral("VellDesk")) };
+    ApplicationBusService service { instance };
+    QSignalSpy urls { &instance, &SingleInstance::urlsReceived };
+    QSignalSpy reopen { &instance, &SingleInstance::reopenRequested };
+};
+
 } // namespace
 
 // Desktops that start applications over the session bus hand a link over
@@ -122,18 +146,12 @@ bool writeAll(int fd, const char* bytes, std::size_t size) noexcept
 // way, and a second process never takes the application's name.
 TEST(ApplicationBusServiceTest, OpenAndActivateOverARealSessionBusReachTheInstance)
 {
-    test::PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    bus.connection(QStringLiteral("application"));
-    QDBusConnection caller = bus.connection(QStringLiteral("desktop"));
+    ServedInstance served;
+    ASSERT_TRUE(served.serve()) << "dbus-daemon did not start, or the name was refused";
+    QDBusConnection caller = served.bus.connection(QStringLiteral("desktop"));
     ASSERT_TRUE(caller.isConnected());
-
-    QTemporaryDir dir;
-    SingleInstance instance(dir.filePath(QStringLiteral("VellDesk")));
-    ApplicationBusService service(instance);
-    ASSERT_TRUE(service.registerOn(QStringLiteral("application")));
-    QSignalSpy urls(&instance, &SingleInstance::urlsReceived);
-    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+    QSignalSpy& urls = served.urls;
+    QSignalSpy& reopen = served.reopen;
 
     const QString link = QStringLiteral("velldesk://auth/verify?token=secret-token");
     QDBusMessage reply = call(caller, QStringLiteral("Open"),
@@ -161,7 +179,7 @@ TEST(ApplicationBusServiceTest, OpenAndActivateOverARealSessionBusReachTheInstan
     EXPECT_EQ(urls.count(), 0);
 
     // The name is the one instance's: another process's service is refused.
-    SingleInstance other(dir.filePath(QStringLiteral("Other")));
+    SingleInstance other(served.dir.filePath(QStringLiteral("Other")));
     ApplicationBusService second(other);
     EXPECT_FALSE(second.registerOn(QStringLiteral("desktop")));
 }
@@ -173,15 +191,10 @@ TEST(ApplicationBusServiceTest, OpenAndActivateOverARealSessionBusReachTheInstan
 // never a line each. Skips where this process cannot switch uid (not root).
 TEST(ApplicationBusServiceTest, CallsFromAnotherUserAreRefusedAndLoggedAsACount)
 {
-    test::PrivateSessionBus bus(test::PrivateSessionBus::Admits::everyUser);
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    bus.connection(QStringLiteral("application"));
-    QTemporaryDir dir;
-    SingleInstance instance(dir.filePath(QStringLiteral("VellDesk")));
-    ApplicationBusService service(instance);
-    ASSERT_TRUE(service.registerOn(QStringLiteral("application")));
-    QSignalSpy urls(&instance, &SingleInstance::urlsReceived);
-    QSignalSpy reopen(&instance, &SingleInstance::reopenRequested);
+    ServedInstance served(test::PrivateSessionBus::Admits::everyUser);
+    ASSERT_TRUE(served.serve()) << "dbus-daemon did not start, or the name was refused";
+    QSignalSpy& urls = served.urls;
+    QSignalSpy& reopen = served.reopen;
 
     // A thousand calls, none waiting for its answer (the bus limits the
     // answers a connection awaits), after the bus's own greeting.
@@ -211,7 +224,7 @@ TEST(ApplicationBusServiceTest, CallsFromAnotherUserAreRefusedAndLoggedAsACount)
     if (!other)
         GTEST_SKIP() << "no account \"nobody\" to call as";
     const auto [otherUid, otherGid] = *other;
-    const QByteArray socket = QFile::encodeName(bus.socketPath());
+    const QByteArray socket = QFile::encodeName(served.bus.socketPath());
     // EXTERNAL names the uid in hexadecimal digits of its decimal text.
     const QByteArray auth = QByteArray("\0AUTH EXTERNAL ", 15) + QByteArray::number(otherUid).toHex() + "\r\n";
     test::LogCapture logs;
@@ -276,7 +289,7 @@ TEST(ApplicationBusServiceTest, CallsFromAnotherUserAreRefusedAndLoggedAsACount)
     EXPECT_FALSE(logs.contains(u"Ignored an application action")) << "another user's action was taken in";
 
     // This user's call still reaches the instance.
-    QDBusConnection caller = bus.connection(QStringLiteral("desktop"));
+    QDBusConnection caller = served.bus.connection(QStringLiteral("desktop"));
     EXPECT_EQ(call(caller, QStringLiteral("Activate"), { QVariantMap() }).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(reopen.count() > 0 || reopen.wait(5000));
 }
