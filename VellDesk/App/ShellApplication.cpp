@@ -193,6 +193,7 @@ void ShellApplication::makePlatformAndStores(const QStringList& arguments)
         m_busService.reset();
     });
     connect(m_relauncher.get(), &ProcessRelauncher::launched, this, [this] { quitNow(); });
+    connect(m_relauncher.get(), &ProcessRelauncher::launchFailed, this, [this] { resumeAsInstance(); });
 }
 
 // The dictation engine and its stores.
@@ -436,6 +437,25 @@ void ShellApplication::makeTray()
     m_tray->setDesktopSchemes(m_appearance->systemScheme(), m_desktopPaletteScheme);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_tray,
         [this](std::optional<ColorScheme> scheme) { m_tray->setDesktopSchemes(scheme, m_desktopPaletteScheme); });
+}
+
+void ShellApplication::resumeAsInstance()
+{
+    switch (m_instance.start({})) {
+    case SingleInstance::Role::primary:
+        m_busService = std::make_unique<ApplicationBusService>(m_instance);
+        m_busService->registerOn();
+        return;
+    case SingleInstance::Role::failed:
+        // Runs on without the lock, as a start that could not take it does.
+        return;
+    case SingleInstance::Role::forwarded:
+    case SingleInstance::Role::busy:
+    case SingleInstance::Role::refused:
+        // A launch became the instance meanwhile: it stays, and the end the relaunch meant comes.
+        quitNow();
+        return;
+    }
 }
 
 void ShellApplication::quitNow()

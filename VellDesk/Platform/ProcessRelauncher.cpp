@@ -15,6 +15,7 @@ bool ProcessRelauncher::relaunch()
     if (!QProcess::startDetached(program, {}, QString(), &pid)) {
         qCWarning(shelllog::lifecycle, "Failed to relaunch VellDesk after permission change: could not start %s",
             qUtf8Printable(program));
+        Q_EMIT launchFailed();
         return false;
     }
     qCInfo(shelllog::lifecycle, "[AppLifecycle] Relaunched VellDesk as process %lld", static_cast<long long>(pid));

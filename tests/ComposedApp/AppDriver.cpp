@@ -106,7 +106,7 @@ const QByteArray& AppDriver::output() const
     return m_output;
 }
 
-bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments)
+bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments, const QString& program)
 {
     m_process.setProcessEnvironment(env);
     // A crash leaves a core to read the backtrace from, where the system
@@ -122,7 +122,7 @@ bool AppDriver::start(const QProcessEnvironment& env, const QStringList& argumen
     });
     if (!m_outputFile.isEmpty())
         m_process.setStandardOutputFile(m_outputFile, QIODevice::Append);
-    m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), arguments);
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_pid = m_process.processId();

@@ -25,8 +25,10 @@ public:
     AppDriver();
     ~AppDriver();
 
-    // `arguments` follow the program name, as a user types them.
-    bool start(const QProcessEnvironment& env, const QStringList& arguments = {});
+    // `arguments` follow the program name, as a user types them; `program`
+    // is the `velldesk` command, the build's by default.
+    bool start(const QProcessEnvironment& env, const QStringList& arguments = {},
+        const QString& program = QStringLiteral(VELLDESK_EXECUTABLE));
     // Called before start: its standard output and error go to `path`,
     // which the processes it starts (a relaunch) inherit and write on,
     // rather than to a pipe that closes when it ends.

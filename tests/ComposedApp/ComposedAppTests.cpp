@@ -190,6 +190,38 @@ protected:
         ASSERT_TRUE(road.display.key("Super_R", false));
     }
 
+    // Signs in on the sign-in form with the seeded account's password.
+    void signInWithThePassword(AppDriver& app)
+    {
+        const auto account = service.seededAccount();
+        ASSERT_TRUE(app.waitFor("auth-email-field")) << "the sign-in view never showed";
+        ASSERT_TRUE(app.setText("auth-email-field", account.email.toStdString()));
+        ASSERT_TRUE(app.setText("auth-password-field", account.password.toStdString()));
+        ASSERT_TRUE(app.press("auth-submit-button"));
+        ASSERT_TRUE(app.waitFor("sidebar-inbox")) << "signing in with the password did not reach the main window";
+    }
+
+    // Opens the sign-out question from Settings' account section.
+    static void askToSignOut(AppDriver& app)
+    {
+        ASSERT_TRUE(app.press("sidebar-settings"));
+        ASSERT_TRUE(app.waitFor("settings-category-picker-account"));
+        ASSERT_TRUE(app.press("settings-category-picker-account"));
+        ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
+        ASSERT_TRUE(app.press("settings-sign-out-button"));
+        ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+    }
+
+    // A launch of the profile now hands over to the running instance and ends.
+    void expectALaunchHandsOver()
+    {
+        AppDriver later;
+        later.writeOutputTo(home.filePath(QStringLiteral("later.log")));
+        ASSERT_TRUE(later.start(environment(false)));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !later.isRunning(); }, 30000));
+        EXPECT_TRUE(later.output().contains("already runs for this user")) << later.output().toStdString();
+    }
+
     // Starts the application signed in on `display` and waits until its key is watched.
     void startWatchingTheKey(AppDriver& app, const XvfbDisplay& display)
     {
@@ -311,9 +343,12 @@ QList<qint64> instancesOfProfile(const QString& configHome)
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number
-            || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(u'/', -1)
-                != QLatin1String("velldesk-app"))
+        if (!number)
+            continue;
+        // A program taken away while it runs is named "… (deleted)".
+        QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(u'/', -1);
+        program.remove(QStringLiteral(" (deleted)"));
+        if (program != QLatin1String("velldesk-app"))
             continue;
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -356,6 +391,16 @@ qint64 busNameOwner()
         return 0;
     const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("app.velldesk.VellDesk"));
     return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+// Whether `pid` is the one process on the profile in `configHome`, and
+// holds the profile's lock and, where there is a session bus, the
+// application's name on it.
+bool aloneOnTheProfile(qint64 pid, const QString& configHome)
+{
+    return instancesOfProfile(configHome) == QList<qint64> { pid }
+    && lockHolder(configHome + QStringLiteral("/VellDesk/instance.lock")) == pid
+        && (!QDBusConnection::sessionBus().isConnected() || busNameOwner() == pid);
 }
 
 // The process the last relaunch in `output` started, or 0.
@@ -446,12 +491,7 @@ TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
         30000))
         << "the stopped recording was never offered to the service";
 
-    ASSERT_TRUE(app.press("sidebar-settings"));
-    ASSERT_TRUE(app.waitFor("settings-category-picker-account"));
-    ASSERT_TRUE(app.press("settings-category-picker-account"));
-    ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
-    ASSERT_TRUE(app.press("settings-sign-out-button"));
-    ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+    ASSERT_NO_FATAL_FAILURE(askToSignOut(app));
     // The one question says what signing out does to that recording.
     EXPECT_TRUE(app.waitForText("1 recording saved on this computer has not been uploaded yet: signing out now "
                                 "removes it for good."))
@@ -507,15 +547,10 @@ TEST_F(ComposedAppTest, TheInboxRowOfAnUploadedRecordingStopsSayingProcessingWit
 // without asking for the password again.
 TEST_F(ComposedAppTest, ASessionSignedInWithAPasswordSurvivesARestart)
 {
-    const auto account = service.seededAccount();
     {
         AppDriver app;
         ASSERT_TRUE(app.start(environment(false)));
-        ASSERT_TRUE(app.waitFor("auth-email-field")) << "the sign-in view never showed";
-        ASSERT_TRUE(app.setText("auth-email-field", account.email.toStdString()));
-        ASSERT_TRUE(app.setText("auth-password-field", account.password.toStdString()));
-        ASSERT_TRUE(app.press("auth-submit-button"));
-        ASSERT_TRUE(app.waitFor("sidebar-inbox")) << "signing in with the password did not reach the main window";
+        ASSERT_NO_FATAL_FAILURE(signInWithThePassword(app));
         EXPECT_TRUE(app.terminate()) << "quitting did not end the application cleanly";
     }
     ASSERT_EQ(service.http().requests("POST", QStringLiteral("/api/auth/login")).size(), 1);
@@ -539,8 +574,6 @@ TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneI
 {
     const QString configHome = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
     const QString profileLock = configHome + QStringLiteral("/VellDesk/instance.lock");
-    const bool bus = QDBusConnection::sessionBus().isConnected();
-    const auto account = service.seededAccount();
     // What runs on the profile, who holds it, and what each launch said, for a failure's message.
     const auto situation = [&](qint64 expected) {
         std::string told = "the instance should be " + std::to_string(expected) + "; running:";
@@ -555,25 +588,15 @@ TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneI
         }
         return told;
     };
-    const auto instanceIsAlone = [&](qint64 pid) {
-        return instancesOfProfile(configHome) == QList<qint64> { pid } && lockHolder(profileLock) == pid
-            && (!bus || busNameOwner() == pid);
-    };
+    const auto instanceIsAlone = [&](qint64 pid) { return aloneOnTheProfile(pid, configHome); };
     // Signs in with the password, signs out, and returns the relaunched process.
     const auto signInThenOut = [&](AppDriver& app, int round, const std::function<void()>& onRelaunch) -> qint64 {
-        EXPECT_TRUE(app.waitFor("auth-email-field")) << "no sign-in form in round " << round << app.threads();
-        app.setText("auth-email-field", account.email.toStdString());
-        app.setText("auth-password-field", account.password.toStdString());
-        app.press("auth-submit-button");
-        EXPECT_TRUE(app.waitFor("sidebar-settings")) << "signing in did not reach the main window";
+        signInWithThePassword(app);
         EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(app.pid()); }, 20000))
             << "before the sign-out of round " << round << ": " << situation(app.pid());
-        app.press("sidebar-settings");
-        EXPECT_TRUE(app.waitFor("settings-category-picker-account"));
-        app.press("settings-category-picker-account");
-        EXPECT_TRUE(app.waitFor("settings-sign-out-button"));
-        app.press("settings-sign-out-button");
-        EXPECT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+        askToSignOut(app);
+        if (HasFatalFailure())
+            return 0;
         app.press("settings-sign-out-confirm-button");
         qint64 relaunched = 0;
         // Tight: what follows the line must come before the old one ends.
@@ -638,13 +661,41 @@ TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneI
     EXPECT_TRUE(last.waitFor("auth-email-field")) << "the relaunched process never showed its sign-in form";
     EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(fourth); }, 30000))
         << "after the killed relaunch: " << situation(fourth);
-    // A later launch hands over to it.
-    AppDriver later;
-    later.writeOutputTo(home.filePath(QStringLiteral("later.log")));
-    ASSERT_TRUE(later.start(environment(false)));
-    EXPECT_TRUE(FakeService::waitUntil([&] { return !later.isRunning(); }, 30000));
-    EXPECT_TRUE(later.output().contains("already runs for this user")) << later.output().toStdString();
+    expectALaunchHandsOver();
     EXPECT_TRUE(last.terminate());
+}
+
+// A relaunch whose new process cannot start (its program is gone, as after
+// an upgrade that moved it): the old process stays the instance, with the
+// profile's lock and the bus name back, and a later launch hands over to it.
+TEST_F(ComposedAppTest, ARelaunchThatCannotStartLeavesTheOldProcessTheInstance)
+{
+    // The command and the application it runs, where the test can take the application away.
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString built = QFileInfo(QStringLiteral(VELLDESK_EXECUTABLE)).path();
+    for (const char* name : { "velldesk", "velldesk-app" })
+        ASSERT_TRUE(QFile::copy(built + u'/' + QString::fromLatin1(name), bin + u'/' + QString::fromLatin1(name)));
+    const QString configHome = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString profileLock = configHome + QStringLiteral("/VellDesk/instance.lock");
+    const bool bus = QDBusConnection::sessionBus().isConnected();
+    AppDriver app;
+    app.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    ASSERT_TRUE(app.start(environment(false), {}, bin + QStringLiteral("/velldesk")));
+    ASSERT_NO_FATAL_FAILURE(signInWithThePassword(app));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !bus || busNameOwner() == app.pid(); }, 20000));
+    ASSERT_TRUE(QFile::remove(bin + QStringLiteral("/velldesk-app")));
+    ASSERT_NO_FATAL_FAILURE(askToSignOut(app));
+    app.press("settings-sign-out-confirm-button");
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Failed to relaunch VellDesk"); }, 30000))
+        << app.output().toStdString();
+    EXPECT_TRUE(app.waitFor("auth-email-field")) << "the signed-out window is not there";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return aloneOnTheProfile(app.pid(), configHome); }, 20000))
+        << "the lock held by " << lockHolder(profileLock) << ", the bus name by " << busNameOwner()
+        << "; the instance is " << app.pid();
+    expectALaunchHandsOver();
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(app.terminate());
 }
 
 // Speech on the microphone for about five seconds, then Stop: the provider
