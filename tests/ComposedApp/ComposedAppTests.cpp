@@ -630,7 +630,7 @@ TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneI
     // that a running instance does not answer.
     ASSERT_TRUE(FakeService::waitUntil(
         [&] {
-            const QByteArray said = third.output();
+            const QByteArray& said = third.output();
             return said.contains("already runs for this user") || said.contains("not starting another")
                 || lockHolder(profileLock) == third.pid();
         },
