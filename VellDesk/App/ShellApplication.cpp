@@ -186,8 +186,14 @@ void ShellApplication::makePlatformAndStores(const QStringList& arguments)
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>();
-    connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] { m_instance.stop(); });
+    // The new process takes every road a launch finds the instance by: the
+    // lock and the socket, and the name on the session bus.
+    connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] {
+        m_instance.stop();
+        m_busService.reset();
+    });
     connect(m_relauncher.get(), &ProcessRelauncher::launched, this, [this] { quitNow(); });
+    connect(m_relauncher.get(), &ProcessRelauncher::launchFailed, this, [this] { resumeAsInstance(); });
 }
 
 // The dictation engine and its stores.
@@ -431,6 +437,25 @@ void ShellApplication::makeTray()
     m_tray->setDesktopSchemes(m_appearance->systemScheme(), m_desktopPaletteScheme);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_tray,
         [this](std::optional<ColorScheme> scheme) { m_tray->setDesktopSchemes(scheme, m_desktopPaletteScheme); });
+}
+
+void ShellApplication::resumeAsInstance()
+{
+    switch (m_instance.start({})) {
+    case SingleInstance::Role::primary:
+        m_busService = std::make_unique<ApplicationBusService>(m_instance);
+        m_busService->registerOn();
+        return;
+    case SingleInstance::Role::failed:
+        // Runs on without the lock, as a start that could not take it does.
+        return;
+    case SingleInstance::Role::forwarded:
+    case SingleInstance::Role::busy:
+    case SingleInstance::Role::refused:
+        // A launch became the instance meanwhile: it stays, and the end the relaunch meant comes.
+        quitNow();
+        return;
+    }
 }
 
 void ShellApplication::quitNow()

@@ -74,6 +74,9 @@ private:
     void makeWindow();
     void connectApplicationEvents(const QStringList& arguments);
     void quitNow();
+    // A relaunch that did not start: this process takes the instance's
+    // lock, socket and bus name back, or ends if a launch took them meanwhile.
+    void resumeAsInstance();
     // The parts the first frame does not need: the audio server's
     // connection, the settings file written, the connectivity monitor's
     // source, the tray icon (its panel waits for the first click).

@@ -93,6 +93,10 @@ void ApplicationBusService::Open(const QStringList& uris, const QVariantMap&)
 
 void ApplicationBusService::ActivateAction(const QString&, const QVariantList&, const QVariantMap&)
 {
+    // Counted with the other refusals: another user's flood of actions
+    // writes no line each either.
+    if (!callerIsThisUser())
+        return;
     // The desktop entry declares no actions.
     qCInfo(shelllog::lifecycle, "[AppLifecycle] Ignored an application action from the session bus");
 }

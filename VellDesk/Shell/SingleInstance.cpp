@@ -4,6 +4,7 @@
 #include "Foundation/PrivateFiles.h"
 #include "Shell/LaunchLinks.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vell {
@@ -332,7 +335,11 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         m_folder = m_fallback;
         return start(urls);
     }
-    for (int attempt = 0;; ++attempt) {
+    // An instance that holds the lock but does not answer yet may have taken
+    // it a moment ago (a relaunch, or a launch just before this one) and be
+    // about to listen: it is asked again, a little apart, for a second.
+    QDeadlineTimer patience(kBusyPatienceMs);
+    for (;;) {
         switch (forward(encodeMessage(urls))) {
         case Forwarded::delivered:
             return Role::forwarded;
@@ -356,7 +363,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         }
         // The instance that holds the lock is alive: its socket stays, and
         // it is asked again while it may be catching up.
-        if (attempt >= 2) {
+        if (patience.hasExpired()) {
             if (profileHeld)
                 qCWarning(shelllog::lifecycle,
                     "[AppLifecycle] VellDesk runs for this profile where this launch cannot reach it (another "
@@ -366,6 +373,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
                     shelllog::lifecycle, "[AppLifecycle] The running instance does not answer; not starting another");
             return Role::busy;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
     }
     // Nobody answers and nobody holds the lock: a socket left by an instance
     // that ended is stale.

@@ -40,6 +40,10 @@ public:
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
     static constexpr int kMaxConnections = 8;
     static constexpr int kConnectionDeadlineMs = 2000;
+    // How long a launch keeps asking an instance that holds the lock but
+    // does not answer yet, and how far apart.
+    static constexpr int kBusyPatienceMs = 1000;
+    static constexpr int kBusyRetryMs = 25;
 
     // The instance in `folder`; `fallback`, when given, is used where
     // `folder` is refused, and asked too before this launch starts one.
@@ -63,7 +67,8 @@ public:
     bool holdsLock() const { return m_lockFd >= 0; }
 
     // Hands `urls` (or a reopen) to a running instance, or becomes the
-    // running instance. Blocks for at most a second while it asks.
+    // running instance. Blocks for about a second at most while it asks an
+    // instance that holds the lock but does not answer yet.
     Role start(const QStringList& urls);
     // Hands a dictation command ("press", "release" or "toggle", which a
     // compositor's key binding runs) to the running instance and never

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atspi/atspi.h>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -38,6 +39,19 @@ std::string allThreadsBacktrace(const QStringList& target)
         gdb.waitForFinished(5000);
     }
     return gdb.readAll().toStdString();
+}
+
+// Whether the process `pid` runs: there, and not a zombie its parent has
+// yet to collect.
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the name, which is in parentheses and may hold any byte.
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && line.size() > end + 2 && line.at(end + 2) != 'Z' && line.at(end + 2) != 'X';
 }
 } // namespace
 
@@ -73,11 +87,26 @@ AppDriver::AppDriver()
 
 AppDriver::~AppDriver()
 {
-    if (m_process.state() != QProcess::NotRunning)
+    if (isRunning())
         terminate();
 }
 
-bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments)
+bool AppDriver::isRunning() const
+{
+    return m_adopted ? processRuns(m_pid) : m_process.state() == QProcess::Running;
+}
+
+const QByteArray& AppDriver::output() const
+{
+    if (!m_outputFile.isEmpty()) {
+        QFile file(m_outputFile);
+        if (file.open(QIODevice::ReadOnly))
+            m_output = file.readAll();
+    }
+    return m_output;
+}
+
+bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments, const QString& program)
 {
     m_process.setProcessEnvironment(env);
     // A crash leaves a core to read the backtrace from, where the system
@@ -91,7 +120,9 @@ bool AppDriver::start(const QProcessEnvironment& env, const QStringList& argumen
             ::setrlimit(RLIMIT_CORE, &limit);
         }
     });
-    m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), arguments);
+    if (!m_outputFile.isEmpty())
+        m_process.setStandardOutputFile(m_outputFile, QIODevice::Append);
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_pid = m_process.processId();
@@ -100,6 +131,9 @@ bool AppDriver::start(const QProcessEnvironment& env, const QStringList& argumen
 
 std::string AppDriver::threads() const
 {
+    if (m_adopted)
+        return isRunning() ? allThreadsBacktrace({ QStringLiteral("-p"), QString::number(m_pid) })
+                           : "(the adopted process has ended)";
     if (m_process.state() != QProcess::Running) {
         if (m_process.state() == QProcess::Starting || m_pid == 0)
             return "(the application is not running)";
@@ -125,12 +159,25 @@ std::string AppDriver::crashBacktrace() const
 
 void AppDriver::kill()
 {
+    if (m_adopted) {
+        ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+        FakeService::waitUntil([this] { return !isRunning(); }, 10000);
+        return;
+    }
     m_process.kill();
     m_process.waitForFinished(10000);
 }
 
 bool AppDriver::terminate()
 {
+    if (m_adopted) {
+        // Not this process's child: how it ended is its parent's to know.
+        ::kill(static_cast<pid_t>(m_pid), SIGTERM);
+        if (FakeService::waitUntil([this] { return !isRunning(); }, 15000))
+            return true;
+        kill();
+        return false;
+    }
     m_process.terminate();
     if (!FakeService::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, 15000)) {
         m_process.kill();

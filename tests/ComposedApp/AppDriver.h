@@ -25,10 +25,23 @@ public:
     AppDriver();
     ~AppDriver();
 
-    // `arguments` follow the program name, as a user types them.
-    bool start(const QProcessEnvironment& env, const QStringList& arguments = {});
+    // `arguments` follow the program name, as a user types them; `program`
+    // is the `velldesk` command, the build's by default.
+    bool start(const QProcessEnvironment& env, const QStringList& arguments = {},
+        const QString& program = QStringLiteral(VELLDESK_EXECUTABLE));
+    // Called before start: its standard output and error go to `path`,
+    // which the processes it starts (a relaunch) inherit and write on,
+    // rather than to a pipe that closes when it ends.
+    void writeOutputTo(const QString& path) { m_outputFile = path; }
+    // Drives the process `pid` that this driver did not start (the one a
+    // relaunch started): read, pressed and ended as a started one is.
+    void adopt(qint64 pid)
+    {
+        m_pid = pid;
+        m_adopted = true;
+    }
     qint64 pid() const { return m_pid; }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    bool isRunning() const;
     // SIGKILL, as a crash or the out-of-memory killer ends it.
     void kill();
     // SIGTERM, then waits for the end; true when it ended on its own with 0.
@@ -50,8 +63,9 @@ public:
     bool waitForShownText(const std::string& identifier, const std::string& text, int timeoutMs = 20000) const;
     bool press(const std::string& identifier) const;
     bool setText(const std::string& identifier, const std::string& text) const;
-    // Everything the application wrote to its standard output and error so far.
-    const QByteArray& output() const { return m_output; }
+    // Everything the application wrote to its standard output and error so
+    // far (with writeOutputTo, the file's content).
+    const QByteArray& output() const;
     // Where each of its threads is, as gdb finds them: for the message of a
     // test that waited in vain, to tell a hung start from a slow one. Of an
     // application that has ended: how, and where it crashed, from its core.
@@ -64,7 +78,9 @@ private:
     QTemporaryDir m_coreFolder;
     QProcess m_process;
     qint64 m_pid = 0;
-    QByteArray m_output;
+    bool m_adopted = false;
+    QString m_outputFile;
+    mutable QByteArray m_output;
 };
 
 } // namespace vell::test

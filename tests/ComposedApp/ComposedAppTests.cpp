@@ -12,6 +12,9 @@
 #include "support/X11WindowProbe.h"
 #include "support/XvfbDisplay.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,7 +26,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -185,6 +190,38 @@ protected:
         ASSERT_TRUE(road.display.key("Super_R", false));
     }
 
+    // Signs in on the sign-in form with the seeded account's password.
+    void signInWithThePassword(AppDriver& app)
+    {
+        const auto account = service.seededAccount();
+        ASSERT_TRUE(app.waitFor("auth-email-field")) << "the sign-in view never showed";
+        ASSERT_TRUE(app.setText("auth-email-field", account.email.toStdString()));
+        ASSERT_TRUE(app.setText("auth-password-field", account.password.toStdString()));
+        ASSERT_TRUE(app.press("auth-submit-button"));
+        ASSERT_TRUE(app.waitFor("sidebar-inbox")) << "signing in with the password did not reach the main window";
+    }
+
+    // Opens the sign-out question from Settings' account section.
+    static void askToSignOut(AppDriver& app)
+    {
+        ASSERT_TRUE(app.press("sidebar-settings"));
+        ASSERT_TRUE(app.waitFor("settings-category-picker-account"));
+        ASSERT_TRUE(app.press("settings-category-picker-account"));
+        ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
+        ASSERT_TRUE(app.press("settings-sign-out-button"));
+        ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+    }
+
+    // A launch of the profile now hands over to the running instance and ends.
+    void expectALaunchHandsOver()
+    {
+        AppDriver later;
+        later.writeOutputTo(home.filePath(QStringLiteral("later.log")));
+        ASSERT_TRUE(later.start(environment(false)));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !later.isRunning(); }, 30000));
+        EXPECT_TRUE(later.output().contains("already runs for this user")) << later.output().toStdString();
+    }
+
     // Starts the application signed in on `display` and waits until its key is watched.
     void startWatchingTheKey(AppDriver& app, const XvfbDisplay& display)
     {
@@ -297,6 +334,88 @@ FakeResponse failure(int status)
     return FakeResponse::json(status, R"({"detail":"Service unavailable"})");
 }
 
+// The processes of the application (its executable, whichever command
+// started it) that run on the profile whose settings are in `configHome`.
+QList<qint64> instancesOfProfile(const QString& configHome)
+{
+    const QByteArray setting = "XDG_CONFIG_HOME=" + QFile::encodeName(configHome);
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // A program taken away while it runs is named "… (deleted)".
+        QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(u'/', -1);
+        program.remove(QStringLiteral(" (deleted)"));
+        if (program != QLatin1String("velldesk-app"))
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(setting)
+            || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end > 0 && line.size() > end + 2 && line.at(end + 2) != 'Z')
+            found << pid;
+    }
+    return found;
+}
+
+// The process that holds the lock file `path` (flock), as the kernel lists
+// it; 0 when nobody does.
+qint64 lockHolder(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:2f:5678 0 EOF"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(5).endsWith(inode))
+            return fields.at(4).toLongLong();
+    }
+    return 0;
+}
+
+// The process that owns the application's name on the session bus; 0 when none does.
+qint64 busNameOwner()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return 0;
+    const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("app.velldesk.VellDesk"));
+    return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+// Whether `pid` is the one process on the profile in `configHome`, and
+// holds the profile's lock and, where there is a session bus, the
+// application's name on it.
+bool aloneOnTheProfile(qint64 pid, const QString& configHome)
+{
+    return instancesOfProfile(configHome) == QList<qint64> { pid }
+    && lockHolder(configHome + QStringLiteral("/VellDesk/instance.lock")) == pid
+        && (!QDBusConnection::sessionBus().isConnected() || busNameOwner() == pid);
+}
+
+// The process the last relaunch in `output` started, or 0.
+qint64 relaunchedProcess(const QByteArray& output, int nth)
+{
+    static const QRegularExpression line(QStringLiteral("Relaunched VellDesk as process (\\d+)"));
+    auto matches = line.globalMatch(QString::fromUtf8(output));
+    for (int i = 0; matches.hasNext(); ++i) {
+        const auto match = matches.next();
+        if (i == nth)
+            return match.captured(1).toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 // A recording cut off by SIGKILL is recovered and uploaded at the next start,
@@ -372,12 +491,7 @@ TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
         30000))
         << "the stopped recording was never offered to the service";
 
-    ASSERT_TRUE(app.press("sidebar-settings"));
-    ASSERT_TRUE(app.waitFor("settings-category-picker-account"));
-    ASSERT_TRUE(app.press("settings-category-picker-account"));
-    ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
-    ASSERT_TRUE(app.press("settings-sign-out-button"));
-    ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
+    ASSERT_NO_FATAL_FAILURE(askToSignOut(app));
     // The one question says what signing out does to that recording.
     EXPECT_TRUE(app.waitForText("1 recording saved on this computer has not been uploaded yet: signing out now "
                                 "removes it for good."))
@@ -433,15 +547,10 @@ TEST_F(ComposedAppTest, TheInboxRowOfAnUploadedRecordingStopsSayingProcessingWit
 // without asking for the password again.
 TEST_F(ComposedAppTest, ASessionSignedInWithAPasswordSurvivesARestart)
 {
-    const auto account = service.seededAccount();
     {
         AppDriver app;
         ASSERT_TRUE(app.start(environment(false)));
-        ASSERT_TRUE(app.waitFor("auth-email-field")) << "the sign-in view never showed";
-        ASSERT_TRUE(app.setText("auth-email-field", account.email.toStdString()));
-        ASSERT_TRUE(app.setText("auth-password-field", account.password.toStdString()));
-        ASSERT_TRUE(app.press("auth-submit-button"));
-        ASSERT_TRUE(app.waitFor("sidebar-inbox")) << "signing in with the password did not reach the main window";
+        ASSERT_NO_FATAL_FAILURE(signInWithThePassword(app));
         EXPECT_TRUE(app.terminate()) << "quitting did not end the application cleanly";
     }
     ASSERT_EQ(service.http().requests("POST", QStringLiteral("/api/auth/login")).size(), 1);
@@ -454,6 +563,139 @@ TEST_F(ComposedAppTest, ASessionSignedInWithAPasswordSurvivesARestart)
         asked = asked || element.identifier == "auth-password-field";
     EXPECT_FALSE(asked) << "the restart asked for the password";
     EXPECT_EQ(service.http().requests("POST", QStringLiteral("/api/auth/login")).size(), 1);
+}
+
+// Signing out relaunches the application: the new process takes the
+// profile's lock, the socket and the name on the session bus, and the old
+// one ends. A launch meanwhile finds the one instance (or says that it cannot
+// reach it), and an old process killed just after it started the new one
+// leaves that one to come up alone.
+TEST_F(ComposedAppTest, ASignOutRelaunchLeavesOneInstanceAloneEvenWhenTheOldOneIsKilled)
+{
+    const QString configHome = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString profileLock = configHome + QStringLiteral("/VellDesk/instance.lock");
+    // What runs on the profile, who holds it, and what each launch said, for a failure's message.
+    const auto situation = [&](qint64 expected) {
+        std::string told = "the instance should be " + std::to_string(expected) + "; running:";
+        for (const qint64 pid : instancesOfProfile(configHome))
+            told += ' ' + std::to_string(pid);
+        told += "; the lock held by " + std::to_string(lockHolder(profileLock)) + ", the bus name by "
+            + std::to_string(busNameOwner()) + '\n';
+        for (const char* name : { "velldesk.log", "third.log" }) {
+            QFile file(home.filePath(QString::fromLatin1(name)));
+            if (file.open(QIODevice::ReadOnly))
+                told += std::string(name) + ":\n" + file.readAll().toStdString();
+        }
+        return told;
+    };
+    const auto instanceIsAlone = [&](qint64 pid) { return aloneOnTheProfile(pid, configHome); };
+    // Signs in with the password, signs out, and returns the relaunched process.
+    const auto signInThenOut = [&](AppDriver& app, int round, const std::function<void()>& onRelaunch) -> qint64 {
+        signInWithThePassword(app);
+        EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(app.pid()); }, 20000))
+            << "before the sign-out of round " << round << ": " << situation(app.pid());
+        askToSignOut(app);
+        if (HasFatalFailure())
+            return 0;
+        app.press("settings-sign-out-confirm-button");
+        qint64 relaunched = 0;
+        // Tight: what follows the line must come before the old one ends.
+        FakeService::waitUntil([&] { return (relaunched = relaunchedProcess(app.output(), round)) != 0; }, 30000);
+        if (relaunched && onRelaunch)
+            onRelaunch();
+        return relaunched;
+    };
+
+    AppDriver first;
+    first.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    ASSERT_TRUE(first.start(environment(false)));
+
+    // The old instance ends by itself; a launch is made the moment the new one starts.
+    AppDriver third;
+    third.writeOutputTo(home.filePath(QStringLiteral("third.log")));
+    const qint64 second = signInThenOut(first, 0, [&] { third.start(environment(false)); });
+    ASSERT_NE(second, 0) << "the sign-out did not relaunch:\n" << first.output().toStdString();
+    // The old one never holds the lock again, and ends.
+    bool oldHeldItAgain = false;
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] {
+            oldHeldItAgain = oldHeldItAgain || lockHolder(profileLock) == first.pid();
+            return !first.isRunning();
+        },
+        30000))
+        << "the old instance did not end";
+    EXPECT_FALSE(oldHeldItAgain);
+    // The launch meanwhile handed over, or was first and is the one instance
+    // (then the relaunched process handed over to it); neither told the user
+    // that a running instance does not answer.
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] {
+            const QByteArray& said = third.output();
+            return said.contains("already runs for this user") || said.contains("not starting another")
+                || lockHolder(profileLock) == third.pid();
+        },
+        30000))
+        << third.output().toStdString();
+    const bool thirdIsTheInstance = lockHolder(profileLock) == third.pid();
+    EXPECT_FALSE(third.output().contains("not starting another")) << third.output().toStdString();
+    if (!thirdIsTheInstance && third.isRunning())
+        third.kill();
+    const qint64 instance = thirdIsTheInstance ? third.pid() : second;
+    AppDriver relaunched;
+    relaunched.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    relaunched.adopt(instance);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(instance); }, 30000))
+        << "after the relaunch: " << situation(instance);
+    EXPECT_FALSE(first.output().contains("not starting another")) << situation(instance);
+
+    // Killed the moment it started the new one: that one comes up alone.
+    AppDriver* signingOut = thirdIsTheInstance ? &third : &relaunched;
+    const qint64 fourth = signInThenOut(
+        *signingOut, thirdIsTheInstance ? 0 : 1, [&] { ::kill(static_cast<pid_t>(signingOut->pid()), SIGKILL); });
+    ASSERT_NE(fourth, 0) << "the second sign-out did not relaunch:\n" << signingOut->output().toStdString();
+    AppDriver last;
+    // It writes where the process that started it did.
+    last.writeOutputTo(
+        home.filePath(thirdIsTheInstance ? QStringLiteral("third.log") : QStringLiteral("velldesk.log")));
+    last.adopt(fourth);
+    EXPECT_TRUE(last.waitFor("auth-email-field")) << "the relaunched process never showed its sign-in form";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return instanceIsAlone(fourth); }, 30000))
+        << "after the killed relaunch: " << situation(fourth);
+    expectALaunchHandsOver();
+    EXPECT_TRUE(last.terminate());
+}
+
+// A relaunch whose new process cannot start (its program is gone, as after
+// an upgrade that moved it): the old process stays the instance, with the
+// profile's lock and the bus name back, and a later launch hands over to it.
+TEST_F(ComposedAppTest, ARelaunchThatCannotStartLeavesTheOldProcessTheInstance)
+{
+    // The command and the application it runs, where the test can take the application away.
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString built = QFileInfo(QStringLiteral(VELLDESK_EXECUTABLE)).path();
+    for (const char* name : { "velldesk", "velldesk-app" })
+        ASSERT_TRUE(QFile::copy(built + u'/' + QString::fromLatin1(name), bin + u'/' + QString::fromLatin1(name)));
+    const QString configHome = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString profileLock = configHome + QStringLiteral("/VellDesk/instance.lock");
+    const bool bus = QDBusConnection::sessionBus().isConnected();
+    AppDriver app;
+    app.writeOutputTo(home.filePath(QStringLiteral("velldesk.log")));
+    ASSERT_TRUE(app.start(environment(false), {}, bin + QStringLiteral("/velldesk")));
+    ASSERT_NO_FATAL_FAILURE(signInWithThePassword(app));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !bus || busNameOwner() == app.pid(); }, 20000));
+    ASSERT_TRUE(QFile::remove(bin + QStringLiteral("/velldesk-app")));
+    ASSERT_NO_FATAL_FAILURE(askToSignOut(app));
+    app.press("settings-sign-out-confirm-button");
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Failed to relaunch VellDesk"); }, 30000))
+        << app.output().toStdString();
+    EXPECT_TRUE(app.waitFor("auth-email-field")) << "the signed-out window is not there";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return aloneOnTheProfile(app.pid(), configHome); }, 20000))
+        << "the lock held by " << lockHolder(profileLock) << ", the bus name by " << busNameOwner()
+        << "; the instance is " << app.pid();
+    expectALaunchHandsOver();
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(app.terminate());
 }
 
 // Speech on the microphone for about five seconds, then Stop: the provider
@@ -517,6 +759,52 @@ TEST_F(ComposedAppTest, TheInterfaceLanguageChangesToRussianAndBackWhileTheAppli
     choose("Up");
     EXPECT_TRUE(app.waitForName("sidebar-settings", "Settings")) << app.nameOf("sidebar-settings");
     EXPECT_TRUE(app.isRunning());
+}
+
+// A Russian user's settings file, damaged but still showing the interface
+// language, on the real executable started in an English locale: the file
+// is set aside as it was, the reset is said in Russian, and the defaults
+// written in its place keep Russian.
+TEST_F(ComposedAppTest, ARussianUsersDamagedSettingsAreSetAsideAndTheResetSaidInRussian)
+{
+    const QString folder = home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/VellDesk.conf");
+    const QByteArray damaged = "[General]\nappearance=dark\nvellUserLanguage=ru\n%%% this line holds no key\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+    }
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    EXPECT_TRUE(app.waitForText("Настройки VellDesk сброшены")) << "no reset notice in Russian:\n"
+                                                                << app.output().toStdString();
+    EXPECT_TRUE(app.waitForText("Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию"));
+    EXPECT_TRUE(app.waitForName("sidebar-settings", "Настройки")) << app.nameOf("sidebar-settings");
+
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("VellDesk.conf.unreadable-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << QDir(folder).entryList(QDir::Files).join(u' ').toStdString();
+    QFile kept(folder + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged file was not kept as it was";
+    // The defaults written in its place keep the language.
+    const auto written = [&] {
+        QFile settings(file);
+        return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(FakeService::waitUntil([&] { return written().contains("vellUserLanguage=ru"); }, 20000))
+        << written().toStdString();
+    EXPECT_TRUE(app.terminate());
+    EXPECT_TRUE(written().contains("vellUserLanguage=ru")) << written().toStdString();
+    EXPECT_FALSE(written().contains("%%%"));
+    kept.seek(0);
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged file was written over at quit";
 }
 
 // A "-key value" pair on the command line overrides the stored setting for

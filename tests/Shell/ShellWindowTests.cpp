@@ -24,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/InterfaceLanguage.h"
 #include "support/LogCapture.h"
+#include "support/OtherUser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,10 +51,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1028,9 +1029,6 @@ mode_t folderMode(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// A uid with no account on this machine: another local user.
-constexpr uid_t kOtherUser = 61063;
-
 // Makes `folder` (mode 0777) as the other user, in a child process that
 // drops to that uid. False when this process cannot switch uid (only root
 // can), and the test then skips.
@@ -1040,8 +1038,7 @@ bool makeFolderAsAnotherUser(const QString& folder)
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls from here: the child of a threaded process.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
-            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (!test::becomeOtherUser())
             ::_exit(77);
         if (::mkdir(path.constData(), 0777) != 0 || ::chmod(path.constData(), 0777) != 0)
             ::_exit(1);
@@ -1052,7 +1049,7 @@ bool makeFolderAsAnotherUser(const QString& folder)
         return false;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could not make " << path.constData();
     struct stat info { };
-    return ::lstat(path.constData(), &info) == 0 && info.st_uid == kOtherUser;
+    return ::lstat(path.constData(), &info) == 0 && info.st_uid == test::kOtherUser;
 }
 
 } // namespace
@@ -1072,7 +1069,7 @@ TEST(SingleInstanceTest, AnotherUserFirstInTheRuntimeFolderNeverMakesASecondInst
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
     const QString theirs = runtime + QStringLiteral("/VellDesk");
     if (!makeFolderAsAnotherUser(theirs))
-        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << test::kOtherUser << ")";
     ScopedEnvironment environment(
         { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
     const QString fallback = SingleInstance::fallbackFolder();
@@ -1135,8 +1132,7 @@ TEST(SingleInstanceTest, AFloodOfLaunchesFromAnotherUserIsLoggedAsACount)
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls from here: the child of a threaded process.
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
-            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (!test::becomeOtherUser())
             ::_exit(77);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -1158,7 +1154,7 @@ TEST(SingleInstanceTest, AFloodOfLaunchesFromAnotherUserIsLoggedAsACount)
     ASSERT_TRUE(FakeService::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 20000));
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << test::kOtherUser << ")";
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
     QCoreApplication::processEvents();
     EXPECT_EQ(reopen.count(), 0);
@@ -1432,6 +1428,63 @@ TEST(SingleInstanceTest, ALaunchNeverTakesOverFromALiveOwnerAndRefusesAnOversize
     EXPECT_EQ(second.start({ huge }), SingleInstance::Role::refused);
     EXPECT_TRUE(logs.contains(u"not handed over"));
     EXPECT_FALSE(urls.wait(300));
+}
+
+// An instance that has just taken the lock and listens a moment later (a
+// relaunched process, or a launch just ahead of this one) is waited for:
+// the launch hands its link over rather than telling the user that the
+// running instance does not answer.
+TEST(SingleInstanceTest, ALaunchWaitsForAnInstanceThatHoldsTheLockButListensAMomentLater)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int lock = ::open(
+        QFile::encodeName(folder + QStringLiteral("/instance.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/instance.sock"));
+    int said[2] = { -1, -1 };
+    ASSERT_EQ(::pipe(said), 0);
+    // The late instance: holds the lock it shares with this process, listens
+    // 300 ms later and passes on what the launch sent.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here: the child of a threaded process.
+        const timespec late { 0, 300'000'000 };
+        ::nanosleep(&late, nullptr);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (server < 0 || ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(server, 4) != 0)
+            ::_exit(1);
+        const int peer = ::accept(server, nullptr, nullptr);
+        char message[256];
+        const ssize_t size = peer < 0 ? -1 : ::read(peer, message, sizeof message);
+        if (size > 0) {
+            [[maybe_unused]] const auto written = ::write(said[1], message, std::size_t(size));
+        }
+        ::_exit(size > 0 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    // The child's copy alone holds it now.
+    ::close(lock);
+    ::close(said[1]);
+    SingleInstance launch(folder);
+    const auto role = launch.start({ QStringLiteral("velldesk://auth/verify?token=t") });
+    EXPECT_EQ(role, SingleInstance::Role::forwarded);
+    EXPECT_FALSE(launch.holdsLock());
+    if (role != SingleInstance::Role::forwarded)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    char message[256] = {};
+    const ssize_t size = ::read(said[0], message, sizeof message - 1);
+    ::close(said[0]);
+    EXPECT_EQ(QByteArray(message, size > 0 ? int(size) : 0), "open velldesk://auth/verify?token=t\n");
 }
 
 // The tray icon is drawn for the panel it sits on: GNOME's bar is dark in

@@ -17,7 +17,14 @@ namespace vell::test {
 // Its connections close and its daemon ends with the object.
 class PrivateSessionBus final {
 public:
-    PrivateSessionBus()
+    // Who may connect: this user alone, as a session bus admits, or every
+    // local user as well, as a bus left open to others does (its socket in
+    // /tmp then, where another user reaches it).
+    enum class Admits { thisUser, everyUser };
+
+    explicit PrivateSessionBus(Admits admits = Admits::thisUser)
+        : m_dir(admits == Admits::everyUser ? QStringLiteral("/tmp/velldesk-bus-XXXXXX")
+                                            : QDir::tempPath() + QStringLiteral("/velldesk-bus-XXXXXX"))
     {
         const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
@@ -28,8 +35,9 @@ public:
                                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
                                   "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
                                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                       .arg(m_dir.filePath(QStringLiteral("socket")))
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/>%2</policy></busconfig>")
+                       .arg(m_dir.filePath(QStringLiteral("socket")),
+                           admits == Admits::everyUser ? QStringLiteral("<allow user=\"*\"/>") : QString())
                        .toUtf8());
         file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -37,6 +45,13 @@ public:
                 QStringLiteral("--config-file=") + config });
         if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        if (admits == Admits::everyUser && !m_address.isEmpty()) {
+            const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::WriteOther | QFile::ExeOther;
+            if (!QFile::setPermissions(m_dir.path(), open & ~QFile::WriteOther)
+                || !QFile::setPermissions(socketPath(), open))
+                m_address.clear();
+        }
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -53,6 +68,7 @@ public:
 
     // Empty when the daemon did not start.
     const QString& address() const { return m_address; }
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("socket")); }
     // The test's connection named `name` to the bus (the same one for the same name).
     QDBusConnection connection(const QString& name = QStringLiteral("test-bus"))
     {
