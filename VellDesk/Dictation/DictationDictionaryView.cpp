@@ -6,12 +6,10 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsList.h"
 #include "Dictation/DictionaryWordsModel.h"
-#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,10 +27,9 @@ using dictationui::divider;
 using dictationui::plainLabel;
 
 DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store, QWidget* parent)
-    : QWidget(parent)
+    : DictationListPage(QStringLiteral("dictionary"), parent)
     , m_store(store)
 {
-    setObjectName(QStringLiteral("dictionary-page"));
     // The page scrolls as a whole where the window is too short for its
     // header; the words scroll in their own list below it.
     auto* outer = new QVBoxLayout(this);
@@ -51,25 +48,20 @@ DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store
     buildHeader(page);
     page->addWidget(divider(this));
 
-    buildSearchRow(page);
-    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("dictionary-unreadable-notice"), this);
-    page->addWidget(m_unreadableNotice);
-
-    m_emptyState = new EmptyStateView(QString(), QString(), std::nullopt, this);
-    m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
-    page->addWidget(m_emptyState, 1);
+    addSearchRow(page, this);
+    addStateViews(page, this);
 
     m_model = new DictionaryWordsModel(this);
     m_list = new DictionaryWordsList(*m_model, this);
     m_list->setMinimumHeight(120);
-    page->addWidget(m_list, 1);
+    addRows(page, m_list);
     connect(m_list, &DictionaryWordsList::removeRequested, this, &DictationDictionaryView::removeRow);
 
     connect(m_wordField, &QLineEdit::textChanged, this, &DictationDictionaryView::updateAddButton);
     connect(m_wordField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
     connect(m_replacementField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
     connect(m_addButton, &QPushButton::clicked, this, &DictationDictionaryView::addWord);
-    connect(m_searchField, &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
+    connect(searchField(), &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
     connect(&m_store, &DictationDictionaryStore::wordsChanged, this, &DictationDictionaryView::rebuild);
     retranslate();
     updateAddButton();
@@ -152,30 +144,9 @@ void DictationDictionaryView::buildHeader(QVBoxLayout* page)
     page->addWidget(header);
 }
 
-void DictationDictionaryView::buildSearchRow(QVBoxLayout* page)
-{
-    m_searchRow = new QWidget(this);
-    m_searchRow->setObjectName(QStringLiteral("dictionary-search-row"));
-    auto* searchLayout = new QVBoxLayout(m_searchRow);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    searchLayout->setSpacing(0);
-    auto* searchInner = new QHBoxLayout;
-    searchInner->setContentsMargins(design::space::xl, design::space::m, design::space::xl, design::space::m);
-    auto* magnifier = new QLabel(m_searchRow);
-    symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
-    m_searchField = new QLineEdit(m_searchRow);
-    m_searchField->setObjectName(QStringLiteral("dictionary-search-field"));
-    m_searchField->setFrame(false);
-    searchInner->addWidget(magnifier);
-    searchInner->addWidget(m_searchField, 1);
-    searchLayout->addLayout(searchInner);
-    searchLayout->addWidget(divider(m_searchRow));
-    page->addWidget(m_searchRow);
-}
-
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const
 {
-    const QString search = m_searchField->text();
+    const QString search = searchField()->text();
     std::vector<DictionaryWord> shown;
     for (const DictionaryWord& word : m_store.words()) {
         const bool matches = search.isEmpty() || QString::fromStdString(word.word).contains(search, Qt::CaseInsensitive)
@@ -248,7 +219,7 @@ void DictationDictionaryView::retranslate()
     //: Dictionary: button that adds the typed word
     m_addButton->setText(DictationTr::tr("Add"));
     m_hint->setText(DictationTr::tr("Leave the right field empty to add a vocabulary booster only."));
-    m_searchField->setPlaceholderText(DictationTr::tr("Search dictionary..."));
+    searchField()->setPlaceholderText(DictationTr::tr("Search dictionary..."));
     m_list->setRemoveHelp(DictationTr::tr("Remove word"));
     rebuild();
 }
@@ -261,40 +232,28 @@ void DictationDictionaryView::rebuild()
         "%n entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries "
         "focused on words that genuinely get misheard.");
     m_warningText->setText(DictationTr::tr(warning, nullptr, static_cast<int>(std::min<std::size_t>(count, INT_MAX))));
-    m_searchRow->setVisible(count > 0);
-    if (const auto& kept = m_store.unreadableFile())
-        m_unreadableNotice->setText(
-            DictationTr::tr("The dictionary file could not be read. It was kept as %1.").arg(*kept));
-    m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
+    searchRow()->setVisible(count > 0);
+    showUnreadable(
+        m_store.unreadableFile(), DictationTr::tr("The dictionary file could not be read. It was kept as %1."));
 
     std::vector<DictionaryWordRow> rows;
     for (DictionaryWord& word : filteredWords())
         rows.emplace_back(std::move(word));
     const bool empty = rows.empty();
     m_model->replaceRows(std::move(rows));
-    m_emptyState->setVisible(empty);
-    m_list->setVisible(!empty);
-    if (count == 0) {
-        m_emptyState->setTitle(DictationTr::tr("No Words Yet"));
-        m_emptyState->setIconName(QStringLiteral("book"));
-        m_emptyState->setDescription(
+    showRows(!empty);
+    if (count == 0)
+        setEmptyState(DictationTr::tr("No Words Yet"), QStringLiteral("book"),
             DictationTr::tr("Add words dictation often misspells — names, acronyms, technical terms."));
-    } else if (empty) {
-        m_emptyState->setTitle(DictationTr::tr("No Results"));
-        m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(DictationTr::tr("No words match your search."));
-    }
+    else if (empty)
+        setNoResults(DictationTr::tr("No words match your search."));
 }
 
-void DictationDictionaryView::changeEvent(QEvent* event)
+void DictationDictionaryView::retranslateRows()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        retranslate();
-        // The rows' badges are worded in the interface language.
-        if (m_model)
-            m_model->touchAll();
-    }
+    // The rows' badges are worded in the interface language.
+    if (m_model)
+        m_model->touchAll();
 }
 
 } // namespace vell

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Dictation/DictationListPage.h"
+
 #include <QPointer>
-#include <QWidget>
 #include <vector>
 
 class QLabel;
@@ -11,7 +12,6 @@ class QVBoxLayout;
 
 namespace vell {
 
-class EmptyStateView;
 class DictationDictionaryStore;
 class DictionaryWordsList;
 class DictionaryWordsModel;
@@ -20,7 +20,7 @@ struct DictionaryWord;
 // The personal dictionary page: the words with their bias or replacement
 // badge, a search, the add row and the long-list warning. Follows the store
 // and the interface language. Widgets are named for tests ("dictionary-...").
-class DictationDictionaryView final : public QWidget {
+class DictationDictionaryView final : public DictationListPage {
     Q_OBJECT
 public:
     static constexpr int kWarnAboveCount = 30;
@@ -33,14 +33,11 @@ public:
     DictionaryWordsList* list() const { return m_list; }
     DictionaryWordsModel* wordsModel() const { return m_model; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    // The parts of the page above the words.
+    // The part of the page above the words.
     void buildHeader(QVBoxLayout* page);
-    void buildSearchRow(QVBoxLayout* page);
-    void retranslate();
+    void retranslate() override;
+    void retranslateRows() override;
     void rebuild();
     void updateAddButton();
     void removeRow(int row);
@@ -59,10 +56,6 @@ private:
     QLineEdit* m_replacementField = nullptr;
     QPushButton* m_addButton = nullptr;
     QLabel* m_hint = nullptr;
-    QWidget* m_searchRow = nullptr;
-    QLineEdit* m_searchField = nullptr;
-    EmptyStateView* m_emptyState = nullptr;
-    QLabel* m_unreadableNotice = nullptr;
     DictionaryWordsModel* m_model = nullptr;
     DictionaryWordsList* m_list = nullptr;
 };

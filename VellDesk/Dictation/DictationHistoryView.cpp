@@ -11,12 +11,9 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
-#include "UI/SymbolIcons.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +42,7 @@ QDateTime localTime(Timestamp time)
 
 DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, LanguageManager& language,
     ClipboardWriter& clipboard, DictationHistoryPresenter& presenter, Clock& clock, WallClock now, QWidget* parent)
-    : QWidget(parent)
+    : DictationListPage(QStringLiteral("history"), parent)
     , m_store(store)
     , m_language(language)
     , m_clipboard(clipboard)
@@ -53,7 +50,6 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     , m_clock(clock)
     , m_now(now ? std::move(now) : WallClock(&QDateTime::currentDateTime))
 {
-    setObjectName(QStringLiteral("history-page"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -106,31 +102,16 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     page->addWidget(header);
     page->addWidget(divider(this));
 
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(design::space::xl, design::space::m, design::space::xl, design::space::m);
-    auto* magnifier = new QLabel(this);
-    symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
-    m_searchField = new QLineEdit(this);
-    m_searchField->setObjectName(QStringLiteral("history-search-field"));
-    m_searchField->setFrame(false);
-    searchRow->addWidget(magnifier);
-    searchRow->addWidget(m_searchField, 1);
-    page->addLayout(searchRow);
-    page->addWidget(divider(this));
-    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("history-unreadable-notice"), this);
-    page->addWidget(m_unreadableNotice);
-
-    m_emptyState = new EmptyStateView(QString(), QString(), std::nullopt, this);
-    m_emptyState->setObjectName(QStringLiteral("history-empty-state"));
-    page->addWidget(m_emptyState, 1);
+    addSearchRow(page, this);
+    addStateViews(page, this);
     m_model = new DictationHistoryRowsModel(m_language, this);
     m_rowsList = new DictationHistoryList(*m_model, this);
-    page->addWidget(m_rowsList, 1);
+    addRows(page, m_rowsList);
 
     connect(m_rowsList, &DictationHistoryList::copyRequested, this, &DictationHistoryView::copyRow);
     connect(m_rowsList, &DictationHistoryList::deleteRequested, this, &DictationHistoryView::deleteRow);
     connect(m_clearAll, &QPushButton::clicked, this, &DictationHistoryView::clearAll);
-    connect(m_searchField, &QLineEdit::textChanged, this, &DictationHistoryView::rebuild);
+    connect(searchField(), &QLineEdit::textChanged, this, &DictationHistoryView::rebuild);
     connect(&m_store, &DictationHistoryStore::entriesChanged, this, &DictationHistoryView::rebuild);
     retranslate();
 }
@@ -142,7 +123,7 @@ QString DictationHistoryView::text(const char* source) const
 
 std::vector<DictationHistoryEntry> DictationHistoryView::filteredEntries() const
 {
-    const QString search = m_searchField->text();
+    const QString search = searchField()->text();
     if (search.isEmpty())
         return m_store.entries();
     std::vector<DictationHistoryEntry> shown;
@@ -207,7 +188,7 @@ void DictationHistoryView::retranslate()
     m_statLabels[1]->setText(DictationTr::tr("wpm"));
     m_statLabels[2]->setText(DictationTr::tr("day streak"));
     m_clearAll->setText(DictationTr::tr("Clear All"));
-    m_searchField->setPlaceholderText(DictationTr::tr("Search dictations..."));
+    searchField()->setPlaceholderText(DictationTr::tr("Search dictations..."));
     m_rowsList->setButtonHelp(DictationTr::tr("Copy to clipboard"),
         /*: Dictation history: help of the button that deletes one dictation */ DictationTr::tr("Delete"));
     rebuild();
@@ -220,11 +201,8 @@ void DictationHistoryView::rebuild()
     m_statValues[1]->setText(QString::number(m_store.wordsPerMinute()));
     m_statValues[2]->setText(QString::number(m_store.dayStreak()));
     m_clearAll->setVisible(!m_store.entries().empty());
-    // A history that could not be read is not an empty one: say where it is.
-    if (const auto& kept = m_store.unreadableFile())
-        m_unreadableNotice->setText(
-            DictationTr::tr("The dictation history file could not be read. It was kept as %1.").arg(*kept));
-    m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
+    showUnreadable(
+        m_store.unreadableFile(), DictationTr::tr("The dictation history file could not be read. It was kept as %1."));
 
     std::vector<DictationHistoryRow> rows;
     rows.reserve(m_store.entries().size() + 8);
@@ -235,18 +213,12 @@ void DictationHistoryView::rebuild()
     }
     const bool empty = rows.empty();
     m_model->replaceRows(std::move(rows));
-    m_emptyState->setVisible(empty);
-    m_rowsList->setVisible(!empty);
-    if (m_searchField->text().isEmpty()) {
-        m_emptyState->setTitle(DictationTr::tr("No Dictations Yet"));
-        m_emptyState->setIconName(QStringLiteral("mic"));
-        m_emptyState->setDescription(
+    showRows(!empty);
+    if (searchField()->text().isEmpty())
+        setEmptyState(DictationTr::tr("No Dictations Yet"), QStringLiteral("mic"),
             DictationTr::tr("Press your dictation hotkey to start. Your transcriptions will appear here."));
-    } else {
-        m_emptyState->setTitle(DictationTr::tr("No Results"));
-        m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(DictationTr::tr("No dictations match your search."));
-    }
+    else
+        setNoResults(DictationTr::tr("No dictations match your search."));
 }
 
 void DictationHistoryView::copyRow(int row)
@@ -292,15 +264,11 @@ void DictationHistoryView::clearAll()
     startDetached(askThenClear(this, static_cast<int>(m_store.entries().size())));
 }
 
-void DictationHistoryView::changeEvent(QEvent* event)
+void DictationHistoryView::retranslateRows()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        retranslate();
-        // The rows' days and times are written in the interface language.
-        if (m_model)
-            m_model->touchAll();
-    }
+    // The rows' days and times are written in the interface language.
+    if (m_model)
+        m_model->touchAll();
 }
 
 } // namespace vell

@@ -1,23 +1,21 @@
 #pragma once
 
 #include "Dictation/DictationHistoryEntry.h"
+#include "Dictation/DictationListPage.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace vell {
 
 class ClipboardWriter;
 class Clock;
-class EmptyStateView;
 class DictationHistoryList;
 class DictationHistoryPresenter;
 class DictationHistoryRowsModel;
@@ -29,7 +27,7 @@ class LanguageManager;
 // row and "Clear All" in the header. The list takes each change row by row
 // and lays its rows out a batch at a time. Widgets are named for tests
 // ("history-...").
-class DictationHistoryView final : public QWidget {
+class DictationHistoryView final : public DictationListPage {
     Q_OBJECT
 public:
     using WallClock = std::function<QDateTime()>;
@@ -53,11 +51,9 @@ public:
     DictationHistoryList* list() const { return m_rowsList; }
     DictationHistoryRowsModel* rowsModel() const { return m_model; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void retranslate();
+    void retranslate() override;
+    void retranslateRows() override;
     void rebuild();
     void copyRow(int row);
     void deleteRow(int row);
@@ -75,9 +71,6 @@ private:
     QLabel* m_statValues[3] = {};
     QLabel* m_statLabels[3] = {};
     QPushButton* m_clearAll = nullptr;
-    QLineEdit* m_searchField = nullptr;
-    EmptyStateView* m_emptyState = nullptr;
-    QLabel* m_unreadableNotice = nullptr;
     DictationHistoryRowsModel* m_model = nullptr;
     DictationHistoryList* m_rowsList = nullptr;
     bool m_clearing = false;
