@@ -1,3 +1,4 @@
+#include "Dictation/DictationInsertion.h"
 #include "Dictation/DictationManagerInternal.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_clock(clock)
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
     , m_preferences(appSettings, [this] { Q_EMIT changed(); })
+    , m_insertion(std::make_unique<DictationInsertion>(platform))
+    , m_askAnything(clock, [this] { Q_EMIT changed(); })
 {
     m_isFeatureEnabled = appSettings.dictation().enabled();
     wireHotkeyCallbacks();

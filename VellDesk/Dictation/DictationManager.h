@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/DictationEngine.h"
+#include "Dictation/AskAnythingExchange.h"
 #include "Dictation/DictationHotkey.h"
 #include "Dictation/DictationManagerEnvironment.h"
 #include "Dictation/DictationPreferences.h"
@@ -24,6 +25,7 @@ class AppSettings;
 class DictationCleanupStreamEvent;
 class DictationDictionaryStore;
 class DictationHistoryStore;
+class DictationInsertion;
 class DictationLanguageStore;
 class DictationStartupAudioBuffer;
 class GlobalHotkeyManager;
@@ -73,8 +75,8 @@ public:
     static constexpr Clock::Duration kTranslationTimeout = std::chrono::seconds(30);
     // How long an accepted Ask Anything answer may go without an event, at
     // its start and between two events.
-    static constexpr Clock::Duration kAskAnythingFirstAnswerTimeout = std::chrono::seconds(30);
-    static constexpr Clock::Duration kAskAnythingAnswerGapTimeout = std::chrono::seconds(30);
+    static constexpr Clock::Duration kAskAnythingFirstAnswerTimeout = AskAnythingExchange::kFirstAnswerTimeout;
+    static constexpr Clock::Duration kAskAnythingAnswerGapTimeout = AskAnythingExchange::kAnswerGapTimeout;
 
     struct Stores {
         DictationHistoryStore* history = nullptr;
@@ -127,9 +129,9 @@ public:
     double dictationDuration() const { return m_dictationDuration; }
     bool isHandsFree() const { return m_isHandsFree; }
     const std::optional<QString>& lastFinalTranscript() const { return m_lastFinalTranscript; }
-    const QString& askAnythingQuestion() const { return m_askAnythingQuestion; }
-    const QString& askAnythingAnswer() const { return m_askAnythingAnswer; }
-    bool isAskAnythingStreaming() const { return m_isAskAnythingStreaming; }
+    const QString& askAnythingQuestion() const { return m_askAnything.question(); }
+    const QString& askAnythingAnswer() const { return m_askAnything.answer(); }
+    bool isAskAnythingStreaming() const { return m_askAnything.isStreaming(); }
     const QString& cleanupPreview() const { return m_cleanupPreview; }
     const std::optional<QString>& error() const { return m_error; }
     // The window's alert of the failed dictation was closed.
@@ -235,6 +237,8 @@ private:
     Stores m_stores;
     std::unique_ptr<TranslationLanguageStore> m_translationStore;
     DictationPreferences m_preferences;
+    std::unique_ptr<DictationInsertion> m_insertion;
+    AskAnythingExchange m_askAnything;
 
     State m_state = State::idle;
     Mode m_activeMode = Mode::dictation;
@@ -242,9 +246,6 @@ private:
     double m_dictationDuration = 0;
     bool m_isHandsFree = false;
     std::optional<QString> m_lastFinalTranscript;
-    QString m_askAnythingQuestion;
-    QString m_askAnythingAnswer;
-    bool m_isAskAnythingStreaming = false;
     QString m_cleanupPreview;
     bool m_isEnabled = false;
     std::optional<QString> m_error;

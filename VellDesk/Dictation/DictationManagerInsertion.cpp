@@ -1,18 +1,9 @@
-// Translating a finished dictation and inserting the text into the focused field.
+// Translating a finished dictation and handing the final text to the paste.
 
+#include "Dictation/DictationInsertion.h"
 #include "Dictation/DictationManagerInternal.h"
 
-#include <QCoreApplication>
-
 namespace vell {
-
-namespace {
-
-struct DictationManagerInsertionTr {
-    Q_DECLARE_TR_FUNCTIONS(DictationManagerInsertion)
-};
-
-} // namespace
 
 using namespace dictationmanager;
 
@@ -87,73 +78,17 @@ QCoro::Task<void> DictationManager::insertFinalText(
     m_lastFinalTranscript = text;
     setState(State::inserting);
     auto instrumentation = m_instrumentation;
-    const auto chars = qint64(characterCount(text));
-    if (instrumentation)
-        instrumentation->record(DictationInstrumentation::Event::insertionStarted,
-            { { QStringLiteral("chars"), chars }, { QStringLiteral("hasTargetApp"), m_targetApp.has_value() } });
     const double duration = m_dictationDuration;
-    auto inserted = co_await captured(m_platform.insertText(text, m_targetApp));
-    if (!alive)
+    auto target = m_targetApp;
+    auto inserting = m_insertion->insert(text, std::move(target), instrumentation);
+    const DictationInsertion::Outcome outcome = co_await std::move(inserting);
+    if (!alive || outcome.abandoned)
         co_return;
-    if (!inserted.failed()) {
-        if (instrumentation)
-            instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
-                { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), true } });
-        m_platform.playSound(QStringLiteral("Pop"));
-        if (m_stores.history)
-            m_stores.history->addEntry(rawText, cleanedText, duration);
-        settlePendingRecord();
-        co_return;
-    }
-    std::optional<QString> file;
-    try {
-        file = writeRecoveryFile(text, m_platform.dataFolder());
-    } catch (...) {
-        file.reset();
-    }
-    const QVariantMap report { { QStringLiteral("action"), QStringLiteral("dictationInsert") },
-        { QStringLiteral("hasRecoveryCopy"), file.has_value() } };
-    if (instrumentation) {
-        instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
-            { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), false } });
-        // Words that never reached the field are no successful dictation:
-        // the measured session ends as failed, and its failure is the one
-        // report of the error, with the paste's two extras.
-        try {
-            std::rethrow_exception(inserted.error());
-        } catch (const std::exception& failure) {
-            instrumentation->fail(failure, report);
-        } catch (...) {
-            instrumentation->fail(DictationInstrumentationError::unknown(QStringLiteral("insertion failed")), report);
-        }
-        if (m_instrumentation == instrumentation)
+    if (!outcome.pasted) {
+        if (instrumentation && m_instrumentation == instrumentation)
             m_instrumentation.reset();
-    } else {
-        CrashReporting::captureError(inserted.error(), report);
+        setError(outcome.failure);
     }
-    QString message;
-    try {
-        std::rethrow_exception(inserted.error());
-    } catch (const TextInsertionError& failure) {
-        // With no key for the shortcut, the clipboard's own "press Ctrl+V"
-        // would send the user to the very key that fails: that text of this
-        // desktop's own says where the words are instead.
-        const bool noPasteKey = failure.kind() == TextInsertionErrorKind::noPasteKey;
-        if (file)
-            message = noPasteKey ? insertionFailureMessage(noPasteKeySentence(), *file)
-                                 : insertionFailureMessage(failure.localizedDescription());
-        else if (noPasteKey)
-            message = noPasteKeySentence();
-        else
-            message = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
-    } catch (const std::exception& failure) {
-        message = file ? DictationManagerInsertionTr::tr("We couldn't insert the dictated text into the current app. A "
-                                                         "recovery copy was kept on this computer.")
-                       : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
-    } catch (...) {
-        message = UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation);
-    }
-    setError(message);
     if (m_stores.history)
         m_stores.history->addEntry(rawText, cleanedText, duration);
     settlePendingRecord();

@@ -2,7 +2,7 @@
 
 // What the files of the dictation manager share: its stored settings' names,
 // its error domain and the small helpers of its steps. Included only by
-// DictationManager*.cpp.
+// DictationManager*.cpp and the parts the manager hands its steps to.
 
 #include "Audio/RealtimePCMEncoder.h"
 #include "Core/AppSettings.h"
@@ -63,6 +63,11 @@ private:
 inline DictationDomainError cleanupError(int code, QString description)
 {
     return { QStringLiteral("is.dumari.velldesk.dictation.cleanup"), code, std::move(description) };
+}
+
+inline DictationDomainError askAnythingError(int code, QString description)
+{
+    return { QStringLiteral("is.dumari.velldesk.dictation.ask"), code, std::move(description) };
 }
 
 inline QString closeReasonName(const ProviderCloseReason& reason)

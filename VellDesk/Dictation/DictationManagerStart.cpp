@@ -112,11 +112,8 @@ bool DictationManager::admitStart(StartRun& start)
         return false;
     }
     m_activeMode = mode;
-    if (mode == Mode::askAnything) {
-        m_askAnythingQuestion.clear();
-        m_askAnythingAnswer.clear();
-        m_isAskAnythingStreaming = false;
-    }
+    if (mode == Mode::askAnything)
+        m_askAnything.clear();
     breadcrumb(QStringLiteral("starting dictation"), CrashLevel::info,
         { { QStringLiteral("isHandsFree"), m_isHandsFree }, { QStringLiteral("mode"), modeName(mode) } });
     m_instrumentation = DictationInstrumentation::shared().startSession();
