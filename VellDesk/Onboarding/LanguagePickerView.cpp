@@ -4,7 +4,7 @@
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/Stores/DictationLanguageStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
