@@ -2,7 +2,7 @@
 
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 #include "Inbox/InboxText.h"
 
 #include <QDateTime>

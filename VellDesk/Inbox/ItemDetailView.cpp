@@ -3,7 +3,7 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"

@@ -1,7 +1,7 @@
 #include "Library/SearchHitsModel.h"
 
 #include "Core/TextContexts.h"
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/SpeakerLabelText.h"

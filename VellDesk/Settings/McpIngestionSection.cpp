@@ -2,7 +2,7 @@
 
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/McpIngestionModel.h"

@@ -1,4 +1,4 @@
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 
 #include "Design/DesignSystem.h"
 #include "Foundation/Json/ServerDate.h"
