@@ -3,7 +3,7 @@
 #include "Brain/BrainGraphCanvas.h"
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"

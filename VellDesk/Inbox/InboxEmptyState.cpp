@@ -1,6 +1,6 @@
 #include "Inbox/InboxEmptyState.h"
 
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"

@@ -1,6 +1,6 @@
 #include "MainWindow/AuthView.h"
 
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/SignInStatus.h"

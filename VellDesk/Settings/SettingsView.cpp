@@ -1,6 +1,6 @@
 #include "Settings/SettingsView.h"
 
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 #include "Client/APIClient.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "Chat/CompanionText.h"
+#include "Companion/CompanionText.h"
 
 #include "Foundation/Text/Translations.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Audio/TTSProvider.h"
-#include "Chat/CompanionPresenter.h"
-#include "Chat/CompanionView.h"
 #include "Client/APIClient.h"
+#include "Companion/CompanionPresenter.h"
+#include "Companion/CompanionView.h"
 #include "Foundation/Defaults.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"

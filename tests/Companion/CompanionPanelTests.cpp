@@ -1,10 +1,10 @@
-#include "Chat/CitationDisplay.h"
-#include "Chat/CompanionSymbols.h"
-#include "Chat/CompanionText.h"
-#include "Chat/FlowLayout.h"
-#include "Chat/StreamedText.h"
-#include "Chat/StreamingTextView.h"
 #include "ChatTestSupport.h"
+#include "Companion/CitationDisplay.h"
+#include "Companion/CompanionSymbols.h"
+#include "Companion/CompanionText.h"
+#include "Companion/FlowLayout.h"
+#include "Companion/StreamedText.h"
+#include "Companion/StreamingTextView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Audio/TTSProvider.h"
-#include "Chat/CitationDisplay.h"
-#include "Chat/StreamedText.h"
+#include "Companion/CitationDisplay.h"
+#include "Companion/StreamedText.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/LifetimeGuard.h"

@@ -1,4 +1,4 @@
-#include "Chat/CompanionSymbols.h"
+#include "Companion/CompanionSymbols.h"
 
 #include "UI/SymbolIcons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Chat/StreamedText.h"
+#include "Companion/StreamedText.h"
 
 #include <QString>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
-#include "Chat/CitationDisplay.h"
+#include "Companion/CitationDisplay.h"
 
-#include "Chat/CompanionText.h"
+#include "Companion/CompanionText.h"
 
 #include <algorithm>
 

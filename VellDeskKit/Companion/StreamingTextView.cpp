@@ -1,4 +1,4 @@
-#include "Chat/StreamingTextView.h"
+#include "Companion/StreamingTextView.h"
 
 #include "UI/StyleRole.h"
 

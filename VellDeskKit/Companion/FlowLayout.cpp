@@ -1,4 +1,4 @@
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Chat/SuggestionButton.h"
+#include "Companion/SuggestionButton.h"
 
 #include <QEvent>
 #include <QFontMetrics>

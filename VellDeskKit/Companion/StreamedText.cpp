@@ -1,4 +1,4 @@
-#include "Chat/StreamedText.h"
+#include "Companion/StreamedText.h"
 
 #include <algorithm>
 

@@ -11,10 +11,10 @@
 // turn, one group's insert and the turn after it. A frame at 60 Hz is about
 // 16 ms: a longer turn is a dropped frame.
 #include "Audio/TTSProvider.h"
-#include "Chat/CompanionPresenter.h"
-#include "Chat/CompanionView.h"
-#include "Chat/StreamingTextView.h"
 #include "Client/APIClient.h"
+#include "Companion/CompanionPresenter.h"
+#include "Companion/CompanionView.h"
+#include "Companion/StreamingTextView.h"
 #include "Foundation/Defaults.h"
 #include "support/BenchFigure.h"
 #include "support/FakeService.h"

@@ -1,4 +1,4 @@
-#include "Chat/CompanionPresenter.h"
+#include "Companion/CompanionPresenter.h"
 
 #include "UI/DialogFrame.h"
 
