@@ -1,6 +1,5 @@
 #include "Onboarding/LanguagePickerView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
@@ -8,6 +7,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 
 #include <QCoreApplication>

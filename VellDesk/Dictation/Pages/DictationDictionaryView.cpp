@@ -1,8 +1,8 @@
 #include "Dictation/Pages/DictationDictionaryView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/Pages/DictationPageStyle.h"
+#include "Dictation/Pages/DictationTr.h"
 #include "Dictation/Pages/DictionaryWordsList.h"
 #include "Dictation/Pages/DictionaryWordsModel.h"
 #include "Dictation/Stores/DictationDictionaryStore.h"

@@ -2,12 +2,12 @@
 
 #include "Core/ClipboardWriter.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/Pages/DictationHistoryList.h"
 #include "Dictation/Pages/DictationHistoryPresenter.h"
 #include "Dictation/Pages/DictationHistoryRowsModel.h"
 #include "Dictation/Pages/DictationPageStyle.h"
+#include "Dictation/Pages/DictationTr.h"
 #include "Dictation/Stores/DictationHistoryStore.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"

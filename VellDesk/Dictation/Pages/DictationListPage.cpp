@@ -1,8 +1,8 @@
 #include "Dictation/Pages/DictationListPage.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/Pages/DictationPageStyle.h"
+#include "Dictation/Pages/DictationTr.h"
 #include "UI/EmptyStateView.h"
 #include "UI/SymbolIcons.h"
 

@@ -1,6 +1,6 @@
 #include "Dictation/Pages/DictationMessageBoxPresenter.h"
 
-#include "Core/TextContexts.h"
+#include "Dictation/Pages/DictationTr.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "Dictation/Pages/DictionaryWordsModel.h"
 
-#include "Core/TextContexts.h"
+#include "Dictation/Pages/DictationTr.h"
 
 namespace vell {
 

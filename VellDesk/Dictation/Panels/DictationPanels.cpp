@@ -1,13 +1,13 @@
 #include "Dictation/Panels/DictationPanels.h"
 
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Dictation/Engine/DictationManager.h"
 #include "Dictation/Engine/DictationTexts.h"
 #include "Dictation/Panels/AskAnythingAnswerView.h"
 #include "Dictation/Panels/AskAnythingPanel.h"
 #include "Dictation/Panels/DictationOverlayPanel.h"
 #include "Dictation/Panels/DictationOverlayView.h"
+#include "Dictation/Panels/DictationPanelsTr.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/DesktopNotifier.h"
 
