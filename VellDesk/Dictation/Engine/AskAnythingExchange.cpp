@@ -12,6 +12,13 @@ using namespace dictationmanager;
 
 namespace {
 
+// An answer that ended, or that is no longer wanted.
+AskAnythingExchange::Outcome ended()
+{
+    AskAnythingExchange::Outcome outcome;
+    return outcome;
+}
+
 AskAnythingExchange::Outcome failed(std::exception_ptr error)
 {
     AskAnythingExchange::Outcome outcome;
@@ -71,29 +78,29 @@ QCoro::Task<AskAnythingExchange::Outcome> AskAnythingExchange::ask(
     auto chatRequest = backend->createCompanionChat();
     auto chat = co_await captured(std::move(chatRequest));
     if (!stillWanted())
-        co_return Outcome {};
+        co_return ended();
     if (chat.failed())
         co_return failed(chat.error());
     auto sendRequest = backend->sendCompanionMessage(chat.value(), question);
     auto opened = co_await captured(std::move(sendRequest));
     if (!stillWanted())
-        co_return Outcome {};
+        co_return ended();
     if (opened.failed())
         co_return failed(opened.error());
     const std::optional<CancellationToken> token = streamToken();
     if (!token)
-        co_return Outcome {};
+        co_return ended();
     const StreamDeadline deadline { &m_clock, kFirstAnswerTimeout, kAnswerGapTimeout };
     auto [events, registration] = cancellableStream(std::move(opened).value(), *token, deadline);
     while (true) {
         auto pulled = co_await captured(events.next());
         if (!stillWanted())
-            co_return Outcome {};
+            co_return ended();
         if (pulled.failed())
             co_return failed(isCancellation(pulled.error()) ? nullptr : timedOut(pulled.error()));
         if (!pulled.value()) {
             finish();
-            co_return Outcome {};
+            co_return ended();
         }
         const CompanionStreamEvent& event = *pulled.value();
         if (const auto* answered = std::get_if<CompanionStreamEvent::Token>(&event.value())) {
@@ -101,7 +108,7 @@ QCoro::Task<AskAnythingExchange::Outcome> AskAnythingExchange::ask(
             m_changed();
         } else if (std::holds_alternative<CompanionStreamEvent::Done>(event.value())) {
             finish();
-            co_return Outcome {};
+            co_return ended();
         } else if (const auto* streamError = std::get_if<CompanionStreamEvent::Error>(&event.value())) {
             const std::exception_ptr failure = std::make_exception_ptr(
                 askAnythingError(2, fromStd(streamError->code) + QStringLiteral(": ") + fromStd(streamError->message)));
