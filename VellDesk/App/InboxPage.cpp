@@ -1,7 +1,7 @@
 #include "App/InboxPage.h"
 
 #include "Backup/PendingRecordingNotifier.h"
-#include "Chat/CompanionView.h"
+#include "Companion/CompanionView.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"

@@ -2,9 +2,9 @@
 
 #include "Brain/BrainGraphCanvas.h"
 #include "Brain/BrainText.h"
+#include "Brain/BrainTr.h"
 #include "Brain/BrainWidgets.h"
-#include "Chat/FlowLayout.h"
-#include "Core/TextContexts.h"
+#include "Companion/FlowLayout.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"

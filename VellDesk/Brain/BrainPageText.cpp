@@ -1,6 +1,6 @@
 #include "Brain/BrainPageText.h"
 
-#include "Design/RecordWords.h"
+#include "Library/RecordWords.h"
 
 #include <QStringList>
 #include <map>

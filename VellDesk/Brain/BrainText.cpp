@@ -1,6 +1,6 @@
 #include "Brain/BrainText.h"
 
-#include "Core/TextContexts.h"
+#include "Brain/BrainTr.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 

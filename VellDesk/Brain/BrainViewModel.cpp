@@ -2,9 +2,9 @@
 
 #include "Brain/BrainGraphModel.h"
 #include "Brain/BrainText.h"
+#include "Brain/BrainTr.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"

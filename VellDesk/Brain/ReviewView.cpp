@@ -1,9 +1,9 @@
 #include "Brain/ReviewView.h"
 
 #include "Brain/BrainText.h"
+#include "Brain/BrainTr.h"
 #include "Brain/BrainWidgets.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "UI/EmptyStateView.h"
 #include "UI/LayoutClearing.h"

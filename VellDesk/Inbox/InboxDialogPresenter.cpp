@@ -1,7 +1,7 @@
 #include "Inbox/InboxDialogPresenter.h"
 
-#include "Core/TextContexts.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 #include "Inbox/InboxUploadPhase.h"
 #include "Platform/DialogAnswer.h"
 

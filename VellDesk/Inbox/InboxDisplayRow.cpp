@@ -1,9 +1,9 @@
 #include "Inbox/InboxDisplayRow.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
+#include "Library/RecordWords.h"
 
 #include <QDateTime>
 #include <QStringList>

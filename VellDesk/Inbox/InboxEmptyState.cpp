@@ -1,9 +1,9 @@
 #include "Inbox/InboxEmptyState.h"
 
-#include "Chat/FlowLayout.h"
-#include "Core/TextContexts.h"
+#include "Companion/FlowLayout.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 
 #include <QLabel>
 #include <QMenu>

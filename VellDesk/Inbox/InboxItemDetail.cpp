@@ -1,11 +1,11 @@
 #include "Inbox/InboxItemDetail.h"
 
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"

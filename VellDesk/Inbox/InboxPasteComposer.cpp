@@ -1,8 +1,8 @@
 #include "Inbox/InboxPasteComposer.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 #include "Inbox/InboxWidgets.h"
 #include "UI/StyleRole.h"
 

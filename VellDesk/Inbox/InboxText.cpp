@@ -1,6 +1,6 @@
 #include "Inbox/InboxText.h"
 
-#include "Core/TextContexts.h"
+#include "Inbox/InboxTr.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>

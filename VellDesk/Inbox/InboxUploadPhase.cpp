@@ -1,7 +1,7 @@
 #include "Inbox/InboxUploadPhase.h"
 
-#include "Core/TextContexts.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>

@@ -1,7 +1,6 @@
 #include "Inbox/InboxView.h"
 
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/DownScrollArea.h"
 #include "Design/TabOrder.h"
@@ -13,6 +12,7 @@
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxRowsTable.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 #include "Inbox/InboxUploadStatusRow.h"
 #include "Inbox/InboxViewModel.h"
 #include "Inbox/InboxWidgets.h"

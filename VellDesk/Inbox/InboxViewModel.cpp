@@ -2,10 +2,10 @@
 
 #include "Audio/AudioFileProbe.h"
 #include "Client/APIClient.h"
-#include "Core/TextContexts.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

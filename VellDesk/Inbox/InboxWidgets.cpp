@@ -1,8 +1,8 @@
 #include "Inbox/InboxWidgets.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/Spinner.h"
+#include "Inbox/InboxTr.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "Inbox/InlineMessageRow.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

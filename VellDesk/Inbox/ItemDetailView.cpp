@@ -1,14 +1,14 @@
 #include "Inbox/ItemDetailView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
-#include "Design/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxTr.h"
 #include "Inbox/InboxWidgets.h"
+#include "Library/RecordWords.h"
 #include "UI/StyleRole.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "Library/LibraryText.h"
 
-#include "Core/TextContexts.h"
+#include "Library/LibraryTr.h"
 
 namespace vell {
 

@@ -1,9 +1,9 @@
 #include "Library/RecordingDetailActionsBar.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Recording/RecordingViewText.h"
 #include "UI/SymbolIcons.h"

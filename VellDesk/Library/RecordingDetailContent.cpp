@@ -1,10 +1,10 @@
 #include "Library/RecordingDetailContent.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/TabOrder.h"
 #include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailViewModel.h"
 #include "Library/TranscriptSegmentsModel.h"

@@ -1,7 +1,7 @@
 #include "Library/RecordingDetailDialogPresenter.h"
 
-#include "Core/TextContexts.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "Library/RecordingDetailInlineErrorBanner.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Recording/RecordingViewText.h"
 #include "UI/StyleRole.h"
 

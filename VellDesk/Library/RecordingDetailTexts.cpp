@@ -1,9 +1,9 @@
 #include "Library/RecordingDetailTexts.h"
 
 #include "Backup/RecordingBackupStore.h"
-#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Models/RecordingStatus.h"
 #include "Recording/RecordingViewText.h"
 

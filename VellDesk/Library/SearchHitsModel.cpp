@@ -1,9 +1,9 @@
 #include "Library/SearchHitsModel.h"
 
-#include "Core/TextContexts.h"
-#include "Design/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
+#include "Library/RecordWords.h"
 #include "Models/SpeakerLabelText.h"
 #include "UI/AccessibleIdentifiers.h"
 

@@ -2,12 +2,12 @@
 
 #include "Core/AppEvents.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Library/SearchHitsList.h"
 #include "Library/SearchHitsModel.h"
 #include "UI/EmptyStateView.h"

@@ -1,9 +1,9 @@
 #include "Library/TranscriptSegmentsView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
+#include "Library/LibraryTr.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/TranscriptSegmentsModel.h"
 #include "UI/DelegateList.h"

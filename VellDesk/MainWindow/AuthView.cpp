@@ -1,10 +1,9 @@
 #include "MainWindow/AuthView.h"
 
-#include "Chat/FlowLayout.h"
+#include "Companion/FlowLayout.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/SignInStatus.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/ReturnPressesButton.h"
 #include "Design/TabOrder.h"
@@ -13,6 +12,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

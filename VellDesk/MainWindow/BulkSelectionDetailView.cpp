@@ -1,9 +1,9 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/EmptyStateView.h"
 
 #include <QHBoxLayout>

@@ -7,13 +7,13 @@
 #include "Core/PermissionNotices.h"
 #include "Core/RecorderState.h"
 #include "Core/SignInStatus.h"
-#include "Core/TextContexts.h"
 #include "Design/ReturnPressesButton.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 
 #include <QApplication>
 #include <QEvent>

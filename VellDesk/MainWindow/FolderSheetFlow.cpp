@@ -3,7 +3,6 @@
 #include "Client/APIClient.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DialogPlacement.h"
 #include "Design/FolderNameSheet.h"
 #include "Foundation/Async/Captured.h"
@@ -11,6 +10,7 @@
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

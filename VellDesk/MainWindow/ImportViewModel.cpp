@@ -1,11 +1,11 @@
 #include "MainWindow/ImportViewModel.h"
 
 #include "Client/APIClient.h"
-#include "Core/TextContexts.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "MainWindow/MainSidebar.h"
 
 #include "Core/AppVersionInfo.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/PageTabAccessible.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

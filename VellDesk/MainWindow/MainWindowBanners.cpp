@@ -1,9 +1,9 @@
 #include "MainWindow/MainWindowBanners.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/SymbolIcons.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "MainWindow/MainWindowPages.h"
 
-#include "Core/TextContexts.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/EmptyStateView.h"
 
 namespace vell {

@@ -1,6 +1,6 @@
 #include "MainWindow/MainWindowText.h"
 
-#include "Core/TextContexts.h"
+#include "MainWindow/MainWindowTr.h"
 
 namespace vell {
 

@@ -1,11 +1,11 @@
 #include "MainWindow/RecordingListColumn.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "UI/EmptyStateView.h"
 #include "UI/SymbolIcons.h"
 

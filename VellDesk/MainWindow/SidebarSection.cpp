@@ -1,8 +1,8 @@
 #include "MainWindow/SidebarSection.h"
 
-#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
+#include "MainWindow/MainWindowTr.h"
 #include "Models/Folder.h"
 
 #include <QStringList>

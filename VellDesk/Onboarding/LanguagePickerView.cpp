@@ -1,13 +1,13 @@
 #include "Onboarding/LanguagePickerView.h"
 
-#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/Stores/DictationLanguageStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DesignSystem.h"
-#include "Dictation/DictationLanguageCatalog.h"
+#include "Dictation/Stores/DictationLanguageCatalog.h"
 #include "Foundation/Text/SupportedLanguage.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Onboarding/OnboardingDictation.h"
 
-#include "Dictation/DictationManager.h"
+#include "Dictation/Engine/DictationManager.h"
 
 namespace vell {
 

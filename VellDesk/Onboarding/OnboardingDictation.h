@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/DictationEngine.h"
-#include "Dictation/DictationHotkey.h"
+#include "Dictation/Engine/DictationHotkey.h"
 
 #include <QObject>
 #include <QString>

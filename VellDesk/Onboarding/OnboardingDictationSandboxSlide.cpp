@@ -1,10 +1,10 @@
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
+#include "Onboarding/OnboardingTr.h"
 #include "Onboarding/SandboxTextMerge.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"

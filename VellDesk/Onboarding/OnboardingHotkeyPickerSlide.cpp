@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/DictationHotkey.h"
+#include "Dictation/Engine/DictationHotkey.h"
 #include "Onboarding/OnboardingSlide.h"
 
 #include <tuple>

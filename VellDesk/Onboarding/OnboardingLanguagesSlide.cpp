@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingLanguagesSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingTr.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 
-#include "Core/TextContexts.h"
 #include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingTr.h"
 
 namespace vell {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/PermissionProbe.h"
-#include "Dictation/InputPermission.h"
+#include "Dictation/Engine/InputPermission.h"
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 

@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingPermissionSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
+#include "Onboarding/OnboardingTr.h"
 #include "Onboarding/PermissionRow.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/SessionCapabilities.h"
-#include "Dictation/InputPermission.h"
+#include "Dictation/Engine/InputPermission.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 

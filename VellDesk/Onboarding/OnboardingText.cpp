@@ -1,6 +1,6 @@
 #include "Onboarding/OnboardingText.h"
 
-#include "Core/TextContexts.h"
+#include "Onboarding/OnboardingTr.h"
 
 namespace vell {
 

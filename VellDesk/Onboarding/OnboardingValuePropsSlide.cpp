@@ -1,7 +1,7 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

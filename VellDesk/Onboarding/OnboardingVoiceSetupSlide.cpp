@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingVoiceSetupSlide.h"
 
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
+#include "Onboarding/OnboardingTr.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"

@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingWelcomeSlide.h"
 
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "Onboarding/PermissionBanner.h"
 
 #include "Core/PermissionProbe.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingTr.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/InputPermission.h"
+#include "Dictation/Engine/InputPermission.h"
 
 #include <QFrame>
 #include <QString>

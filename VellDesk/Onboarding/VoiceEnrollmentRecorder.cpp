@@ -5,11 +5,11 @@
 #include "Audio/PCM16.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/Text/Translations.h"
 #include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingTr.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderState.h"
 #include "Core/RecordingBackups.h"
-#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/Stores/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Error.h"

@@ -1,7 +1,7 @@
 #include "Recording/RecordingDialogPresenter.h"
 
-#include "Core/TextContexts.h"
 #include "Platform/DialogAnswer.h"
+#include "Recording/RecordingTr.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -2,9 +2,9 @@
 
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Library/RecordWords.h"
 #include "Settings/McpIngestionModel.h"
 #include "Settings/SettingsForm.h"
 #include "UI/SymbolIcons.h"

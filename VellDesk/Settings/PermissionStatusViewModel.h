@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/SessionCapabilities.h"
-#include "Dictation/InputPermission.h"
+#include "Dictation/Engine/InputPermission.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Onboarding/OnboardingView.h"

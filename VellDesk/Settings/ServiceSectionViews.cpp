@@ -1,7 +1,6 @@
 #include "Settings/ServiceSectionViews.h"
 
 #include "Core/Detached.h"
-#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -9,6 +8,7 @@
 #include "Settings/ServerDataModel.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsText.h"
+#include "Settings/SettingsTr.h"
 #include "Settings/TelegramLinkModel.h"
 #include "Settings/TelegramQRCode.h"
 

@@ -1,7 +1,7 @@
 #include "Settings/SettingsDictation.h"
 
-#include "Dictation/DictationManager.h"
-#include "Dictation/TranslationLanguageStore.h"
+#include "Dictation/Engine/DictationManager.h"
+#include "Dictation/Stores/TranslationLanguageStore.h"
 #include "Models/UserSettings.h"
 
 namespace vell {

@@ -1,8 +1,8 @@
 // Loading a 10,000-entry dictation history beside reading the same file and
 // parsing it bare with simdjson, and saving it (encoding on the writer's
 // thread and the atomic write) beside a bare atomic write of the same bytes.
-#include "Dictation/DictationFileWriter.h"
-#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/Stores/DictationFileWriter.h"
+#include "Dictation/Stores/DictationHistoryStore.h"
 #include "Foundation/PrivateFiles.h"
 #include "support/BenchFigure.h"
 

@@ -9,8 +9,8 @@
 //    shows it. The target is active already, so the inserter's one fixed
 //    wait (the settle time after activating) does not arise.
 // Both take wall time: the work is spread over processes.
-#include "Dictation/DictationContextCapture.h"
-#include "Dictation/TextInserter.h"
+#include "Dictation/Engine/DictationContextCapture.h"
+#include "Dictation/Engine/TextInserter.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/X11DesktopSession.h"

@@ -31,7 +31,7 @@
 // call lies on the road.
 #include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
-#include "Dictation/DictationManager.h"
+#include "Dictation/Engine/DictationManager.h"
 #include "Models/UpdateSettingsRequest.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/X11DesktopSession.h"

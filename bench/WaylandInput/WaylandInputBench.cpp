@@ -17,7 +17,7 @@
 //    window). GNOME's consent dialog is answered from its keyboard, and one
 //    paste lands untimed, before the rounds.
 // Both take wall time: the work is spread over processes.
-#include "Dictation/TextInserter.h"
+#include "Dictation/Engine/TextInserter.h"
 #include "Platform/PortalDesktopSession.h"
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/WlrootsDesktopSession.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Client/APIClient.h"
-#include "Dictation/DictationFileWriter.h"
-#include "Dictation/DictationFiles.h"
+#include "Dictation/Stores/DictationFileWriter.h"
+#include "Dictation/Stores/DictationFiles.h"
 #include "Foundation/PrivateFiles.h"
 #include "support/FakeDictationService.h"
 #include "support/FakeService.h"

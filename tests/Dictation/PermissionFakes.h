@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AppRelauncher.h"
-#include "Dictation/PermissionResetter.h"
+#include "Dictation/Engine/PermissionResetter.h"
 
 #include <string>
 #include <vector>

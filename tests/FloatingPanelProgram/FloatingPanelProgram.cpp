@@ -8,9 +8,9 @@
 // "hidden" once both are hidden.
 #include "Core/AppSettings.h"
 #include "Core/ClipboardWriter.h"
-#include "Dictation/AskAnythingPanel.h"
-#include "Dictation/DictationOverlayPanel.h"
-#include "Dictation/DictationOverlayView.h"
+#include "Dictation/Panels/AskAnythingPanel.h"
+#include "Dictation/Panels/DictationOverlayPanel.h"
+#include "Dictation/Panels/DictationOverlayView.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "ProgramPipe.h"

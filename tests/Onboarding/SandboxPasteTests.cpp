@@ -1,4 +1,4 @@
-#include "Dictation/TextInserter.h"
+#include "Dictation/Engine/TextInserter.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/XvfbDisplay.h"

@@ -4,7 +4,7 @@
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
-#include "Dictation/DictationMessageBoxPresenter.h"
+#include "Dictation/Pages/DictationMessageBoxPresenter.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"

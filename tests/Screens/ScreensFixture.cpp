@@ -4,7 +4,7 @@
 #include "Agent/DeterministicDesktopActuator.h"
 #include "App/MainWindowPageBuilders.h"
 #include "Client/APIClient.h"
-#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/Stores/DictationDictionaryStore.h"
 #include "MainWindow/ContentView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "Settings/ServiceSectionsModel.h"

@@ -6,7 +6,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Core/AppEvents.h"
 #include "Core/ClipboardWriter.h"
-#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/Stores/DictationHistoryStore.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/MainWindowFakes.h"
 #include "Screens/ScreenRunner.h"

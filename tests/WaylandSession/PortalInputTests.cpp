@@ -4,7 +4,7 @@
 // watcher reads it, with the keys typed through the compositor, and the paste
 // key sent through the RemoteDesktop portal into a native Wayland Qt window
 // (mutter's consent dialog answered as a user would, with its keyboard).
-#include "Dictation/GlobalHotkeyManager.h"
+#include "Dictation/Engine/GlobalHotkeyManager.h"
 #include "Foundation/Async/Clock.h"
 #include "Platform/KwinActiveWindow.h"
 #include "Platform/PortalDesktopSession.h"

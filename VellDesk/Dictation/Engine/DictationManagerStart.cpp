@@ -1,0 +1,756 @@
+// Starting a dictation: the session, the microphone and the live transcript.
+
+#include "Dictation/Engine/DictationManagerInternal.h"
+#include "Realtime/HandshakeError.h"
+#include "Realtime/WebSocketTransportError.h"
+
+#include <QCoreApplication>
+
+namespace vell {
+
+namespace {
+
+struct DictationManagerStartTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationManagerStart)
+};
+
+} // namespace
+
+using namespace dictationmanager;
+
+namespace {
+
+// A provider's socket that never opened (refused, cut or silent) is a
+// service out of reach, which the formatter has its own sentence for.
+QString startFailureSentence(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HandshakeError& failure) {
+        if (failure.kind() != HandshakeError::Kind::closedBeforeOpen)
+            return UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::dictation);
+    } catch (...) {
+    }
+    return UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
+}
+
+} // namespace
+
+// What the steps of one start share: the request, and what each step has
+// made for the steps after it.
+struct DictationManager::StartRun {
+    LifetimeGuard::Alive alive;
+    Mode mode;
+    // The manager's generation, read only while it is alive.
+    const std::uint64_t* liveGeneration = nullptr;
+    std::uint64_t generation = 0;
+    std::shared_ptr<DictationInstrumentation::Session> instrumentation {};
+    std::shared_ptr<DictationStartupAudioBuffer> buffer {};
+    std::optional<RealtimeTranscriptionSessionConfig> config {};
+
+    // After every await: whether this dictation is still the current one.
+    bool current() const { return alive && generation == *liveGeneration; }
+};
+
+// Each step that can fail reports the failure itself and answers false; the
+// start then ends there (the manager may be gone by then).
+QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
+{
+    StartRun start { .alive = m_lifetime.alive(), .mode = mode, .liveGeneration = &m_generation };
+    if (!admitStart(start))
+        co_return;
+    beginStart(start);
+    if (!co_await leaseStartAudio(start))
+        co_return;
+
+    // The front application and its text context are read beside the mint and
+    // the connection, never before them: an accessibility read of a busy
+    // application can take a second. The clean-up takes the context that has
+    // arrived by then; a later one is left out.
+    readTargetAndContext(mode, start.generation);
+
+    if (!co_await mintProviderSession(start))
+        co_return;
+    if (!co_await connectProvider(start))
+        co_return;
+    startDurationTimer();
+    setState(State::listening);
+    if (applyDeferredStop())
+        stopAndInsert();
+}
+
+// The guards of a start: the manager idle, signed in, the outside gate open
+// and the microphone authorised.
+bool DictationManager::admitStart(StartRun& start)
+{
+    const Mode mode = start.mode;
+    if (m_state != State::idle) {
+        qCCritical(dictationlog::manager()).noquote() << "Cannot start dictation — state is" << stateName(m_state);
+        breadcrumb(
+            QStringLiteral("start ignored"), CrashLevel::warning, { { QStringLiteral("state"), stateName(m_state) } });
+        CrashReporting::captureErrorRateLimited(
+            DictationInstrumentationError::unknown(QStringLiteral("start called while busy")),
+            QStringLiteral("dictation.start_ignored.") + stateName(m_state),
+            QVariantMap { { QStringLiteral("stage"), QStringLiteral("start.guard") },
+                { QStringLiteral("state"), stateName(m_state) } });
+        return false;
+    }
+    // A start refused before it began leaves no hands-free mode behind: the
+    // watcher would take the next press of the key for the toggle's stop.
+    const auto refused = [this] {
+        m_isHandsFree = false;
+        m_hotkeys.setHandsFreeModeActive(false);
+        Q_EMIT changed();
+    };
+    if (!m_backend) {
+        setError(QStringLiteral("Not authenticated. Please log in first."));
+        refused();
+        return false;
+    }
+    if (!checkExternalGate()) {
+        refused();
+        return false;
+    }
+    m_activeMode = mode;
+    if (mode == Mode::askAnything)
+        m_askAnything.clear();
+    breadcrumb(QStringLiteral("starting dictation"), CrashLevel::info,
+        { { QStringLiteral("isHandsFree"), m_isHandsFree }, { QStringLiteral("mode"), modeName(mode) } });
+    m_instrumentation = DictationInstrumentation::shared().startSession();
+    start.instrumentation = m_instrumentation;
+    auto instrumentation = m_instrumentation;
+    if (!m_platform.isMicrophoneAuthorised()) {
+        setError(DictationManagerStartTr::tr(
+            "Microphone permission denied: the sound server has no default input. Choose an input in "
+            "the sound settings (PulseAudio or PipeWire) and try again."));
+        instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
+            { { QStringLiteral("stage"), QStringLiteral("permission") } });
+        m_instrumentation.reset();
+        refused();
+        return false;
+    }
+    return true;
+}
+
+// A fresh dictation: its texts and counters cleared, its generation, the
+// overlay shown and the start's sound.
+void DictationManager::beginStart(StartRun& start)
+{
+    const auto& instrumentation = start.instrumentation;
+    m_error.reset();
+    m_committedTexts.clear();
+    m_currentInterim.clear();
+    m_interimTranscript.clear();
+    m_cleanupPreview.clear();
+    m_visibleCleanupStreamID.reset();
+    m_cleanupStreamSnapshots.clear();
+    m_dictationCancellationRequested = false;
+    m_dictationDuration = 0;
+    m_audioSendCounter.reset();
+    m_providerConnectionLost = false;
+    m_providerReconnects = 0;
+    m_providerReconnecting = false;
+    m_providerReconnected.reset();
+    m_earlierCommittedTexts.clear();
+    m_textHandedOver = false;
+    m_targetApp.reset();
+    m_dictationContext.reset();
+    start.generation = ++m_generation;
+    setState(State::connecting);
+    stopPrefetchRefresh();
+    instrumentation->record(
+        DictationInstrumentation::Event::providerConnecting, { { QStringLiteral("isHandsFree"), m_isHandsFree } });
+    m_overlayVisible = true;
+    Q_EMIT overlayShown();
+    m_platform.playSound(QStringLiteral("Morse"));
+}
+
+// The audio: the engine warmed, its lease, and the buffer that holds what is
+// heard until the provider is connected.
+QCoro::Task<bool> DictationManager::leaseStartAudio(StartRun& start)
+{
+    const auto& alive = start.alive;
+    const std::uint64_t generation = start.generation;
+    const auto& instrumentation = start.instrumentation;
+    auto warmed = co_await captured(m_platform.preWarm());
+    if (!start.current())
+        co_return false;
+    if (warmed.failed()) {
+        co_await failStart(warmed.error());
+        co_return false;
+    }
+    auto leased = co_await captured(m_platform.acquireLease());
+    if (!alive)
+        co_return false;
+    if (leased.failed()) {
+        if (start.current())
+            co_await failStart(leased.error());
+        co_return false;
+    }
+    if (!start.current()) {
+        // Cancelled while the lease was on its way: it never reached the
+        // manager, so nobody else returns it.
+        co_await m_platform.releaseLease(leased.value().id);
+        co_return false;
+    }
+    AudioEngineHost::Lease lease = std::move(leased).value();
+    const auto preRollCount = static_cast<qint64>(lease.preRoll.size());
+    auto buffer = std::make_shared<DictationStartupAudioBuffer>();
+    m_startupBuffer = buffer;
+    start.buffer = buffer;
+    AudioEngineHost::Lease pumped { lease.id, std::move(lease.preRoll), std::move(lease.buffers),
+        lease.nativeInputFormat, lease.outputFormat };
+    m_activeAudioLease = AudioEngineHost::Lease { lease.id, {}, {}, lease.nativeInputFormat, lease.outputFormat };
+    m_providerAudioTask.emplace();
+    auto [endedStream, endedContinuation] = makeStream<bool>();
+    m_providerAudioEnded = std::move(endedStream);
+    pumpProviderAudio(
+        buffer, std::move(pumped), instrumentation, endedContinuation, m_providerAudioTask->token(), generation);
+    instrumentation->record(DictationInstrumentation::Event::audioLeaseAcquired,
+        { { QStringLiteral("sampleRate"), 16000 }, { QStringLiteral("startupBuffered"), true },
+            { QStringLiteral("preRollBuffers"), preRollCount }, { QStringLiteral("engineHost"), true } });
+    co_return true;
+}
+
+// The provider's session config for the dictation language, checked against
+// the provider and model this client speaks.
+QCoro::Task<bool> DictationManager::mintProviderSession(StartRun& start)
+{
+    const auto& buffer = start.buffer;
+    fetchSettingsIfStale(QStringLiteral("start"));
+    const QString dictationLanguage = currentDictationLanguage();
+    auto configOutcome = co_await captured(fetchSessionConfig(dictationLanguage));
+    if (!start.current()) {
+        buffer->reset();
+        co_return false;
+    }
+    if (configOutcome.failed()) {
+        co_await failStart(configOutcome.error());
+        co_return false;
+    }
+    start.config = std::move(configOutcome).value();
+    const RealtimeTranscriptionSessionConfig& config = *start.config;
+    std::exception_ptr invalid;
+    if (config.provider != kProvider)
+        invalid = std::make_exception_ptr(ProviderError::unsupportedModel(fromStd(config.provider)));
+    else if (config.model != kModel)
+        invalid = std::make_exception_ptr(ProviderError::unsupportedModel(fromStd(config.model)));
+    else if (config.sampleRate != 16000)
+        invalid = std::make_exception_ptr(ProviderError::transcriberInternal(
+            QStringLiteral("Deepgram realtime session returned unsupported sample_rate=%1").arg(config.sampleRate)));
+    if (invalid) {
+        co_await failStart(invalid);
+        co_return false;
+    }
+    co_return true;
+}
+
+// The provider session, its event loop, its connection and the audio heard
+// meanwhile handed to it.
+QCoro::Task<bool> DictationManager::connectProvider(StartRun& start)
+{
+    const auto& alive = start.alive;
+    const std::uint64_t generation = start.generation;
+    const auto& instrumentation = start.instrumentation;
+    const auto& buffer = start.buffer;
+    const RealtimeTranscriptionSessionConfig& config = *start.config;
+    const QStringList keyTerms = m_stores.dictionary ? m_stores.dictionary->keyTerms() : QStringList();
+    auto session = m_platform.makeProviderSession(config, keyTerms);
+    m_providerSession = session;
+    instrumentation->record(DictationInstrumentation::Event::providerConnecting,
+        { { QStringLiteral("provider"), fromStd(config.provider) }, { QStringLiteral("model"), fromStd(config.model) },
+            { QStringLiteral("language"), fromStd(config.language) },
+            { QStringLiteral("key_terms_count"), qint64(keyTerms.size()) } });
+    m_sessionEventTask.emplace();
+    runSessionEventLoop(session->events(), m_sessionEventTask->token(), generation);
+
+    auto connected = co_await captured(session->connect());
+    if (!start.current()) {
+        buffer->reset();
+        if (alive)
+            co_await session->close();
+        co_return false;
+    }
+    if (connected.failed()) {
+        co_await failStart(connected.error());
+        co_return false;
+    }
+    auto flushed = co_await captured(buffer->attachProvider(session));
+    if (!start.current()) {
+        buffer->reset();
+        if (alive)
+            co_await session->close();
+        co_return false;
+    }
+    if (flushed.failed()) {
+        co_await failStart(flushed.error());
+        co_return false;
+    }
+    const auto totals = flushed.value();
+    if (totals.bytes > 0) {
+        const auto before = m_audioSendCounter.add(totals.chunks, totals.bytes);
+        if (before.chunks == 0)
+            instrumentation->record(DictationInstrumentation::Event::audioFirstChunkSent,
+                { { QStringLiteral("provider"), fromStd(config.provider) },
+                    { QStringLiteral("bytes"), qint64(totals.bytes) }, { QStringLiteral("startupBuffered"), true },
+                    { QStringLiteral("startupBufferedChunks"), qint64(totals.chunks) } });
+    }
+    instrumentation->record(DictationInstrumentation::Event::providerOpened,
+        { { QStringLiteral("startupBufferedBytes"), qint64(totals.bytes) },
+            { QStringLiteral("startupBufferedChunks"), qint64(totals.chunks) } });
+    co_return true;
+}
+
+QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_t generation)
+{
+    const auto alive = m_lifetime.alive();
+    auto target = co_await m_platform.frontApplication();
+    if (!alive || generation != m_generation)
+        co_return;
+    m_targetApp = target;
+    const bool textboxWanted = m_preferences.contextAwareFormattingEnabled()
+        && (m_preferences.cleanupLevel() != QStringLiteral("none") || mode == Mode::translation);
+    auto context = co_await m_platform.captureContext(target, textboxWanted);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_dictationContext = std::move(context);
+}
+
+void DictationManager::recordFailure(
+    const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        if (m_instrumentation)
+            m_instrumentation->fail(failure, metadata);
+        if (!reportContext.isEmpty()) {
+            QVariantMap report = metadata;
+            report.remove(QStringLiteral("stage"));
+            report.insert(QStringLiteral("context"), reportContext);
+            CrashReporting::captureError(failure, report);
+        }
+    } catch (...) {
+    }
+    m_instrumentation.reset();
+}
+
+QCoro::Task<void> DictationManager::failStart(std::exception_ptr error)
+{
+    qCCritical(dictationlog::manager()) << "Failed to start dictation";
+    setError(startFailureSentence(error));
+    recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("start") } });
+    co_await resetToIdle();
+}
+
+QCoro::Task<RealtimeTranscriptionSessionConfig> DictationManager::fetchSessionConfig(QString language)
+{
+    auto instrumentation = m_instrumentation;
+    const auto record
+        = [&instrumentation](const RealtimeTranscriptionSessionConfig& config, bool prefetched, std::int64_t ageMs) {
+              if (!instrumentation)
+                  return;
+              const QString provider = fromStd(config.provider);
+              const QString model = fromStd(config.model);
+              instrumentation->record(prefetched ? DictationInstrumentation::Event::tokenPrefetchHit
+                                                 : DictationInstrumentation::Event::tokenPrefetchMiss,
+                  { { QStringLiteral("provider"), provider }, { QStringLiteral("model"), model },
+                      { QStringLiteral("tokenAgeMs"), qint64(ageMs) } });
+              instrumentation->record(DictationInstrumentation::Event::tokenMinted,
+                  { { QStringLiteral("provider"), provider }, { QStringLiteral("model"), model },
+                      { QStringLiteral("prefetchHit"), prefetched }, { QStringLiteral("tokenAgeMs"), qint64(ageMs) } });
+          };
+    if (m_vault) {
+        const RealtimeTranscriptionSessionConfigVault::Key vaultKey { language, 1,
+            RealtimeTranscriptionPurpose::dictation };
+        const QString provider = QString::fromLatin1(kProvider);
+        const QString model = QString::fromLatin1(kModel);
+        auto taken = co_await m_vault->take(vaultKey, provider, model);
+        record(taken.config, taken.prefetched, taken.tokenAgeMilliseconds);
+        co_return std::move(taken.config);
+    }
+    auto backend = m_backend;
+    CancellationToken never;
+    auto config = co_await backend->createTranscriptionSession(language, std::move(never));
+    record(config, false, 0);
+    co_return config;
+}
+
+// ---- Live transcript ----
+
+QString DictationManager::liveTranscript() const
+{
+    QStringList committed;
+    for (const auto& text : m_committedTexts)
+        committed << text;
+    const QString joined = committed.join(QLatin1Char(' '));
+    if (m_currentInterim.isEmpty())
+        return joined;
+    return joined.isEmpty() ? m_currentInterim : joined + QLatin1Char(' ') + m_currentInterim;
+}
+
+namespace {
+
+// The provider's socket broke or was closed by the peer, as opposed to a
+// send the provider refused or the buffer's own refusal.
+bool isLostConnection(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const WebSocketTransportError& lost) {
+        return lost.kind() == WebSocketTransportError::Kind::failed
+            || lost.kind() == WebSocketTransportError::Kind::closed;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
+    AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
+    AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation)
+{
+    EndSignal endSignal { ended };
+    const auto alive = m_lifetime.alive();
+    RealtimePCMEncoder encoder(16000, 1);
+    int sent = 0;
+    const auto preRollCount = static_cast<int>(lease.preRoll.size());
+    std::size_t preRollIndex = 0;
+    while (true) {
+        if (token.isCancelled())
+            co_return;
+        std::optional<QByteArray> bytes;
+        bool last = false;
+        if (preRollIndex < lease.preRoll.size()) {
+            bytes = encoder.encode(lease.preRoll[preRollIndex++]);
+        } else {
+            auto pulled = co_await captured(lease.buffers.next());
+            if (!alive || token.isCancelled())
+                co_return;
+            if (pulled.failed()) {
+                // The microphone was lost while the lease was held.
+                handleStartupAudioFailure(pulled.error(), generation);
+                co_return;
+            }
+            std::optional<PCMBuffer> next = std::move(pulled).value();
+            if (next) {
+                bytes = encoder.encode(*next);
+            } else {
+                qCInfo(dictationlog::providerConsole()).noquote()
+                    << QStringLiteral("[Dictation/Provider] lease stream ended provider=%1 sent=%2 preRollCount=%3")
+                           .arg(QString::fromLatin1(kProvider))
+                           .arg(sent)
+                           .arg(preRollCount);
+                // The converter holds its filter delay (~55 ms) back: the
+                // capture has ended, so that tail goes out now, before the
+                // stop finishes the provider session.
+                bytes = encoder.flush();
+                last = true;
+            }
+        }
+        if (!bytes || bytes->isEmpty()) {
+            if (last)
+                co_return;
+            continue;
+        }
+        auto appended = co_await captured(buffer->append(std::move(*bytes)));
+        if (!alive)
+            co_return;
+        if (appended.failed() && generation == m_generation && m_state == State::listening
+            && isLostConnection(appended.error())) {
+            // The provider's socket went while the key is held, seen here
+            // before its close arrives: as that close, it ends the
+            // connection, not the dictation; the chunk is kept with the rest
+            // of the audio the provider has not confirmed.
+            qCInfo(dictationlog::manager()).noquote() << "Provider connection lost while sending audio";
+            providerLostWhileListening(generation);
+            if (last)
+                co_return;
+            continue;
+        }
+        if (appended.failed()) {
+            qCWarning(dictationlog::providerConsole()).noquote()
+                << QStringLiteral("[Dictation/Provider] startup audio send failed provider=%1: %2")
+                       .arg(QString::fromLatin1(kProvider),
+                           UserFacingErrorFormatter::message(appended.error(), UserFacingErrorContext::generic));
+            handleStartupAudioFailure(appended.error(), generation);
+            co_return;
+        }
+        if (const auto* forwarded = std::get_if<DictationStartupAudioBuffer::Sent>(&appended.value())) {
+            const auto before = m_audioSendCounter.add(1, forwarded->bytes);
+            if (before.chunks == 0 && session)
+                session->record(DictationInstrumentation::Event::audioFirstChunkSent,
+                    { { QStringLiteral("provider"), QString::fromLatin1(kProvider) },
+                        { QStringLiteral("bytes"), qint64(forwarded->bytes) },
+                        { QStringLiteral("startupBuffered"), false } });
+            ++sent;
+            if (sent <= 3 || sent % 20 == 0)
+                qCInfo(dictationlog::providerConsole()).noquote()
+                    << QStringLiteral("[Dictation/Provider] sent #%1 %2 bytes provider=%3")
+                           .arg(sent)
+                           .arg(forwarded->bytes)
+                           .arg(QString::fromLatin1(kProvider));
+        }
+        if (last)
+            co_return;
+    }
+}
+
+void DictationManager::providerLostWhileListening(std::uint64_t generation)
+{
+    if (generation != m_generation || m_providerReconnecting || m_providerConnectionLost || !m_startupBuffer)
+        return;
+    if (m_providerReconnects > 0) {
+        // The second connection went too: the words heard are kept, and the
+        // rest of the dictation has no transcript.
+        giveUpProvider();
+        return;
+    }
+    ++m_providerReconnects;
+    m_providerReconnecting = true;
+    m_startupBuffer->detachProvider();
+    auto [done, continuation] = makeStream<bool>();
+    m_providerReconnected = std::move(done);
+    reconnectProvider(generation, continuation);
+}
+
+void DictationManager::giveUpProvider()
+{
+    qCWarning(dictationlog::manager()).noquote()
+        << "Provider connection lost again — the dictation goes on without a transcript";
+    m_providerConnectionLost = true;
+    m_providerReconnecting = false;
+    if (m_startupBuffer)
+        m_startupBuffer->dropProvider();
+}
+
+QCoro::Task<void> DictationManager::reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done)
+{
+    EndSignal endSignal { done };
+    const auto alive = m_lifetime.alive();
+    const auto current = [this, &alive, generation] {
+        return alive && generation == m_generation && !m_dictationCancellationRequested
+            && (m_state == State::listening || m_state == State::processing);
+    };
+    // The lost session says nothing more; what it committed stays ahead of
+    // what the new one transcribes.
+    if (m_sessionEventTask)
+        m_sessionEventTask->cancel();
+    m_earlierCommittedTexts = m_committedTexts;
+    m_currentInterim.clear();
+    m_interimTranscript = liveTranscript();
+    Q_EMIT changed();
+    if (auto lost = std::exchange(m_providerSession, nullptr))
+        lost->close();
+    const auto buffer = m_startupBuffer;
+    qCInfo(dictationlog::manager()).noquote()
+        << QStringLiteral("Connecting to the provider again; %1 ms of audio not yet transcribed")
+               .arg(buffer->keptBytes() / DictationStartupAudioBuffer::kBytesPerMillisecond);
+    auto configOutcome = co_await captured(fetchSessionConfig(currentDictationLanguage()));
+    if (!current())
+        co_return;
+    if (configOutcome.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    const QStringList keyTerms = m_stores.dictionary ? m_stores.dictionary->keyTerms() : QStringList();
+    auto session = m_platform.makeProviderSession(std::move(configOutcome).value(), keyTerms);
+    m_providerSession = session;
+    m_sessionEventTask.emplace();
+    runSessionEventLoop(session->events(), m_sessionEventTask->token(), generation);
+    auto connected = co_await captured(session->connect());
+    if (!current())
+        co_return;
+    if (connected.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    auto replayed = co_await captured(buffer->reattachProvider(session));
+    if (!current())
+        co_return;
+    if (replayed.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    m_providerReconnecting = false;
+    m_audioSendCounter.add(replayed.value().chunks, replayed.value().bytes);
+    qCInfo(dictationlog::manager()).noquote()
+        << QStringLiteral("Provider connected again; %1 ms of audio sent again")
+               .arg(replayed.value().bytes / DictationStartupAudioBuffer::kBytesPerMillisecond);
+}
+
+void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation)
+{
+    if (generation != m_generation || m_state == State::idle)
+        return;
+    const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
+    recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("startup_audio") } });
+    QPointer<DictationManager> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, sentence] {
+            if (self)
+                self->cancel(true, sentence);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> DictationManager::runSessionEventLoop(
+    AsyncStream<TranscriptionEvent> events, CancellationToken token, std::uint64_t generation)
+{
+    const auto alive = m_lifetime.alive();
+    while (true) {
+        auto event = co_await events.next();
+        if (!event || !alive || token.isCancelled() || generation != m_generation)
+            co_return;
+        co_await handleSessionEvent(std::move(*event));
+        if (!alive)
+            co_return;
+    }
+}
+
+QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
+{
+    auto instrumentation = m_instrumentation;
+    const auto firstToken = [this, &instrumentation](bool isFinal) {
+        if (m_firstTokenReported)
+            return;
+        m_firstTokenReported = true;
+        if (instrumentation)
+            instrumentation->record(
+                DictationInstrumentation::Event::firstTokenReceived, { { QStringLiteral("isFinal"), isFinal } });
+    };
+    using Kind = TranscriptionEvent::Kind;
+    switch (event.kind) {
+    case Kind::opened:
+        if (instrumentation)
+            instrumentation->record(DictationInstrumentation::Event::providerOpened);
+        break;
+    case Kind::interim:
+        firstToken(false);
+        m_currentInterim = event.text;
+        m_interimTranscript = liveTranscript();
+        Q_EMIT changed();
+        break;
+    case Kind::committed: {
+        firstToken(true);
+        const QString text = event.segment ? fromStd(event.segment->text) : QString();
+        if (instrumentation)
+            instrumentation->record(DictationInstrumentation::Event::committedTranscript,
+                { { QStringLiteral("chars"), qint64(characterCount(text)) } });
+        m_committedTexts.push_back(text);
+        recordCommittedText();
+        // Transcribed: that audio need not be sent again to a new session.
+        if (event.segment && m_startupBuffer && !m_providerReconnecting)
+            m_startupBuffer->confirm(event.segment->endMs);
+        m_currentInterim.clear();
+        m_interimTranscript = liveTranscript();
+        Q_EMIT changed();
+        break;
+    }
+    case Kind::voiceProfile:
+        break;
+    case Kind::providerWarning: {
+        if (!event.warning)
+            break;
+        const ProviderError& warning = *event.warning;
+        if (instrumentation)
+            instrumentation->record(DictationInstrumentation::Event::providerWarning,
+                { { QStringLiteral("fingerprint"), warning.fingerprint() } });
+        if (m_state != State::listening)
+            break;
+        const QString message = providerErrorMessage(warning);
+        if (m_isHandsFree && survivableHandsFree(warning.kind())) {
+            setError(message);
+            qCInfo(dictationlog::manager()).noquote()
+                << QStringLiteral("Hands-free: provider warning '%1' surfaced, session kept alive")
+                       .arg(warning.fingerprint());
+            CrashReporting::captureError(warning,
+                QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.providerWarning.recovered") },
+                    { QStringLiteral("fingerprint"), warning.fingerprint() },
+                    { QStringLiteral("isHandsFree"), true } });
+            break;
+        }
+        qCInfo(dictationlog::manager()).noquote()
+            << "Cancelling dictation — provider warning fingerprint=" + warning.fingerprint();
+        CrashReporting::captureError(warning,
+            QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.providerWarning.fatal") },
+                { QStringLiteral("fingerprint"), warning.fingerprint() },
+                { QStringLiteral("isHandsFree"), m_isHandsFree }, { QStringLiteral("userFacing"), message } });
+        co_await cancel(true, message);
+        break;
+    }
+    case Kind::usage:
+        if (instrumentation)
+            instrumentation->record(DictationInstrumentation::Event::providerClosed,
+                { { QStringLiteral("promptedSeconds"), event.promptedSeconds } });
+        break;
+    case Kind::closed: {
+        const QString reason = closeReasonName(event.closeReason);
+        if (instrumentation)
+            instrumentation->record(
+                DictationInstrumentation::Event::providerClosed, { { QStringLiteral("reason"), reason } });
+        if (event.closeReason.kind == ProviderCloseReason::Kind::clientRequested)
+            break;
+        if (m_state != State::listening && m_state != State::connecting)
+            break;
+        // A connection that drops while the key is held ends the transcript,
+        // not the dictation: the capture goes on until the release, which
+        // returns the words heard before the drop.
+        if (m_state == State::listening && event.closeReason.kind == ProviderCloseReason::Kind::networkLost) {
+            qCInfo(dictationlog::manager()).noquote() << "Provider connection lost while listening";
+            CrashReporting::captureError(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation"), 1002,
+                                             QStringLiteral("Provider connection lost while listening")),
+                QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.lost") },
+                    { QStringLiteral("isHandsFree"), m_isHandsFree } });
+            providerLostWhileListening(m_generation);
+            break;
+        }
+        const QString lost = providerLostSentence();
+        qCInfo(dictationlog::manager()).noquote()
+            << QStringLiteral("Cancelling dictation — provider closed state=%1 reason=%2")
+                   .arg(stateName(m_state), reason);
+        CrashReporting::captureError(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation"), 1001,
+                                         QStringLiteral("Provider closed unexpectedly: ") + reason),
+            QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.closed") },
+                { QStringLiteral("state"), stateName(m_state) }, { QStringLiteral("reason"), reason },
+                { QStringLiteral("isHandsFree"), m_isHandsFree } });
+        co_await cancel(true, lost);
+        break;
+    }
+    }
+}
+
+void DictationManager::startDurationTimer()
+{
+    if (m_timerTask)
+        m_timerTask->cancel();
+    m_timerTask.emplace();
+    durationLoop(m_timerTask->token());
+}
+
+QCoro::Task<void> DictationManager::durationLoop(CancellationToken token)
+{
+    const auto alive = m_lifetime.alive();
+    Clock& clock = m_clock;
+    while (!token.isCancelled()) {
+        auto slept = co_await captured(sleepFor(std::chrono::seconds(1), token, clock));
+        if (slept.failed() || token.isCancelled() || !alive)
+            co_return;
+        m_dictationDuration += 1;
+        Q_EMIT changed();
+    }
+}
+
+bool DictationManager::applyDeferredStop()
+{
+    if (!m_deferredStop || m_isHandsFree)
+        return false;
+    m_deferredStop = false;
+    breadcrumb(
+        QStringLiteral("deferred stop applied"), CrashLevel::info, { { QStringLiteral("state"), stateName(m_state) } });
+    return true;
+}
+
+} // namespace vell
