@@ -1,6 +1,6 @@
 #include "Dictation/DictationDictionaryStore.h"
 
-#include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
@@ -39,7 +39,7 @@ DictationDictionaryStore::DictationDictionaryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName,
                                &dictationlog::dictionary, kDictionaryMessages),
-        std::move(now), &APIClient::deleteDictionaryWord, kDictionaryServiceMessages, parent)
+        std::move(now), &DictationClient::deleteDictionaryWord, kDictionaryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictionaryWord>()) {
         m_words = std::move(*loaded);
@@ -127,7 +127,7 @@ void DictationDictionaryStore::clearAndSave()
 QCoro::Task<void> DictationDictionaryStore::pushWord(const DictionaryWord& word)
 {
     CreateDictionaryWordRequest request { word.id, word.word, word.replacement, internetDateTimeText(word.createdAt) };
-    return pushToServer(&APIClient::createDictionaryWord, std::move(request));
+    return pushToServer(&DictationClient::createDictionaryWord, std::move(request));
 }
 
 QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
@@ -141,7 +141,7 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
 
     std::vector<DictionaryWordDTO> fetched;
     try {
-        fetched = co_await client->listDictionaryWords();
+        fetched = co_await client->dictation().listDictionaryWords();
     } catch (const std::exception& error) {
         qCCritical(
             dictationlog::dictionary, "Hydrate dictionary fetch failed: %s", qUtf8Printable(describeException(error)));

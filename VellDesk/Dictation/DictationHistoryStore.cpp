@@ -1,6 +1,6 @@
 #include "Dictation/DictationHistoryStore.h"
 
-#include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
@@ -65,7 +65,7 @@ DictationHistoryStore::DictationHistoryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(
         DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages),
-        std::move(now), &APIClient::deleteDictationEntry, kHistoryServiceMessages, parent)
+        std::move(now), &DictationClient::deleteDictationEntry, kHistoryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {
         m_entries = std::move(*loaded);
@@ -258,7 +258,7 @@ QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
     }
     CreateDictationEntryRequest request { entry.id, entry.rawText, entry.cleanedText, entry.durationSeconds,
         entry.wordCount, internetDateTimeText(entry.timestamp) };
-    co_await pushToServer(&APIClient::createDictationEntry, std::move(request));
+    co_await pushToServer(&DictationClient::createDictationEntry, std::move(request));
 }
 
 QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
@@ -312,7 +312,7 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
     bool failed = false;
     bool tooLarge = false;
     try {
-        fetched = co_await client->listDictationEntries();
+        fetched = co_await client->dictation().listDictationEntries();
     } catch (const std::exception& error) {
         qCCritical(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
         failed = true;

@@ -1,6 +1,6 @@
 #include "Dictation/DictationSyncedStore.h"
 
-#include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Dictation/DictationFiles.h"
 
 namespace vell {
@@ -17,6 +17,11 @@ DictationSyncedStore::DictationSyncedStore(
 }
 
 DictationSyncedStore::~DictationSyncedStore() = default;
+
+DictationClient& DictationSyncedStore::dictationOf(APIClient& client)
+{
+    return client.dictation();
+}
 
 APIClient* DictationSyncedStore::apiClient() const
 {
@@ -41,7 +46,7 @@ void DictationSyncedStore::beginWipe()
 
 QCoro::Task<std::optional<QString>> DictationSyncedStore::deleteFromService(APIClient& client, Uuid id)
 {
-    auto call = (client.*m_deleteCall)(id);
+    auto call = (client.dictation().*m_deleteCall)(id);
     co_return co_await dictationfiles::failureOf(std::move(call));
 }
 
