@@ -1,5 +1,6 @@
-// The event-stream operations of APIClient: the assistant's answer and the
-// streamed dictation clean-up.
+// The client's event streams: the transport's send step for them, and the two
+// operations that read one (the assistant's answer, the streamed dictation
+// clean-up).
 #include "Client/APIClientCalls.h"
 #include "Client/AssistantClient.h"
 #include "Client/ClientFailures.h"

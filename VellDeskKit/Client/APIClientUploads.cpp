@@ -1,6 +1,7 @@
-// The multipart uploads of APIClient: voice enrollment, inbox items and
-// recording audio. Bodies are staged on a worker thread and streamed from
-// the staging file, which is removed on every road.
+// The client's multipart uploads: the transport's send step for them, and
+// voice enrollment, inbox items and recording audio. Bodies are staged on a
+// worker thread and streamed from the staging file, which is removed on every
+// road.
 #include "Client/APIClientCalls.h"
 #include "Client/AccountClient.h"
 #include "Client/InboxClient.h"
