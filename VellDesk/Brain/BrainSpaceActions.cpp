@@ -1,7 +1,7 @@
 #include "Brain/BrainSpaceActions.h"
 
 #include "Brain/BrainText.h"
-#include "Client/APIClient.h"
+#include "Client/BrainClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -43,7 +43,7 @@ QCoro::Task<void> BrainSpaceActions::prepareAssistantContext()
     BrainSpaceContextRequest request;
     request.task = kContextTask;
     request.limit = kContextLimit;
-    auto reply = co_await captured(m_client->getBrainSpaceContext(spaceId, request));
+    auto reply = co_await captured(m_client->brain().getBrainSpaceContext(spaceId, request));
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -70,7 +70,7 @@ QCoro::Task<void> BrainSpaceActions::addMember(QString email, QString role)
     m_sharing = true;
     m_shareMessage.reset();
     Q_EMIT changed();
-    auto reply = co_await captured(m_client->addBrainSpaceMember(spaceId, trimmed, role));
+    auto reply = co_await captured(m_client->brain().addBrainSpaceMember(spaceId, trimmed, role));
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -92,7 +92,7 @@ QCoro::Task<void> BrainSpaceActions::exportSpace(QString profile)
         co_return;
     m_exportMessage.reset();
     Q_EMIT changed();
-    auto reply = co_await captured(m_client->exportBrainSpace(spaceId, profile));
+    auto reply = co_await captured(m_client->brain().exportBrainSpace(spaceId, profile));
     if (!alive)
         co_return;
     if (reply.failed()) {

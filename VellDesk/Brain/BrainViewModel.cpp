@@ -3,7 +3,7 @@
 #include "Brain/BrainGraphModel.h"
 #include "Brain/BrainText.h"
 #include "Brain/BrainTr.h"
-#include "Client/APIClient.h"
+#include "Client/BrainClient.h"
 #include "Core/Detached.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -99,7 +99,7 @@ QCoro::Task<void> BrainViewModel::load()
     m_errorMessage.reset();
     Q_EMIT changed();
 
-    auto graph = co_await captured(m_client->getBrainGraph(std::nullopt, true, kGraphLimit));
+    auto graph = co_await captured(m_client->brain().getBrainGraph(std::nullopt, true, kGraphLimit));
     if (!alive)
         co_return;
     if (graph.failed()) {
@@ -119,7 +119,8 @@ QCoro::Task<void> BrainViewModel::load()
     if (!alive)
         co_return;
 
-    auto proposals = co_await captured(m_client->listMemoryProposals(QStringLiteral("pending"), kProposalLimit));
+    auto proposals
+        = co_await captured(m_client->brain().listMemoryProposals(QStringLiteral("pending"), kProposalLimit));
     if (!alive)
         co_return;
     if (proposals.failed()) {
@@ -142,7 +143,7 @@ QCoro::Task<void> BrainViewModel::load()
 QCoro::Task<void> BrainViewModel::loadSpaces()
 {
     auto alive = m_lifetime.alive();
-    auto reply = co_await captured(m_client->listBrainSpaces());
+    auto reply = co_await captured(m_client->brain().listBrainSpaces());
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -173,8 +174,8 @@ QCoro::Task<void> BrainViewModel::loadSelectedSpace()
         co_return;
     }
     // Both requests are on their way before either is awaited.
-    auto homeTask = m_client->getBrainSpaceHome(spaceId);
-    auto packsTask = m_client->listBrainReviewPacks(spaceId, QStringLiteral("pending"));
+    auto homeTask = m_client->brain().getBrainSpaceHome(spaceId);
+    auto packsTask = m_client->brain().listBrainReviewPacks(spaceId, QStringLiteral("pending"));
     auto home = co_await captured(std::move(homeTask));
     auto packs = co_await captured(std::move(packsTask));
     if (!alive)
@@ -203,7 +204,7 @@ QCoro::Task<void> BrainViewModel::loadEntityPage(QString id)
     m_pageLoading = true;
     m_pageError.reset();
     Q_EMIT changed();
-    auto page = co_await captured(m_client->getEntityPage(id));
+    auto page = co_await captured(m_client->brain().getEntityPage(id));
     if (!alive)
         co_return;
     // An entity opened since then owns the page and its spinner.
@@ -252,8 +253,8 @@ QCoro::Task<void> BrainViewModel::decideReviewPack(QString id, Decision decision
         co_return;
     m_actingSpaceReviewPackIds.insert(key);
     Q_EMIT changed();
-    auto request = decision == Decision::accept ? m_client->acceptBrainReviewPack(spaceId, id)
-                                                : m_client->rejectBrainReviewPack(spaceId, id, std::nullopt);
+    auto request = decision == Decision::accept ? m_client->brain().acceptBrainReviewPack(spaceId, id)
+                                                : m_client->brain().rejectBrainReviewPack(spaceId, id, std::nullopt);
     auto outcome = co_await captured(std::move(request));
     if (!alive)
         co_return;
@@ -291,8 +292,8 @@ QCoro::Task<void> BrainViewModel::decideProposal(QString id, Decision decision)
         co_return;
     m_actingProposalIds.insert(key);
     Q_EMIT changed();
-    auto request = decision == Decision::accept ? m_client->acceptMemoryProposal(id)
-                                                : m_client->rejectMemoryProposal(id, std::nullopt);
+    auto request = decision == Decision::accept ? m_client->brain().acceptMemoryProposal(id)
+                                                : m_client->brain().rejectMemoryProposal(id, std::nullopt);
     auto outcome = co_await captured(std::move(request));
     if (!alive)
         co_return;

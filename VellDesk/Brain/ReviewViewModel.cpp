@@ -1,6 +1,6 @@
 #include "Brain/ReviewViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/BrainClient.h"
 #include "Foundation/Async/Captured.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ QCoro::Task<void> ReviewViewModel::load()
     auto alive = m_lifetime.alive();
     m_loading = true;
     Q_EMIT changed();
-    auto reply = co_await captured(m_client->listMemoryProposals(QStringLiteral("pending"), kLimit));
+    auto reply = co_await captured(m_client->brain().listMemoryProposals(QStringLiteral("pending"), kLimit));
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -51,7 +51,8 @@ QCoro::Task<void> ReviewViewModel::decide(QString id, bool accept)
         co_return;
     m_actingIds.insert(key);
     Q_EMIT changed();
-    auto request = accept ? m_client->acceptMemoryProposal(id) : m_client->rejectMemoryProposal(id, std::nullopt);
+    auto request = accept ? m_client->brain().acceptMemoryProposal(id)
+                          : m_client->brain().rejectMemoryProposal(id, std::nullopt);
     auto outcome = co_await captured(std::move(request));
     if (!alive)
         co_return;

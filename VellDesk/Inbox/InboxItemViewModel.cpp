@@ -1,6 +1,6 @@
 #include "Inbox/InboxItemViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/InboxClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -69,7 +69,7 @@ QCoro::Task<void> InboxItemViewModel::loadAndPoll(CancellationToken token)
     const QString itemId = m_itemId;
     m_isLoading = true;
     Q_EMIT changed();
-    auto first = co_await captured(client->getItem(itemId));
+    auto first = co_await captured(client->inbox().getItem(itemId));
     if (!alive)
         co_return;
     if (first.failed()) {
@@ -85,7 +85,7 @@ QCoro::Task<void> InboxItemViewModel::loadAndPoll(CancellationToken token)
         co_await captured(sleepFor(kPollInterval, token, clock));
         if (!alive || token.isCancelled())
             co_return;
-        auto again = co_await captured(client->getItem(itemId));
+        auto again = co_await captured(client->inbox().getItem(itemId));
         if (!alive)
             co_return;
         if (again.failed()) {
@@ -118,7 +118,7 @@ QCoro::Task<bool> InboxItemViewModel::deleteItem()
         co_return false;
     auto alive = m_lifetime.alive();
     m_isDeleting = true;
-    auto outcome = co_await captured(m_services.client->deleteItem(m_itemId));
+    auto outcome = co_await captured(m_services.client->inbox().deleteItem(m_itemId));
     if (!alive)
         co_return false;
     m_isDeleting = false;
@@ -135,7 +135,7 @@ QCoro::Task<void> InboxItemViewModel::createSummaryAudio()
     auto alive = m_lifetime.alive();
     m_isGeneratingSummaryAudio = true;
     Q_EMIT changed();
-    auto outcome = co_await captured(m_services.client->generateItemSummaryAudio(m_itemId));
+    auto outcome = co_await captured(m_services.client->inbox().generateItemSummaryAudio(m_itemId));
     if (!alive)
         co_return;
     if (outcome.failed()) {
@@ -162,7 +162,7 @@ QCoro::Task<void> InboxItemViewModel::pollSummaryAudio()
         co_await captured(sleepFor(kPollInterval, CancellationToken(), clock));
         if (!alive)
             co_return;
-        auto outcome = co_await captured(client->getItem(itemId));
+        auto outcome = co_await captured(client->inbox().getItem(itemId));
         if (!alive)
             co_return;
         if (outcome.failed()) {
@@ -188,7 +188,7 @@ QCoro::Task<void> InboxItemViewModel::playOrStopSummaryAudio()
     auto alive = m_lifetime.alive();
     m_isDownloadingSummaryAudio = true;
     Q_EMIT changed();
-    auto bytes = co_await captured(m_services.client->downloadItemSummaryAudio(m_itemId));
+    auto bytes = co_await captured(m_services.client->inbox().downloadItemSummaryAudio(m_itemId));
     if (!alive)
         co_return;
     if (bytes.failed()) {

@@ -1,7 +1,8 @@
 #include "Inbox/InboxViewModel.h"
 
 #include "Audio/AudioFileProbe.h"
-#include "Client/APIClient.h"
+#include "Client/AssistantClient.h"
+#include "Client/InboxClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Inbox/InboxText.h"
@@ -100,7 +101,7 @@ QCoro::Task<void> InboxViewModel::reload()
     const std::optional<QString> folder = m_folderId;
     const std::optional<QString> noCursor;
     const std::optional<InboxStatusFilter> anyStatus;
-    auto outcome = co_await captured(m_apiClient->listInbox(kind, anyStatus, folder, kPageSize, noCursor));
+    auto outcome = co_await captured(m_apiClient->inbox().listInbox(kind, anyStatus, folder, kPageSize, noCursor));
     if (!alive || generation != m_listGeneration)
         co_return;
     m_listFailed = outcome.failed();
@@ -128,7 +129,7 @@ QCoro::Task<void> InboxViewModel::loadMore()
     const std::optional<QString> folder = m_folderId;
     const std::optional<QString> cursor = m_nextCursor;
     const std::optional<InboxStatusFilter> anyStatus;
-    auto outcome = co_await captured(m_apiClient->listInbox(kind, anyStatus, folder, kPageSize, cursor));
+    auto outcome = co_await captured(m_apiClient->inbox().listInbox(kind, anyStatus, folder, kPageSize, cursor));
     if (!alive)
         co_return;
     m_isLoadingMore = false;
@@ -191,7 +192,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::submitPaste()
     const QString source = isLink ? QStringLiteral("url") : QStringLiteral("paste");
     const QString kind = isLink ? QStringLiteral("article") : QStringLiteral("note");
     const std::optional<QString> folder = m_folderId;
-    auto outcome = co_await captured(m_apiClient->createItem(source, kind, noTitle, body, url, folder));
+    auto outcome = co_await captured(m_apiClient->inbox().createItem(source, kind, noTitle, body, url, folder));
     if (!alive)
         co_return std::nullopt;
     if (outcome.failed()) {
@@ -292,7 +293,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         Q_EMIT changed();
         co_return std::nullopt;
     }
-    auto outcome = co_await captured(m_apiClient->uploadItem(file.url, folder, noTitle, std::move(progress)));
+    auto outcome = co_await captured(m_apiClient->inbox().uploadItem(file.url, folder, noTitle, std::move(progress)));
     if (!alive)
         co_return std::nullopt;
     m_uploadProgress.reset();
@@ -356,7 +357,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::startChat()
     m_isAdding = true;
     Q_EMIT changed();
     const std::optional<CompanionScope> noScope;
-    auto outcome = co_await captured(m_apiClient->createCompanionChat(noScope));
+    auto outcome = co_await captured(m_apiClient->assistant().createCompanionChat(noScope));
     if (!alive)
         co_return std::nullopt;
     if (outcome.failed()) {

@@ -1,7 +1,7 @@
 #include "Library/LibraryViewModel.h"
 
 #include "Backup/RecordingBackupManifest.h"
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/Detached.h"
 #include "Core/RecordingBackups.h"
 #include "Foundation/Async/CancellationToken.h"
@@ -40,7 +40,7 @@ QCoro::Task<void> deleteOne(
     APIClient* client, QString recordingId, std::shared_ptr<DeletionTally> tally, std::function<void(int)> onSuccess)
 {
     const CancellationToken cancel = tally->abandon.token();
-    auto outcome = co_await captured(client->deleteRecording(recordingId, true, cancel));
+    auto outcome = co_await captured(client->recordings().deleteRecording(recordingId, true, cancel));
     if (tally->firstFailure)
         co_return; // the rest no longer count once one has failed
     if (outcome.failed()) {
@@ -147,9 +147,9 @@ QCoro::Task<void> LibraryViewModel::refresh(APIClient* client)
     // and the first failure aborts the requests not yet taken.
     CancellationSource abandon;
     const CancellationToken cancel = abandon.token();
-    auto activeTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, false, cancel);
-    auto trashedTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, true, cancel);
-    auto foldersTask = client->listFolders(cancel);
+    auto activeTask = client->recordings().listRecordings(0, kPageLimit, std::nullopt, std::nullopt, false, cancel);
+    auto trashedTask = client->recordings().listRecordings(0, kPageLimit, std::nullopt, std::nullopt, true, cancel);
+    auto foldersTask = client->recordings().listFolders(cancel);
     auto active = co_await captured(std::move(activeTask));
     if (active.failed())
         abandon.cancel();
@@ -283,7 +283,7 @@ bool LibraryViewModel::folderPrecedes(const Folder& a, const Folder& b)
 QCoro::Task<std::optional<Folder>> LibraryViewModel::createFolder(QString name, APIClient* client)
 {
     auto alive = m_lifetime.alive();
-    auto outcome = co_await captured(client->createFolder(name));
+    auto outcome = co_await captured(client->recordings().createFolder(name));
     if (!alive)
         co_return std::nullopt;
     if (outcome.failed()) {
@@ -302,7 +302,7 @@ QCoro::Task<bool> LibraryViewModel::deleteFolder(QString folderId, APIClient* cl
 {
     auto alive = m_lifetime.alive();
     setError(std::nullopt);
-    auto outcome = co_await captured(client->deleteFolder(folderId));
+    auto outcome = co_await captured(client->recordings().deleteFolder(folderId));
     if (!alive)
         co_return false;
     if (outcome.failed()) {
@@ -335,7 +335,8 @@ QCoro::Task<void> LibraryViewModel::bulkOperationCall(
     const BulkRecordingAction action = kind == LibraryBulkOperationKind::moving ? BulkRecordingAction::move
         : kind == LibraryBulkOperationKind::restoring                           ? BulkRecordingAction::restore
                                                                                 : BulkRecordingAction::delete_;
-    auto outcome = co_await captured(client->performBulkRecordingOperation(recordingIds, action, folderId));
+    auto outcome
+        = co_await captured(client->recordings().performBulkRecordingOperation(recordingIds, action, folderId));
     if (!alive)
         co_return;
     if (outcome.failed()) {

@@ -1,7 +1,7 @@
 #include "Library/RecordingDetailView.h"
 
 #include "Backup/PendingRecordingNotifier.h"
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Async/Captured.h"
@@ -551,7 +551,7 @@ QCoro::Task<void> RecordingDetailView::exportRecording(QString format)
     auto alive = m_lifetime.alive();
     const QString id = QString::fromStdString(m_viewModel->recordingDetail()->id);
     const QString locale = RecordingDetailTexts::exportLocale(m_env.language);
-    auto fetched = co_await captured(m_env.client.exportRecording(id, format, locale));
+    auto fetched = co_await captured(m_env.client.recordings().exportRecording(id, format, locale));
     if (!alive)
         co_return;
     if (fetched.failed()) {
@@ -584,7 +584,7 @@ QCoro::Task<void> RecordingDetailView::createShareLink()
     const QString id = QString::fromStdString(m_viewModel->recordingDetail()->id);
     m_isSharing = true;
     render();
-    auto shared = co_await captured(m_env.client.shareRecording(id));
+    auto shared = co_await captured(m_env.client.recordings().shareRecording(id));
     if (!alive)
         co_return;
     m_isSharing = false;

@@ -1,6 +1,6 @@
 #include "Library/RecordingDetailViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/RecordingBackups.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
@@ -250,7 +250,7 @@ QCoro::Task<void> RecordingDetailViewModel::loadRecording(
             reply = std::move(fromSource).value();
     }
     if (!reply) {
-        auto fetched = co_await captured(client->getRecording(recordingId));
+        auto fetched = co_await captured(client->recordings().getRecording(recordingId));
         if (!alive)
             co_return;
         if (fetched.failed())
@@ -291,7 +291,7 @@ QCoro::Task<void> RecordingDetailViewModel::followSummaryJob(QString recordingId
     Q_EMIT stateChanged();
     bool started = false;
     if (audio) {
-        auto outcome = co_await captured(client->generateSummaryAudio(recordingId));
+        auto outcome = co_await captured(client->recordings().generateSummaryAudio(recordingId));
         if (!alive)
             co_return;
         if (outcome.failed()) {
@@ -302,7 +302,7 @@ QCoro::Task<void> RecordingDetailViewModel::followSummaryJob(QString recordingId
                 m_recordingDetail->summaryAudio = std::move(outcome).value();
         }
     } else {
-        auto outcome = co_await captured(client->startSummaryGeneration(recordingId));
+        auto outcome = co_await captured(client->recordings().startSummaryGeneration(recordingId));
         if (!alive)
             co_return;
         if (outcome.failed()) {
@@ -343,7 +343,7 @@ QCoro::Task<void> RecordingDetailViewModel::downloadAndPlaySummaryAudio(QString 
     auto alive = m_lifetime.alive();
     m_downloadingSummaryAudioRecordingId = recordingId;
     Q_EMIT stateChanged();
-    auto outcome = co_await captured(client->downloadSummaryAudio(recordingId));
+    auto outcome = co_await captured(client->recordings().downloadSummaryAudio(recordingId));
     if (!alive)
         co_return;
     if (outcome.failed()) {
@@ -414,8 +414,8 @@ QCoro::Task<bool> RecordingDetailViewModel::deleteRecording(APIClient* client, b
     if (!m_recordingDetail)
         co_return false;
     auto alive = m_lifetime.alive();
-    auto outcome
-        = co_await captured(client->deleteRecording(QString::fromStdString(m_recordingDetail->id), permanently));
+    auto outcome = co_await captured(
+        client->recordings().deleteRecording(QString::fromStdString(m_recordingDetail->id), permanently));
     if (!alive)
         co_return false;
     if (outcome.failed()) {
@@ -430,7 +430,8 @@ QCoro::Task<bool> RecordingDetailViewModel::restoreRecording(APIClient* client)
     if (!m_recordingDetail)
         co_return false;
     auto alive = m_lifetime.alive();
-    auto outcome = co_await captured(client->restoreRecording(QString::fromStdString(m_recordingDetail->id)));
+    auto outcome
+        = co_await captured(client->recordings().restoreRecording(QString::fromStdString(m_recordingDetail->id)));
     if (!alive)
         co_return false;
     if (outcome.failed()) {
@@ -446,7 +447,7 @@ QCoro::Task<bool> RecordingDetailViewModel::moveToFolder(std::optional<QString> 
         co_return false;
     auto alive = m_lifetime.alive();
     const QString id = QString::fromStdString(m_recordingDetail->id);
-    auto moved = co_await captured(client->moveRecording(id, folderId));
+    auto moved = co_await captured(client->recordings().moveRecording(id, folderId));
     if (!alive)
         co_return false;
     if (moved.failed()) {
@@ -459,7 +460,7 @@ QCoro::Task<bool> RecordingDetailViewModel::moveToFolder(std::optional<QString> 
 QCoro::Task<bool> RecordingDetailViewModel::reloadAfterChange(QString recordingId, APIClient* client)
 {
     auto alive = m_lifetime.alive();
-    auto fetched = co_await captured(client->getRecording(recordingId));
+    auto fetched = co_await captured(client->recordings().getRecording(recordingId));
     if (!alive)
         co_return false;
     if (fetched.failed()) {
@@ -477,7 +478,7 @@ QCoro::Task<bool> RecordingDetailViewModel::renameRecording(QString title, APICl
         co_return false;
     auto alive = m_lifetime.alive();
     const QString id = QString::fromStdString(m_recordingDetail->id);
-    auto updated = co_await captured(client->updateRecording(id, trimmed, std::nullopt));
+    auto updated = co_await captured(client->recordings().updateRecording(id, trimmed, std::nullopt));
     if (!alive)
         co_return false;
     if (updated.failed()) {

@@ -1,6 +1,6 @@
 #include "Library/SearchViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Library/LibraryFailure.h"
 
@@ -48,7 +48,7 @@ QCoro::Task<void> SearchViewModel::search(APIClient* client)
     Q_EMIT stateChanged();
 
     if (m_scope == SearchScope::everything) {
-        auto outcome = co_await captured(client->searchAll(text, kLimit));
+        auto outcome = co_await captured(client->recordings().searchAll(text, kLimit));
         if (!alive || generation != m_searchGeneration)
             co_return; // a newer search owns the screen
         if (outcome.failed()) {
@@ -61,7 +61,7 @@ QCoro::Task<void> SearchViewModel::search(APIClient* client)
             ++m_resultsRevision;
         }
     } else {
-        auto outcome = co_await captured(client->search(text, kLimit, 0));
+        auto outcome = co_await captured(client->recordings().search(text, kLimit, 0));
         if (!alive || generation != m_searchGeneration)
             co_return;
         if (outcome.failed()) {

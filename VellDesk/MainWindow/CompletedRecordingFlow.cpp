@@ -1,6 +1,6 @@
 #include "MainWindow/CompletedRecordingFlow.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/RecorderState.h"
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<RecordingDetail>> CompletedRecordingFlow::fetchComplet
     co_await m_view.refreshLibrary();
     if (!alive)
         co_return std::nullopt;
-    auto fetched = co_await captured(m_appState.apiClient().getRecording(recordingId));
+    auto fetched = co_await captured(m_appState.apiClient().recordings().getRecording(recordingId));
     if (fetched.failed()) {
         qWarning("[Recording] Failed to fetch completed recording %s: %s", qUtf8Printable(recordingId),
             qUtf8Printable(describeExceptionPtr(fetched.error())));

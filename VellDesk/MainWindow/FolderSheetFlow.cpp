@@ -1,6 +1,6 @@
 #include "MainWindow/FolderSheetFlow.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Design/DialogPlacement.h"
@@ -173,7 +173,7 @@ QCoro::Task<void> FolderSheetFlow::submitRename()
     if (sheet)
         sheet->setBusy(true);
     const QString folderId = QString::fromStdString(folder.id);
-    auto updated = co_await captured(m_appState.apiClient().updateFolder(folderId, name));
+    auto updated = co_await captured(m_appState.apiClient().recordings().updateFolder(folderId, name));
     if (!alive)
         co_return;
     if (sheet)

@@ -1,6 +1,6 @@
 #include "MainWindow/ImportViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "MainWindow/MainWindowPresenter.h"
@@ -67,7 +67,7 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
     const QString title = file.completeBaseName();
     const std::optional<QString> optionalTitle = title;
     auto created = co_await captured(
-        client->createRecording(optionalTitle, RecordingType::note, QStringLiteral("en"), std::nullopt));
+        client->recordings().createRecording(optionalTitle, RecordingType::note, QStringLiteral("en"), std::nullopt));
     if (!alive)
         co_return;
     if (created.failed()) {
@@ -85,13 +85,13 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
         Q_EMIT self->uploadProgressChanged();
     };
     const QString path = file.absoluteFilePath();
-    auto uploaded
-        = co_await captured(client->uploadRecordingAudio(recordingId, path, std::nullopt, std::move(progress)));
+    auto uploaded = co_await captured(
+        client->recordings().uploadRecordingAudio(recordingId, path, std::nullopt, std::move(progress)));
     if (!alive)
         co_return;
     if (uploaded.failed()) {
         // The recording has no audio: it goes, whether or not the removal works.
-        auto removed = co_await captured(client->deleteRecording(recordingId, true));
+        auto removed = co_await captured(client->recordings().deleteRecording(recordingId, true));
         Q_UNUSED(removed);
         if (!alive)
             co_return;

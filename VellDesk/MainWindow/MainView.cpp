@@ -2,7 +2,7 @@
 
 #include "Agent/DesktopAgentRunner.h"
 #include "Backup/PendingRecordingNotifier.h"
-#include "Client/APIClient.h"
+#include "Client/AgentClient.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSettings.h"
 #include "Core/AppState.h"
@@ -316,7 +316,7 @@ void MainView::updateDesktopAgentRunner()
     if (!m_desktopAgent)
         return;
     if (m_onScreen && m_computerUseEnabled && m_selectedSection && m_selectedSection->is(Kind::inbox))
-        m_desktopAgent->start(m_appState.apiClient());
+        m_desktopAgent->start(m_appState.apiClient().agent());
     else
         m_desktopAgent->stop();
 }

@@ -3,7 +3,7 @@
 #include "Audio/AudioEngineHost.h"
 #include "Audio/AudioFileWriter.h"
 #include "Audio/PCM16.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/Detached.h"
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
@@ -273,7 +273,7 @@ QCoro::Task<void> VoiceEnrollmentRecorder::submitTake(APIClient* client, std::fu
     const QString mimeType = QStringLiteral("audio/wav");
     std::exception_ptr failure;
     try {
-        co_await client->enrollVoice(audio, fileName, mimeType);
+        co_await client->account().enrollVoice(audio, fileName, mimeType);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,7 +11,7 @@
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/SystemAudioCaptureError.h"
 #include "Audio/SystemAudioGate.h"
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
@@ -403,8 +403,8 @@ QCoro::Task<bool> Recorder::createServiceRecording(Start& start)
         co_await failStart(std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::notStarted)), start.source);
         co_return false;
     }
-    auto created = co_await captured(
-        start.client->createRecording(std::nullopt, m_state.recordingType(), start.language, start.folderId));
+    auto created = co_await captured(start.client->recordings().createRecording(
+        std::nullopt, m_state.recordingType(), start.language, start.folderId));
     if (!start.alive)
         co_return false;
     if (created.failed()) {
@@ -493,7 +493,7 @@ QCoro::Task<bool> Recorder::connectLiveTranscription(Start& start)
     if (!start.client) {
         liveFailure = std::make_exception_ptr(WebSocketConnectionError::tokenFetchFailed(QStringLiteral("no client")));
     } else {
-        auto session = co_await captured(start.client->createTranscriptionSession(
+        auto session = co_await captured(start.client->recordings().createTranscriptionSession(
             start.language, start.channels, RealtimeTranscriptionPurpose::recording));
         if (!start.alive)
             co_return false;
@@ -650,7 +650,7 @@ QCoro::Task<void> Recorder::abortFailedStart()
     if (socket)
         socket->disconnect();
     if (recordingId && client) {
-        auto deleted = co_await captured(client->deleteRecording(*recordingId, true));
+        auto deleted = co_await captured(client->recordings().deleteRecording(*recordingId, true));
         if (!alive)
             co_return;
         if (deleted.failed()) {
@@ -1184,7 +1184,7 @@ QCoro::Task<void> Recorder::runDiscardCleanup(Detached values, std::shared_ptr<C
         QFile::remove(values.writer->filePath());
     }
     if (values.recordingId && values.client) {
-        auto deleted = co_await captured(values.client->deleteRecording(*values.recordingId, true));
+        auto deleted = co_await captured(values.client->recordings().deleteRecording(*values.recordingId, true));
         if (!alive)
             co_return;
         if (deleted.failed()) {

@@ -1,6 +1,6 @@
 #include "Recording/SpeakerChipViewModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Recording/RecordingViewText.h"
 
@@ -58,7 +58,7 @@ QCoro::Task<void> SpeakerChipViewModel::loadPeople()
     std::vector<Person> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await m_client.listPeople();
+        loaded = co_await m_client.recordings().listPeople();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -84,7 +84,7 @@ QCoro::Task<std::optional<RecordingDetail>> SpeakerChipViewModel::assign(
     RecordingDetail detail;
     std::exception_ptr failure;
     try {
-        detail = co_await m_client.assignSpeaker(recordingId, rawLabel, personId, newDisplayName);
+        detail = co_await m_client.recordings().assignSpeaker(recordingId, rawLabel, personId, newDisplayName);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -148,21 +148,21 @@ QCoro::Task<void> SpeakerChipViewModel::renamePerson(QString personId, QString d
     beginChange();
     const std::optional<QString> name = displayName;
     const std::optional<QString> noColor;
-    auto request = m_client.updatePerson(personId, name, noColor);
+    auto request = m_client.recordings().updatePerson(personId, name, noColor);
     co_await finishChange(std::move(request));
 }
 
 QCoro::Task<void> SpeakerChipViewModel::mergePerson(QString sourceId, QString intoId)
 {
     beginChange();
-    auto request = m_client.mergePerson(sourceId, intoId);
+    auto request = m_client.recordings().mergePerson(sourceId, intoId);
     co_await finishChange(std::move(request));
 }
 
 QCoro::Task<void> SpeakerChipViewModel::deletePerson(QString personId)
 {
     beginChange();
-    auto request = m_client.deletePerson(personId);
+    auto request = m_client.recordings().deletePerson(personId);
     co_await finishChange(std::move(request));
 }
 

@@ -1,6 +1,6 @@
 #include "Settings/IdentityAndVoiceModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Settings/SettingsText.h"
 
@@ -98,8 +98,8 @@ QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
     auto alive = m_lifetime.alive();
     m_loading = true;
     Q_EMIT changed();
-    auto identityTask = m_context.client->getIdentity();
-    auto sharingTask = m_context.client->getVoiceSharing();
+    auto identityTask = m_context.client->account().getIdentity();
+    auto sharingTask = m_context.client->account().getVoiceSharing();
     auto identity = co_await captured(std::move(identityTask));
     if (!alive)
         co_return;
@@ -132,7 +132,7 @@ QCoro::Task<void> IdentityAndVoiceModel::saveNames()
     Q_EMIT changed();
     const std::optional<QString> first = m_firstName;
     const std::optional<QString> last = m_lastName;
-    auto saved = co_await captured(m_context.client->updateIdentity(first, last));
+    auto saved = co_await captured(m_context.client->account().updateIdentity(first, last));
     if (!alive)
         co_return;
     bool failed = saved.failed();
@@ -140,7 +140,7 @@ QCoro::Task<void> IdentityAndVoiceModel::saveNames()
         m_firstName = orEmpty(saved.value().firstName);
         m_lastName = orEmpty(saved.value().lastName);
         Q_EMIT changed();
-        auto sharing = co_await captured(m_context.client->getVoiceSharing());
+        auto sharing = co_await captured(m_context.client->account().getVoiceSharing());
         if (!alive)
             co_return;
         failed = sharing.failed();
@@ -166,9 +166,9 @@ QCoro::Task<void> IdentityAndVoiceModel::setVoiceSharing(bool enabled)
     // co_await is miscompiled by g++ 12 (both requests went out).
     QCoro::Task<VoiceSharingState> request;
     if (enabled)
-        request = m_context.client->enableVoiceSharing();
+        request = m_context.client->account().enableVoiceSharing();
     else
-        request = m_context.client->disableVoiceSharing();
+        request = m_context.client->account().disableVoiceSharing();
     auto reply = co_await captured(std::move(request));
     if (!alive)
         co_return;

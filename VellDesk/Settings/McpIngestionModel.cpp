@@ -1,6 +1,6 @@
 #include "Settings/McpIngestionModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Error.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -87,7 +87,7 @@ QCoro::Task<void> McpIngestionModel::load()
     auto alive = m_lifetime.alive();
     m_loading = true;
     Q_EMIT changed();
-    auto reply = co_await captured(m_context.client->listMcpConnections());
+    auto reply = co_await captured(m_context.client->account().listMcpConnections());
     if (!alive)
         co_return;
     if (reply.failed())
@@ -112,7 +112,7 @@ QCoro::Task<void> McpIngestionModel::submit()
     const QString authType = withToken ? QStringLiteral("pat") : QStringLiteral("none");
     const std::optional<QString> authToken = withToken ? std::optional<QString>(token) : std::nullopt;
     auto created = co_await captured(
-        m_context.client->createMcpConnection(label, url, authType, authToken, kSyncIntervalMinutes));
+        m_context.client->account().createMcpConnection(label, url, authType, authToken, kSyncIntervalMinutes));
     if (!alive)
         co_return;
     if (created.failed()) {
@@ -132,7 +132,7 @@ QCoro::Task<void> McpIngestionModel::submit()
 QCoro::Task<void> McpIngestionModel::sync(QString connectionId)
 {
     auto alive = m_lifetime.alive();
-    auto synced = co_await captured(m_context.client->syncMcpConnection(connectionId));
+    auto synced = co_await captured(m_context.client->account().syncMcpConnection(connectionId));
     if (!alive || !synced.failed())
         co_return;
     fail(synced.error());
@@ -159,7 +159,7 @@ QCoro::Task<void> McpIngestionModel::deleteConnection(QString connectionId)
     }
     if (!alive || !confirmed)
         co_return;
-    auto deleted = co_await captured(m_context.client->deleteMcpConnection(connectionId));
+    auto deleted = co_await captured(m_context.client->account().deleteMcpConnection(connectionId));
     if (!alive)
         co_return;
     if (deleted.failed()) {

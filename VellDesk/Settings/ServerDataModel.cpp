@@ -1,6 +1,6 @@
 #include "Settings/ServerDataModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/ServiceAddress.h"
 #include "Foundation/Async/Captured.h"
 #include "Settings/SettingsText.h"
@@ -32,8 +32,8 @@ QCoro::Task<void> ServerDataModel::loadServerData(bool silent)
         Q_EMIT changed();
     }
     // Both requests start before either is awaited.
-    auto infoTask = m_context.client->getSystemInfo();
-    auto mapTask = m_context.client->getSystemDataMap();
+    auto infoTask = m_context.client->account().getSystemInfo();
+    auto mapTask = m_context.client->account().getSystemDataMap();
     auto info = co_await captured(std::move(infoTask));
     if (!alive)
         co_return;
@@ -162,7 +162,7 @@ QCoro::Task<void> ServerDataModel::checkServerSetup()
     m_serverDataError.reset();
     m_serverDataResult.reset();
     Q_EMIT changed();
-    auto reply = co_await captured(m_context.client->provisionSelfHost(std::move(request)));
+    auto reply = co_await captured(m_context.client->account().provisionSelfHost(std::move(request)));
     if (!alive)
         co_return;
     if (reply.failed()) {

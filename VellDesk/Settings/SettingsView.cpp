@@ -1,6 +1,6 @@
 #include "Settings/SettingsView.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Companion/FlowLayout.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSettings.h"
@@ -158,9 +158,10 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     operations.fetch = m_services.fetchSettings;
     operations.update = m_services.updateSettings;
     if (!operations.fetch && m_services.context.client) {
-        operations.fetch = [client = m_services.context.client] { return client->getSettings(); };
-        operations.update = [client = m_services.context.client](
-                                UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
+        operations.fetch = [client = m_services.context.client] { return client->account().getSettings(); };
+        operations.update = [client = m_services.context.client](UpdateSettingsRequest request) {
+            return client->account().updateSettings(std::move(request));
+        };
     }
     m_sync = new AccountSettingsSync(std::move(operations), this);
     if (SettingsDictation* dictation = m_services.dictation) {

@@ -1,6 +1,6 @@
 #include "Settings/TelegramLinkModel.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/Detached.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
@@ -60,7 +60,7 @@ QCoro::Task<void> TelegramLinkModel::loadTelegramStatus(bool silent)
         Q_EMIT changed();
     }
     const quint64 generation = m_telegramStatusGeneration;
-    auto reply = co_await captured(m_context.client->getTelegramLink());
+    auto reply = co_await captured(m_context.client->account().getTelegramLink());
     if (!alive)
         co_return;
     if (!reply.failed() && generation != m_telegramStatusGeneration) {
@@ -139,7 +139,7 @@ QCoro::Task<void> TelegramLinkModel::connectTelegram()
     stopTelegramLinkPolling();
     m_telegramLoading = true;
     Q_EMIT changed();
-    auto reply = co_await captured(m_context.client->startTelegramLink());
+    auto reply = co_await captured(m_context.client->account().startTelegramLink());
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -164,7 +164,7 @@ QCoro::Task<void> TelegramLinkModel::claimTelegramCode()
         co_return;
     m_telegramLoading = true;
     Q_EMIT changed();
-    auto reply = co_await captured(m_context.client->claimTelegramLink(code));
+    auto reply = co_await captured(m_context.client->account().claimTelegramLink(code));
     if (!alive)
         co_return;
     if (reply.failed()) {
@@ -188,7 +188,7 @@ QCoro::Task<void> TelegramLinkModel::disconnectTelegram()
         co_return;
     m_telegramLoading = true;
     Q_EMIT changed();
-    auto unlinked = co_await captured(m_context.client->deleteTelegramLink());
+    auto unlinked = co_await captured(m_context.client->account().deleteTelegramLink());
     if (!alive)
         co_return;
     std::exception_ptr error = unlinked.error();
@@ -197,7 +197,7 @@ QCoro::Task<void> TelegramLinkModel::disconnectTelegram()
         m_telegramLinkCode.clear();
         stopTelegramLinkPolling();
         Q_EMIT changed();
-        auto status = co_await captured(m_context.client->getTelegramLink());
+        auto status = co_await captured(m_context.client->account().getTelegramLink());
         if (!alive)
             co_return;
         if (status.failed()) {

@@ -1,6 +1,7 @@
 #include "Shell/ClientShellBackend.h"
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
+#include "Client/RecordingsClient.h"
 
 namespace vell {
 
@@ -9,13 +10,13 @@ namespace vell {
 
 QCoro::Task<AuthResponse> ClientShellBackend::login(QString email, QString password, std::optional<QString> locale)
 {
-    return m_client.login(std::move(email), std::move(password), std::move(locale));
+    return m_client.account().login(std::move(email), std::move(password), std::move(locale));
 }
 
 QCoro::Task<AuthResponse> ClientShellBackend::registerAccount(QString email, QString password,
     std::optional<QString> region, std::optional<QString> locale, bool acceptedLegalTerms)
 {
-    return m_client.register_(
+    return m_client.account().register_(
         std::move(email), std::move(password), std::move(region), std::move(locale), acceptedLegalTerms);
 }
 
@@ -23,51 +24,51 @@ QCoro::Task<MessageResponse> ClientShellBackend::requestMagicLink(QString email,
     std::optional<QString> region, std::optional<QString> locale, std::optional<bool> acceptedLegalTerms)
 {
     // The shell sends no legal document versions with a link request.
-    return m_client.requestMagicLink(std::move(email), std::optional<QString>(std::move(clientName)), std::move(region),
-        std::move(locale), acceptedLegalTerms, std::nullopt, std::nullopt);
+    return m_client.account().requestMagicLink(std::move(email), std::optional<QString>(std::move(clientName)),
+        std::move(region), std::move(locale), acceptedLegalTerms, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<MessageResponse> ClientShellBackend::requestPasswordReset(QString email, std::optional<QString> locale)
 {
-    return m_client.requestPasswordReset(std::move(email), std::move(locale));
+    return m_client.account().requestPasswordReset(std::move(email), std::move(locale));
 }
 
 QCoro::Task<AuthResponse> ClientShellBackend::verifyMagicLink(QString token)
 {
-    return m_client.verifyMagicLink(std::move(token));
+    return m_client.account().verifyMagicLink(std::move(token));
 }
 
 QCoro::Task<User> ClientShellBackend::getCurrentUser()
 {
-    return m_client.getCurrentUser();
+    return m_client.account().getCurrentUser();
 }
 
 QCoro::Task<MessageResponse> ClientShellBackend::logout(std::optional<QString> refreshToken)
 {
-    return m_client.logout(std::move(refreshToken));
+    return m_client.account().logout(std::move(refreshToken));
 }
 
 QCoro::Task<MessageResponse> ClientShellBackend::deleteAccount()
 {
-    return m_client.deleteAccount();
+    return m_client.account().deleteAccount();
 }
 
 QCoro::Task<UserSettings> ClientShellBackend::getSettings()
 {
     // The whole reply within the time-out of an idle one: a reply that
     // trickles holds the start no longer than one that stops.
-    return m_client.getSettings(APIClient::kDefaultTimeoutSeconds);
+    return m_client.account().getSettings(APIClient::kDefaultTimeoutSeconds);
 }
 
 QCoro::Task<UserSettings> ClientShellBackend::updateSettings(UpdateSettingsRequest request)
 {
-    return m_client.updateSettings(std::move(request));
+    return m_client.account().updateSettings(std::move(request));
 }
 
 QCoro::Task<std::vector<Recording>> ClientShellBackend::listRecordings(
     int skip, int limit, std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed)
 {
-    return m_client.listRecordings(skip, limit, type, std::move(folderId), trashed);
+    return m_client.recordings().listRecordings(skip, limit, type, std::move(folderId), trashed);
 }
 
 } // namespace vell

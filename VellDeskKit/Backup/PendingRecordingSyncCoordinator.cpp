@@ -7,6 +7,7 @@
 #include "Backup/RecordingBackupError.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClientCalls.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/AsyncStream.h"
@@ -504,7 +505,7 @@ QCoro::Task<bool> PendingRecordingSyncCoordinator::syncBackup(RecordingBackup ba
         std::optional<RecordingDetail> reply;
         if (manifest && manifest->isServerProcessing()) {
             qCInfo(loggers::sync(), "Polling server processing status for recording %s", qUtf8Printable(recordingId));
-            reply = co_await apiClient->getRecording(recordingId);
+            reply = co_await apiClient->recordings().getRecording(recordingId);
         } else if (hasAudio) {
             const std::int64_t duration = manifest ? wholeSeconds(manifest->durationSeconds) : 0;
             const QString file = co_await compressedAudioForUpload(backup);
@@ -514,7 +515,7 @@ QCoro::Task<bool> PendingRecordingSyncCoordinator::syncBackup(RecordingBackup ba
             std::optional<qint64> clientDuration;
             if (duration > 0)
                 clientDuration = duration;
-            reply = co_await apiClient->uploadRecordingAudio(recordingId, file, clientDuration);
+            reply = co_await apiClient->recordings().uploadRecordingAudio(recordingId, file, clientDuration);
         } else if (!manifest) {
             qCCritical(loggers::sync(), "No manifest for recording %s, skipping", qUtf8Printable(recordingId));
             ignoringFailure([&] { RecordingBackupStore::recordSaveFailure(recordingId, kNoManifestMessage); });
@@ -523,7 +524,7 @@ QCoro::Task<bool> PendingRecordingSyncCoordinator::syncBackup(RecordingBackup ba
             qCInfo(loggers::sync(), "Syncing transcript for recording %s", qUtf8Printable(recordingId));
             const std::vector<LiveTranscriptSegment> segments = segmentsForTranscriptUpload(recordingId, manifest);
             const std::int64_t duration = wholeSeconds(manifest->durationSeconds);
-            reply = co_await apiClient->saveTranscript(recordingId, segments, duration);
+            reply = co_await apiClient->recordings().saveTranscript(recordingId, segments, duration);
         }
         if (!alive)
             co_return false;

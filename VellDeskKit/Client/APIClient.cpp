@@ -1,8 +1,15 @@
 #include "Client/APIClient.h"
 
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
+#include "Client/AgentClient.h"
+#include "Client/AssistantClient.h"
+#include "Client/BrainClient.h"
 #include "Client/ClientFailures.h"
+#include "Client/DictationClient.h"
+#include "Client/InboxClient.h"
 #include "Client/NetworkTransfer.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/HTTPStatusText.h"
@@ -168,6 +175,13 @@ APIClient::APIClient(QUrl baseURL, std::optional<QString> accessToken, QNetworkA
     , m_baseURL(std::move(baseURL))
     , m_accessToken(std::move(accessToken))
     , m_session(session ? session : new QNetworkAccessManager(this))
+    , m_recordings(std::make_unique<RecordingsClient>(*this))
+    , m_inbox(std::make_unique<InboxClient>(*this))
+    , m_brain(std::make_unique<BrainClient>(*this))
+    , m_assistant(std::make_unique<AssistantClient>(*this))
+    , m_dictation(std::make_unique<DictationClient>(*this))
+    , m_account(std::make_unique<AccountClient>(*this))
+    , m_agent(std::make_unique<AgentClient>(*this))
 {
 }
 
@@ -181,6 +195,55 @@ APIClient::~APIClient()
 QNetworkAccessManager* APIClient::session() const
 {
     return m_session.data();
+}
+
+RecordingsClient& APIClient::recordings() const
+{
+    return *m_recordings;
+}
+
+InboxClient& APIClient::inbox() const
+{
+    return *m_inbox;
+}
+
+BrainClient& APIClient::brain() const
+{
+    return *m_brain;
+}
+
+AssistantClient& APIClient::assistant() const
+{
+    return *m_assistant;
+}
+
+DictationClient& APIClient::dictation() const
+{
+    return *m_dictation;
+}
+
+AccountClient& APIClient::account() const
+{
+    return *m_account;
+}
+
+AgentClient& APIClient::agent() const
+{
+    return *m_agent;
+}
+
+QCoro::Task<APIClient::BareOutcome> APIClient::sendBare(BuiltRequest request)
+{
+    const auto alive = m_lifetime.alive();
+    BareOutcome outcome;
+    try {
+        CancellationToken never;
+        outcome.reply = co_await NetworkTransfer::send(m_session.data(), std::move(request), std::move(never));
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    throwIfClosed(alive, this);
+    co_return outcome;
 }
 
 void APIClient::throwIfClosed(const LifetimeGuard::Alive& alive, const APIClient* client)

@@ -5,6 +5,7 @@
 // body nor the JSON codec.
 #include "Client/APIClient.h"
 #include "Client/APIRequest.h"
+#include "Client/ClientFamily.h"
 #include "Foundation/Json/JsonCodec.h"
 
 namespace vell {
@@ -30,6 +31,21 @@ template <class T> QCoro::Task<T> APIClient::request(HTTPMethod method, QString 
 {
     APIRequest spec(method, std::move(path));
     co_return co_await request<T>(std::move(spec));
+}
+
+template <class T> QCoro::Task<T> ClientFamily::request(APIRequest spec)
+{
+    return m_client.request<T>(std::move(spec));
+}
+
+inline QCoro::Task<void> ClientFamily::requestVoid(APIRequest spec)
+{
+    return m_client.requestVoid(std::move(spec));
+}
+
+inline QCoro::Task<QByteArray> ClientFamily::requestData(APIRequest spec)
+{
+    return m_client.requestData(std::move(spec));
 }
 
 } // namespace vell

@@ -1,9 +1,12 @@
-// The event-stream operations of APIClient: the assistant's answer and the
-// streamed dictation clean-up.
+// The client's event streams: the transport's send step for them, and the two
+// operations that read one (the assistant's answer, the streamed dictation
+// clean-up).
 #include "Client/APIClientCalls.h"
+#include "Client/AssistantClient.h"
 #include "Client/ClientFailures.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"
+#include "Client/DictationClient.h"
 #include "Client/EventStreamReader.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
@@ -115,14 +118,14 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
     co_return reply;
 }
 
-QCoro::Task<AsyncStream<CompanionStreamEvent>> APIClient::sendCompanionMessage(QString chatId, QString content,
+QCoro::Task<AsyncStream<CompanionStreamEvent>> AssistantClient::sendCompanionMessage(QString chatId, QString content,
     std::optional<QString> viewingRecordingId, std::optional<QString> viewingFolderId, QStringList capabilities,
     QDateTime date, QTimeZone timeZone)
 {
     QString path = QStringLiteral("/api/companion/chats/") + pathSegment(chatId) + QStringLiteral("/messages");
     CompanionMessageBody body;
     body.content = content.toStdString();
-    body.client_local_date = clientLocalDate(date, timeZone).toStdString();
+    body.client_local_date = APIClient::clientLocalDate(date, timeZone).toStdString();
     body.client_timezone = timeZone.id().toStdString();
     if (viewingRecordingId)
         body.viewing_recording_id = viewingRecordingId->toStdString();
@@ -132,20 +135,20 @@ QCoro::Task<AsyncStream<CompanionStreamEvent>> APIClient::sendCompanionMessage(Q
         body.client_capabilities.push_back(capability.toStdString());
     APIRequest spec(HTTPMethod::POST, path);
     spec.body(std::move(body)).road(RequestRoad::eventStream);
-    BuiltRequest request = makeRequest(spec);
-    OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
+    BuiltRequest request = m_client.makeRequest(spec);
+    OpenReplyHandle reply = co_await m_client.openEventStream(std::move(request), std::move(path));
     co_return startStreamReader<CompanionStreamParser>(reply->release());
 }
 
-QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> APIClient::streamDictationCleanup(
+QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> DictationClient::streamDictationCleanup(
     QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context)
 {
     QString path = QStringLiteral("/api/dictation/cleanup/stream");
     CleanupRequest body { text.toStdString(), vocabularyField(vocabulary), std::move(context) };
     APIRequest spec(HTTPMethod::POST, path);
     spec.body(std::move(body)).road(RequestRoad::eventStream);
-    BuiltRequest request = makeRequest(spec);
-    OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
+    BuiltRequest request = m_client.makeRequest(spec);
+    OpenReplyHandle reply = co_await m_client.openEventStream(std::move(request), std::move(path));
     co_return startStreamReader<DictationCleanupStreamParser>(reply->release());
 }
 

@@ -1,10 +1,14 @@
-// The multipart uploads of APIClient: voice enrollment, inbox items and
-// recording audio. Bodies are staged on a worker thread and streamed from
-// the staging file, which is removed on every road.
+// The client's multipart uploads: the transport's send step for them, and
+// voice enrollment, inbox items and recording audio. Bodies are staged on a
+// worker thread and streamed from the staging file, which is removed on every
+// road.
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
+#include "Client/InboxClient.h"
 #include "Client/MultipartWriter.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RequestBodies.h"
 #include "Foundation/Async/Captured.h"
 
@@ -66,56 +70,58 @@ QCoro::Task<HTTPReply> APIClient::sendUpload(BuiltRequest request, QString path,
     co_return std::move(reply).take();
 }
 
-QCoro::Task<VoiceEnrollmentResponse> APIClient::enrollVoice(QByteArray audio, QString fileName, QString mimeType,
+QCoro::Task<VoiceEnrollmentResponse> AccountClient::enrollVoice(QByteArray audio, QString fileName, QString mimeType,
     std::optional<QString> displayName, std::optional<QString> personId)
 {
     QString path = QStringLiteral("/api/voice-enrollment");
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
-    BuiltRequest request = makeRequest(spec);
+    spec.timeout(kUploadTimeoutSeconds).deadline(APIClient::kUploadDeadlineSeconds).multipart(boundary);
+    BuiltRequest request = m_client.makeRequest(spec);
     auto writer = [=] {
         return MultipartWriter::writeVoiceEnrollment(audio, fileName, mimeType, displayName, personId, boundary);
     };
     const MultipartWriter::Staged staged = co_await stageOnWorker(writer);
     QVariantMap noExtras;
-    const HTTPReply reply = co_await sendUpload(std::move(request), std::move(path), staged.path, std::move(noExtras));
-    co_return decodeReply<VoiceEnrollmentResponse>(reply.body);
+    const HTTPReply reply
+        = co_await m_client.sendUpload(std::move(request), std::move(path), staged.path, std::move(noExtras));
+    co_return APIClient::decodeReply<VoiceEnrollmentResponse>(reply.body);
 }
 
-QCoro::Task<ItemUploadOutcome> APIClient::uploadItem(
+QCoro::Task<ItemUploadOutcome> InboxClient::uploadItem(
     QString localPath, std::optional<QString> folderId, std::optional<QString> title, UploadProgress progress)
 {
     QString path = QStringLiteral("/api/items/upload");
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
-    BuiltRequest request = makeRequest(spec);
+    spec.timeout(kUploadTimeoutSeconds).deadline(APIClient::kUploadDeadlineSeconds).multipart(boundary);
+    BuiltRequest request = m_client.makeRequest(spec);
     request.uploadProgress = std::move(progress);
     auto writer = [=] { return MultipartWriter::writeItemUpload(localPath, folderId, title, boundary); };
     const MultipartWriter::Staged staged = co_await stageOnWorker(writer);
     QVariantMap noExtras;
-    const HTTPReply reply = co_await sendUpload(std::move(request), std::move(path), staged.path, std::move(noExtras));
+    const HTTPReply reply
+        = co_await m_client.sendUpload(std::move(request), std::move(path), staged.path, std::move(noExtras));
     if (reply.statusCode == 202) {
-        const auto marker = decodeReply<MediaProcessingMarker>(reply.body);
+        const auto marker = APIClient::decodeReply<MediaProcessingMarker>(reply.body);
         co_return ItemUploadOutcome::recording(marker.status, marker.recordingId);
     }
-    co_return ItemUploadOutcome::item(decodeReply<Item>(reply.body));
+    co_return ItemUploadOutcome::item(APIClient::decodeReply<Item>(reply.body));
 }
 
-QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
+QCoro::Task<RecordingDetail> RecordingsClient::uploadRecordingAudio(
     QString recordingId, QString localPath, std::optional<qint64> durationSeconds, UploadProgress progress)
 {
     QString path = QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/upload");
     const QFileInfo info(localPath);
     if (!info.exists())
         throw StagingFileError(QStringLiteral("Cannot read the recording to upload: ") + info.fileName());
-    if (info.size() > maxUploadBytes)
+    if (info.size() > APIClient::maxUploadBytes)
         throw fileTooLarge();
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kRecordingUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
-    BuiltRequest request = makeRequest(spec);
+    spec.timeout(kRecordingUploadTimeoutSeconds).deadline(APIClient::kUploadDeadlineSeconds).multipart(boundary);
+    BuiltRequest request = m_client.makeRequest(spec);
     request.uploadProgress = std::move(progress);
     const QString fileName = info.fileName();
     const QString mimeType = MultipartWriter::recordingUploadMimeType(info.suffix());
@@ -123,13 +129,14 @@ QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
         return MultipartWriter::writeRecordingUpload(localPath, fileName, mimeType, boundary, durationSeconds);
     };
     const MultipartWriter::Staged staged = co_await stageOnWorker(writer);
-    if (staged.fileBytes > maxUploadBytes) {
+    if (staged.fileBytes > APIClient::maxUploadBytes) {
         QFile::remove(staged.path);
         throw fileTooLarge();
     }
     QVariantMap extras { { QStringLiteral("recordingId"), recordingId } };
-    const HTTPReply reply = co_await sendUpload(std::move(request), std::move(path), staged.path, std::move(extras));
-    co_return decodeReply<RecordingDetail>(reply.body);
+    const HTTPReply reply
+        = co_await m_client.sendUpload(std::move(request), std::move(path), staged.path, std::move(extras));
+    co_return APIClient::decodeReply<RecordingDetail>(reply.body);
 }
 
 } // namespace vell

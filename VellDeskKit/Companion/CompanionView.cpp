@@ -2,7 +2,7 @@
 
 #include "Audio/ReadAloudController.h"
 #include "Audio/SpeechTTSProvider.h"
-#include "Client/APIClient.h"
+#include "Client/AssistantClient.h"
 #include "Companion/CompanionPresenter.h"
 #include "Companion/CompanionSymbols.h"
 #include "Companion/CompanionText.h"
@@ -331,7 +331,7 @@ QCoro::Task<void> CompanionView::loadInitialChats()
     }
     auto alive = m_lifetime.alive();
     const CancellationToken appearance = m_appearance ? m_appearance->token() : CancellationToken();
-    auto list = co_await captured(m_apiClient->listCompanionChats(std::nullopt, std::nullopt));
+    auto list = co_await captured(m_apiClient->assistant().listCompanionChats(std::nullopt, std::nullopt));
     if (!alive || appearance.isCancelled())
         co_return;
     if (list.failed()) {
@@ -364,7 +364,7 @@ QCoro::Task<void> CompanionView::openChat(QString id)
     m_messages.clear();
     markDirty(dirtyChats | dirtyMessages);
     auto alive = m_lifetime.alive();
-    auto detail = co_await captured(m_apiClient->getCompanionChat(id, std::nullopt, std::nullopt));
+    auto detail = co_await captured(m_apiClient->assistant().getCompanionChat(id, std::nullopt, std::nullopt));
     if (!alive)
         co_return;
     // A reply for a thread that is no longer open is dropped, so that one
@@ -382,7 +382,7 @@ QCoro::Task<void> CompanionView::openChat(QString id)
 QCoro::Task<void> CompanionView::startNewChat()
 {
     auto alive = m_lifetime.alive();
-    auto created = co_await captured(m_apiClient->createCompanionChat(std::nullopt));
+    auto created = co_await captured(m_apiClient->assistant().createCompanionChat(std::nullopt));
     if (!alive)
         co_return;
     if (created.failed()) {
@@ -437,8 +437,8 @@ QCoro::Task<void> CompanionView::saveRename(CompanionConversation chat)
     markDirty(dirtyComposer);
     auto alive = m_lifetime.alive();
     const QString id = qs(chat.id);
-    auto updated
-        = co_await captured(m_apiClient->updateCompanionChat(id, title, std::nullopt, std::nullopt, std::nullopt));
+    auto updated = co_await captured(
+        m_apiClient->assistant().updateCompanionChat(id, title, std::nullopt, std::nullopt, std::nullopt));
     if (!alive)
         co_return;
     m_isRenamingChat = false;
@@ -477,7 +477,7 @@ QCoro::Task<void> CompanionView::deleteChat(CompanionConversation chat)
     if (m_activeChatId == id)
         stop();
     auto alive = m_lifetime.alive();
-    auto removed = co_await captured(m_apiClient->deleteCompanionChat(id));
+    auto removed = co_await captured(m_apiClient->assistant().deleteCompanionChat(id));
     if (!alive)
         co_return;
     if (removed.failed()) {
@@ -523,7 +523,7 @@ QCoro::Task<void> CompanionView::send()
     QString chatId;
     if (!m_activeChatId) {
         auto alive = m_lifetime.alive();
-        auto created = co_await captured(m_apiClient->createCompanionChat(std::nullopt));
+        auto created = co_await captured(m_apiClient->assistant().createCompanionChat(std::nullopt));
         if (!alive)
             co_return;
         const bool stopped = turn->cancellation.isCancelled();
@@ -595,8 +595,8 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     const QStringList capabilities { QStringLiteral("actions_v1") };
     const QDateTime date = QDateTime::currentDateTime();
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    auto opened = co_await captured(
-        m_apiClient->sendCompanionMessage(chatId, message, std::nullopt, std::nullopt, capabilities, date, zone));
+    auto opened = co_await captured(m_apiClient->assistant().sendCompanionMessage(
+        chatId, message, std::nullopt, std::nullopt, capabilities, date, zone));
     if (ended())
         co_return;
     if (opened.failed()) {
@@ -635,7 +635,7 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     if (speakAnswers() && !m_streamingText.isEmpty())
         startTask(speakAnswer(m_streamingText.toString()));
 
-    auto detail = co_await captured(m_apiClient->getCompanionChat(chatId, std::nullopt, std::nullopt));
+    auto detail = co_await captured(m_apiClient->assistant().getCompanionChat(chatId, std::nullopt, std::nullopt));
     if (ended())
         co_return;
     if (detail.failed()) {
@@ -647,7 +647,7 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     m_messages = std::move(detail).value().messages;
     markDirty(dirtyMessages | dirtyChats);
 
-    auto list = co_await captured(m_apiClient->listCompanionChats(std::nullopt, std::nullopt));
+    auto list = co_await captured(m_apiClient->assistant().listCompanionChats(std::nullopt, std::nullopt));
     if (ended())
         co_return;
     if (list.failed()) {

@@ -1,7 +1,7 @@
 // The recording socket: state, connection, audio and outgoing frames.
 #include "Realtime/WebSocketManager.h"
 
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Realtime/BearerToken.h"
@@ -108,7 +108,7 @@ QCoro::Task<RealtimeTranscriptionSessionConfig> WebSocketManager::mintSession()
     QString language = m_language;
     const int channels = m_channels;
     const RealtimeTranscriptionPurpose purpose = m_purpose;
-    auto minting = m_apiClient->createTranscriptionSession(std::move(language), channels, purpose);
+    auto minting = m_apiClient->recordings().createTranscriptionSession(std::move(language), channels, purpose);
     co_return co_await std::move(minting);
 }
 

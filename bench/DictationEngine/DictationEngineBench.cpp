@@ -20,7 +20,7 @@
 //    was lost, or on a press before the start-up pre-warm finished), beside
 //    the same bare stream opened at a moment, to its first fragment.
 #include "Audio/AudioEngineHost.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/AppSettings.h"
 #include "Dictation/Engine/DesktopDictationPlatform.h"
 #include "Dictation/Engine/DictationManager.h"
@@ -301,12 +301,13 @@ struct Rig {
         client = std::make_unique<vell::APIClient>(service.baseUrl());
         const auto account = service.seededAccount();
         try {
-            const auto tokens = vell::test::awaitTask(client->login(account.email, account.password, std::nullopt));
+            const auto tokens
+                = vell::test::awaitTask(client->account().login(account.email, account.password, std::nullopt));
             client->setAccessToken(QString::fromStdString(tokens.accessToken));
             // No service call on the road from the key to the field.
             vell::UpdateSettingsRequest update;
             update.dictationCleanupLevel = "none";
-            vell::test::awaitTask(client->updateSettings(update));
+            vell::test::awaitTask(client->account().updateSettings(update));
         } catch (const std::exception&) {
             return fail("sign-in at the development service failed");
         }

@@ -8,7 +8,7 @@
 // stream, and a bare Qt window. Needs the test services' X display and sound
 // server (scripts/bench runs it under scripts/with-test-services). The
 // threads' own figures go to the standard error, to name what still wakes.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
@@ -201,7 +201,7 @@ Measurement measureState(bool dictationOn)
     service.seedLibrary(kLibraryRecordings);
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const AuthResponse tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = test::awaitTask(client.account().login(account.email, account.password, std::nullopt));
 
     const QProcessEnvironment environment
         = bench::signedInEnvironment(QDir(dir.path()), service.baseUrl(), tokens, QStringLiteral("xcb"));

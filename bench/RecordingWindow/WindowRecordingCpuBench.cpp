@@ -16,7 +16,7 @@
 //
 // Needs the test sound server: scripts/bench runs it under
 // scripts/with-test-services.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
@@ -73,7 +73,7 @@ void measureWindowRecording(benchmark::State& state, const QString& platform)
     bench::ProviderAnswers provider(service.realtime());
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const AuthResponse tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = test::awaitTask(client.account().login(account.email, account.password, std::nullopt));
 
     for (auto _ : state) {
         bench::ParecordReference parecords(dir.path(), kSeconds + 60);

@@ -11,7 +11,7 @@
 //
 // Needs the test sound server: scripts/bench runs it under
 // scripts/with-test-services, once on each server.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
@@ -191,7 +191,7 @@ void WindowOutputSwitchGapVersusParecord(benchmark::State& state)
     service.realtime().setKeepsAudio(true);
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const AuthResponse tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = test::awaitTask(client.account().login(account.email, account.password, std::nullopt));
     const QString tone = test::TonePlayer::writeToneWav(folder.path(), 1000, kAmplitude, kToneSeconds);
     std::vector<double> ours;
     std::vector<double> reference;

@@ -15,7 +15,7 @@
 // the paints share one clock. Where each launch spends its time goes to the
 // standard error: to the window, to the first request, to the last answer,
 // to the rows.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
@@ -76,7 +76,7 @@ public:
         m_service.seedLibrary(kLibraryRecordings);
         APIClient client(m_service.baseUrl());
         const auto account = m_service.seededAccount();
-        m_tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
+        m_tokens = test::awaitTask(client.account().login(account.email, account.password, std::nullopt));
         QObject::connect(
             &m_service.http(), &test::FakeService::requestReceived, [this](const test::RecordedRequest& request) {
                 m_requests.push_back({ request.path, Clock::now(), std::nullopt });

@@ -29,7 +29,7 @@
 // part: the whole less the tail, the finish and the paste. The log's stamps
 // are the wall clock's to the millisecond. Clean-up is off, so no service
 // call lies on the road.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "ComposedApp/AppDriver.h"
 #include "Dictation/Engine/DictationManager.h"
 #include "Models/UpdateSettingsRequest.h"
@@ -133,11 +133,12 @@ public:
         try {
             vell::APIClient client(m_service.baseUrl());
             const auto account = m_service.seededAccount();
-            const auto tokens = vell::test::awaitTask(client.login(account.email, account.password, std::nullopt));
+            const auto tokens
+                = vell::test::awaitTask(client.account().login(account.email, account.password, std::nullopt));
             client.setAccessToken(QString::fromStdString(tokens.accessToken));
             vell::UpdateSettingsRequest update;
             update.dictationCleanupLevel = "none";
-            vell::test::awaitTask(client.updateSettings(update));
+            vell::test::awaitTask(client.account().updateSettings(update));
         } catch (const std::exception&) {
             return fail("sign-in at the development service failed");
         }

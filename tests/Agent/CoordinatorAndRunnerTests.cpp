@@ -1,7 +1,7 @@
 #include "Agent/DesktopAgentRunner.h"
 #include "Agent/EdgeCoordinator.h"
 #include "AgentTestSupport.h"
-#include "Client/APIClient.h"
+#include "Client/AgentClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/TransportError.h"
@@ -55,7 +55,7 @@ protected:
 
     std::shared_ptr<EdgeCoordinator> makeCoordinator()
     {
-        return makeRunner()->makeCoordinator(client, std::string("Desk"));
+        return makeRunner()->makeCoordinator(client.agent(), std::string("Desk"));
     }
 
     QList<RecordedRequest> results() const
@@ -248,8 +248,8 @@ TEST_F(AgentServiceTest, RunnerLoopsOnTheClockAndKeepsItsCoordinator)
     std::vector<bool> running;
     QObject::connect(
         runner.get(), &DesktopAgentRunner::isRunningChanged, [&](bool value) { running.push_back(value); });
-    runner->start(client);
-    runner->start(client); // no second loop
+    runner->start(client.agent());
+    runner->start(client.agent()); // no second loop
     EXPECT_TRUE(runner->isRunning());
     ASSERT_TRUE(fake.waitUntil([&] { return fake.requests().size() == 2; }));
     FakeService::waitUntil([] { return false; }, 50);
@@ -276,7 +276,7 @@ TEST_F(AgentServiceTest, RunnerLoopsOnTheClockAndKeepsItsCoordinator)
     EXPECT_FALSE(runner->isRunning());
     FakeService::waitUntil([] { return false; }, 50);
     const int before = heartbeats();
-    runner->start(client);
+    runner->start(client.agent());
     ASSERT_TRUE(fake.waitUntil([&] { return heartbeats() == before + 1; }));
     EXPECT_EQ(runner->coordinator(), coordinator);
     EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/devices/heartbeat")).back().body,
@@ -297,10 +297,10 @@ TEST_F(AgentServiceTest, ARestartWaitsForTheOldLoopsCycle)
         .reply(FakeResponse::json(200, R"({"device_id":"dev-1","online":true})").after(gate))
         .reply(200, R"({"device_id":"dev-1","online":true})");
     auto runner = makeRunner();
-    runner->start(client);
+    runner->start(client.agent());
     ASSERT_TRUE(fake.waitForRequests(1));
     runner->stop();
-    runner->start(client);
+    runner->start(client.agent());
     FakeService::waitUntil([] { return false; }, 100);
     EXPECT_EQ(heartbeats(), 1); // the new loop waits for the old one's cycle
     gate->open();
@@ -317,7 +317,7 @@ TEST_F(AgentServiceTest, DestroyingTheRunnerEndsItsLoop)
     answerHeartbeats();
     queue("[]");
     auto runner = makeRunner();
-    runner->start(client);
+    runner->start(client.agent());
     ASSERT_TRUE(fake.waitUntil([&] { return fake.requests().size() == 2; }));
     ASSERT_TRUE(fake.waitUntil([&] { return clock.pendingCount() == 1; }));
     runner.reset();
@@ -340,7 +340,7 @@ TEST_F(AgentServiceTest, ACycleEndingAfterItsRunnerAndClockWentTouchesNeither)
         auto runner = std::make_unique<DesktopAgentRunner>(
             QStringLiteral("Desk"), 5s, [shared]() -> std::shared_ptr<DesktopActuator> { return shared; }, ownClock);
         const auto before = heartbeats();
-        runner->start(*ownClient);
+        runner->start(ownClient->agent());
         ASSERT_TRUE(fake.waitUntil([&] { return heartbeats() == before + 1; }));
         if (stopFirst)
             runner->stop();
@@ -363,10 +363,10 @@ TEST_F(AgentServiceTest, ALoopStoppedWhileWaitingForTheOldCycleSendsNoHeartbeatA
         .reply(200, R"({"device_id":"dev-1","online":true})");
     queue("[]");
     auto runner = makeRunner();
-    runner->start(client);
+    runner->start(client.agent());
     ASSERT_TRUE(fake.waitForRequests(1));
     runner->stop();
-    runner->start(client); // waits for the first loop's cycle
+    runner->start(client.agent()); // waits for the first loop's cycle
     runner->stop();
     runner.reset();
     gate->open();

@@ -1,6 +1,6 @@
 #include "Brain/BrainViewModel.h"
 #include "Brain/ReviewViewModel.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 
@@ -14,7 +14,7 @@ TEST(DevServiceBrain, TheBrainLoadsAndDecisionsStick)
     DevService service;
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const auto tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
 
     BrainViewModel model(&client);

@@ -1,6 +1,7 @@
 #include "Client/APIClientCalls.h"
 #include "Client/MessageResponse.h"
 #include "Client/PathSegment.h"
+#include "Client/RecordingsClient.h"
 #include "ClientTestSupport.h"
 #include "Foundation/HTTPStatusText.h"
 #include "Foundation/Json/JsonEncodeError.h"
@@ -487,15 +488,15 @@ TEST_F(APIClientTest, TheRecordingSocketAndBackupOperationsSendTheirRequests)
     fake.on("POST", "/api/recordings/r1/transcript")
         .reply(200, R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z"})");
 
-    EXPECT_EQ(runTask(client.getRecording(QStringLiteral("a/b"))).id, "a/b");
-    const auto config
-        = runTask(client.createTranscriptionSession(QStringLiteral("ru"), 2, RealtimeTranscriptionPurpose::dictation));
+    EXPECT_EQ(runTask(client.recordings().getRecording(QStringLiteral("a/b"))).id, "a/b");
+    const auto config = runTask(client.recordings().createTranscriptionSession(
+        QStringLiteral("ru"), 2, RealtimeTranscriptionPurpose::dictation));
     EXPECT_EQ(config.channels, 2);
     std::vector<LiveTranscriptSegment> segments {
         { "Hello", std::nullopt, true, 0, 1200, 0.9 },
         { "Привет", std::string("1"), false, 1200, 2500, 0 },
     };
-    EXPECT_EQ(runTask(client.saveTranscript(QStringLiteral("r1"), segments, 3)).id, "r1");
+    EXPECT_EQ(runTask(client.recordings().saveTranscript(QStringLiteral("r1"), segments, 3)).id, "r1");
 
     const auto requests = fake.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -507,7 +508,7 @@ TEST_F(APIClientTest, TheRecordingSocketAndBackupOperationsSendTheirRequests)
         R"({"segments":[{"text":"Hello","start_ms":0,"end_ms":1200,"confidence":0.9},)"
         R"({"text":"Привет","speaker":"1","start_ms":1200,"end_ms":2500,"confidence":0.0}],"duration_seconds":3})");
 
-    const auto refused = apiErrorOf(client.getRecording(QStringLiteral("..")));
+    const auto refused = apiErrorOf(client.recordings().getRecording(QStringLiteral("..")));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind(), APIError::Kind::invalidURL);
     EXPECT_EQ(fake.requests().size(), 3);

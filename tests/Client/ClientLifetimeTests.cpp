@@ -1,7 +1,10 @@
 // Requests on the network when their client, or the network session it
 // sends on, goes away: each ends as a cancellation, without a report or a
 // retry, instead of waiting for ever on a reply that no longer exists.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
+#include "Client/DictationClient.h"
+#include "Client/InboxClient.h"
+#include "Client/RecordingsClient.h"
 #include "ClientTestSupport.h"
 #include "Foundation/TransportError.h"
 #include "support/FakeService.h"
@@ -63,33 +66,33 @@ const InFlightCase kInFlight[] = {
         [](FakeService& fake, const std::shared_ptr<FakeGate>& gate) {
             fake.on("GET", "/api/auth/me").reply(FakeResponse::json(200, "{}").after(gate));
         },
-        [](APIClient& client, const QString&) { return ignoringResult(client.getCurrentUser()); } },
+        [](APIClient& client, const QString&) { return ignoringResult(client.account().getCurrentUser()); } },
     { "a whole reply whose body stops half way",
         [](FakeService& fake, const std::shared_ptr<FakeGate>&) {
             FakeResponse half = FakeResponse::json(200, {});
             half.chunks = { { R"({"id":)", 0 }, { R"("u1"})", 600000 } };
             fake.on("GET", "/api/auth/me").reply(half);
         },
-        [](APIClient& client, const QString&) { return ignoringResult(client.getCurrentUser()); } },
+        [](APIClient& client, const QString&) { return ignoringResult(client.account().getCurrentUser()); } },
     { "an upload whose answer never comes",
         [](FakeService& fake, const std::shared_ptr<FakeGate>& gate) {
             fake.on("POST", "/api/items/upload").reply(FakeResponse::json(201, "{}").after(gate));
         },
-        [](APIClient& client, const QString& file) { return ignoringResult(client.uploadItem(file)); } },
+        [](APIClient& client, const QString& file) { return ignoringResult(client.inbox().uploadItem(file)); } },
     { "an event stream whose head never comes",
         [](FakeService& fake, const std::shared_ptr<FakeGate>& gate) {
             fake.on("POST", "/api/dictation/cleanup/stream").reply(FakeResponse::eventStream({}).after(gate));
         },
         [](APIClient& client, const QString&) {
-            return ignoringResult(client.streamDictationCleanup(QStringLiteral("x"), {}));
+            return ignoringResult(client.dictation().streamDictationCleanup(QStringLiteral("x"), {}));
         } },
     { "a transcription session being minted",
         [](FakeService& fake, const std::shared_ptr<FakeGate>& gate) {
             fake.on("POST", "/api/transcription/session").reply(FakeResponse::json(200, "{}").after(gate));
         },
         [](APIClient& client, const QString&) {
-            return ignoringResult(
-                client.createTranscriptionSession(QStringLiteral("en"), 1, RealtimeTranscriptionPurpose::dictation));
+            return ignoringResult(client.recordings().createTranscriptionSession(
+                QStringLiteral("en"), 1, RealtimeTranscriptionPurpose::dictation));
         } },
 };
 
@@ -158,7 +161,7 @@ TEST(RequestCancellation, AMintOfATranscriptionSessionStopsWithItsToken)
     fake.on("POST", "/api/transcription/session").reply(FakeResponse::json(200, "{}").after(gate));
     APIClient client(fake.baseUrl(), QStringLiteral("tok"));
     CancellationSource cancel;
-    auto task = client.createTranscriptionSession(
+    auto task = client.recordings().createTranscriptionSession(
         QStringLiteral("en"), 1, RealtimeTranscriptionPurpose::dictation, cancel.token());
     ASSERT_TRUE(fake.waitForRequests(1));
     cancel.cancel();
@@ -174,7 +177,7 @@ TEST(RequestInFlight, AnOpenStreamEndsWithoutAnErrorWhenItsClientIsDestroyed)
     stream.chunks = { { "event: token\ndata: {\"text\":\"a\"}\n\n", 0 }, { "event: token\ndata: {}\n\n", 600000 } };
     fake.on("POST", "/api/dictation/cleanup/stream").reply(stream);
     auto client = std::make_unique<APIClient>(fake.baseUrl());
-    auto events = runTask(client->streamDictationCleanup(QStringLiteral("x"), {}));
+    auto events = runTask(client->dictation().streamDictationCleanup(QStringLiteral("x"), {}));
     auto next =
         [](AsyncStream<DictationCleanupStreamEvent>* from) -> QCoro::Task<std::optional<DictationCleanupStreamEvent>> {
         co_return co_await from->next();

@@ -2,6 +2,12 @@
 // road: the typed request, the request that ignores its reply, the request
 // for bytes, the multipart upload, the event stream, and the export.
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
+#include "Client/AgentClient.h"
+#include "Client/AssistantClient.h"
+#include "Client/BrainClient.h"
+#include "Client/InboxClient.h"
+#include "Client/RecordingsClient.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonEncodeError.h"
@@ -49,21 +55,21 @@ std::vector<Road> roads()
 {
     return {
         { "typed", "GET", QStringLiteral("/api/recordings/ID"),
-            road([](APIClient& c, const QString& id) { return c.getRecording(id); }) },
+            road([](APIClient& c, const QString& id) { return c.recordings().getRecording(id); }) },
         { "void", "DELETE", QStringLiteral("/api/folders/ID"),
-            road([](APIClient& c, const QString& id) { return c.deleteFolder(id); }) },
+            road([](APIClient& c, const QString& id) { return c.recordings().deleteFolder(id); }) },
         { "data", "GET", QStringLiteral("/api/items/ID/summary/audio/file"),
-            road([](APIClient& c, const QString& id) { return c.downloadItemSummaryAudio(id); }) },
+            road([](APIClient& c, const QString& id) { return c.inbox().downloadItemSummaryAudio(id); }) },
         { "upload", "POST", QStringLiteral("/api/recordings/ID/upload"), road([](APIClient& c, const QString& id) {
-             return c.uploadRecordingAudio(id, fixtureFile(QStringLiteral("take.wav"), "RIFF"), 3);
+             return c.recordings().uploadRecordingAudio(id, fixtureFile(QStringLiteral("take.wav"), "RIFF"), 3);
          }) },
         { "stream", "POST", QStringLiteral("/api/companion/chats/ID/messages"),
             road([](APIClient& c, const QString& id) {
-                return c.sendCompanionMessage(id, QStringLiteral("hi"), std::nullopt, std::nullopt, {},
+                return c.assistant().sendCompanionMessage(id, QStringLiteral("hi"), std::nullopt, std::nullopt, {},
                     QDateTime::currentDateTimeUtc(), QTimeZone::utc());
             }) },
         { "export", "GET", QStringLiteral("/api/recordings/ID/export"), road([](APIClient& c, const QString& id) {
-             return c.exportRecording(id, QStringLiteral("txt"), std::nullopt);
+             return c.recordings().exportRecording(id, QStringLiteral("txt"), std::nullopt);
          }) },
     };
 }
@@ -101,9 +107,9 @@ TEST_F(EndpointRoadTest, IdsAreOneEncodedSegmentAndAnEmptyIdStaysEmpty)
 {
     fake.on("GET", "/api/recordings/a/b?c")
         .reply(200, R"({"id":"r1","type":"note","created_at":"2025-01-31T09:30:00Z"})");
-    EXPECT_EQ(runTask(client.getRecording(QStringLiteral("a/b?c"))).id, "r1");
+    EXPECT_EQ(runTask(client.recordings().getRecording(QStringLiteral("a/b?c"))).id, "r1");
     fake.on("DELETE", "/api/folders/").reply(FakeResponse::text(204, ""));
-    runTask(client.deleteFolder(QString()));
+    runTask(client.recordings().deleteFolder(QString()));
     ASSERT_EQ(fake.requests().size(), 2);
     EXPECT_EQ(fake.requests()[0].target, "/api/recordings/a%2Fb%3Fc");
     EXPECT_EQ(fake.requests()[1].target, "/api/folders/");
@@ -144,11 +150,12 @@ TEST_F(EndpointRoadTest, AReplyThatDoesNotDecodeNamesTheFailingKey)
             return "another error";
         }
     };
-    EXPECT_EQ(pathOf(apiErrorOf(client.listRecordings(0, 100, std::nullopt, std::nullopt, false))), "[1].type");
-    EXPECT_EQ(pathOf(apiErrorOf(client.searchAll(QStringLiteral("q"), 20))), "results[0].parent_id");
+    EXPECT_EQ(
+        pathOf(apiErrorOf(client.recordings().listRecordings(0, 100, std::nullopt, std::nullopt, false))), "[1].type");
+    EXPECT_EQ(pathOf(apiErrorOf(client.recordings().searchAll(QStringLiteral("q"), 20))), "results[0].parent_id");
 
     const QString note = fixtureFile(QStringLiteral("note.txt"), "hello");
-    EXPECT_EQ(pathOf(apiErrorOf(client.uploadItem(note))), "source");
+    EXPECT_EQ(pathOf(apiErrorOf(client.inbox().uploadItem(note))), "source");
 }
 
 TEST_F(EndpointRoadTest, A401IsRefreshedOnceAndRetriedOnEveryRoadButTheExport)
@@ -192,10 +199,11 @@ TEST_F(EndpointRoadTest, SignInOperationsAreNeverRefreshed)
     for (const char* path : { "/api/auth/login", "/api/auth/register", "/api/auth/verify-magic" })
         fake.on("POST", QString::fromLatin1(path)).reply(401, R"({"detail":"bad credentials"})");
 
-    const auto login = apiErrorOf(client.login(QStringLiteral("a@b.example"), QStringLiteral("pw"), std::nullopt));
-    const auto registered = apiErrorOf(
-        client.register_(QStringLiteral("a@b.example"), QStringLiteral("pw"), std::nullopt, std::nullopt, true));
-    const auto verified = apiErrorOf(client.verifyMagicLink(QStringLiteral("t")));
+    const auto login
+        = apiErrorOf(client.account().login(QStringLiteral("a@b.example"), QStringLiteral("pw"), std::nullopt));
+    const auto registered = apiErrorOf(client.account().register_(
+        QStringLiteral("a@b.example"), QStringLiteral("pw"), std::nullopt, std::nullopt, true));
+    const auto verified = apiErrorOf(client.account().verifyMagicLink(QStringLiteral("t")));
     for (const auto& error : { login, registered, verified }) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), APIError::Kind::unauthorized);
@@ -210,9 +218,9 @@ TEST_F(EndpointRoadTest, OperationsThatIgnoreTheReplySucceedOnAnyBody)
     fake.on("DELETE", "/api/agents/a1").reply(FakeResponse::text(200, "<html>ok</html>", "text/html"));
     fake.on("POST", "/api/mcp-connections/m1/sync").reply(FakeResponse::text(202, ""));
     fake.on("DELETE", "/api/telegram/link").reply(FakeResponse::json(200, R"({"unexpected":[1,2]})"));
-    EXPECT_NO_THROW(runTask(client.deleteAgent(QStringLiteral("a1"))));
-    EXPECT_NO_THROW(runTask(client.syncMcpConnection(QStringLiteral("m1"))));
-    EXPECT_NO_THROW(runTask(client.deleteTelegramLink()));
+    EXPECT_NO_THROW(runTask(client.agent().deleteAgent(QStringLiteral("a1"))));
+    EXPECT_NO_THROW(runTask(client.account().syncMcpConnection(QStringLiteral("m1"))));
+    EXPECT_NO_THROW(runTask(client.account().deleteTelegramLink()));
 }
 
 TEST_F(EndpointRoadTest, AnUnencodableBodySendsNothing)
@@ -224,11 +232,11 @@ TEST_F(EndpointRoadTest, AnUnencodableBodySendsNothing)
     claim.text = "x";
     claim.confidence = std::numeric_limits<double>::infinity();
     page.claims.push_back(claim);
-    EXPECT_THROW(runTask(client.createBrainSpacePage(QStringLiteral("s1"), page)), json::EncodeError);
+    EXPECT_THROW(runTask(client.brain().createBrainSpacePage(QStringLiteral("s1"), page)), json::EncodeError);
 
     std::vector<LiveTranscriptSegment> segments { { "Hi", std::nullopt, true, 0, 10,
         std::numeric_limits<double>::quiet_NaN() } };
-    EXPECT_THROW(runTask(client.saveTranscript(QStringLiteral("r1"), segments, 1)), json::EncodeError);
+    EXPECT_THROW(runTask(client.recordings().saveTranscript(QStringLiteral("r1"), segments, 1)), json::EncodeError);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.requests().isEmpty());
     EXPECT_TRUE(crash->breadcrumbs().isEmpty());
@@ -255,8 +263,8 @@ TEST_F(EndpointRoadTest, TheExportFailsOnEveryStatusButOkAndReportsEachFailureOn
         SCOPED_TRACE(c.status);
         crash = vell::test::RecordingCrashBackend::install();
         fake.on("GET", "/api/recordings/r1/export").reply(c.reply);
-        const auto error
-            = apiErrorOf(client.exportRecording(QStringLiteral("r1"), QStringLiteral("srt"), std::nullopt));
+        const auto error = apiErrorOf(
+            client.recordings().exportRecording(QStringLiteral("r1"), QStringLiteral("srt"), std::nullopt));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind);
         if (c.kind == APIError::Kind::httpError) {

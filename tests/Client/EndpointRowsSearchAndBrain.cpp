@@ -1,4 +1,7 @@
 // The endpoint table's rows for search and items, and the brain.
+#include "Client/BrainClient.h"
+#include "Client/InboxClient.h"
+#include "Client/RecordingsClient.h"
 #include "EndpointRows.h"
 
 #include <QTimeZone>
@@ -12,50 +15,53 @@ std::vector<Row> searchAndItemRows()
         // text arrives exactly as given.
         { "search", "GET", "/api/search?q=C%2B%2B%20%26%20%C3%BC%2F%3F%23&limit=20&offset=0", Content::json,
             std::nullopt, ok(R"({"results":[],"total":3})"),
-            op([](APIClient& c) { return c.search(QStringLiteral("C++ & ü/?#"), 20, 0); },
+            op([](APIClient& c) { return c.recordings().search(QStringLiteral("C++ & ü/?#"), 20, 0); },
                 [](const SearchResponse& r) { return r.total; }),
             "3" },
         { "search", "GET", "/api/search?q=&limit=-1&offset=0", Content::json, std::nullopt,
             ok(R"({"results":[],"total":0})"),
-            op([](APIClient& c) { return c.search(QString(), -1, 0); },
+            op([](APIClient& c) { return c.recordings().search(QString(), -1, 0); },
                 [](const SearchResponse& r) { return r.total; }),
             "0" },
         { "semanticSearch", "GET", "/api/search/semantic?q=plan&limit=5&threshold=1.0", Content::json, std::nullopt,
             ok(R"({"results":[],"total":1})"),
-            op([](APIClient& c) { return c.semanticSearch(QStringLiteral("plan"), 5, 1.0); },
+            op([](APIClient& c) { return c.recordings().semanticSearch(QStringLiteral("plan"), 5, 1.0); },
                 [](const SearchResponse& r) { return r.total; }),
             "1" },
         { "semanticSearch", "GET", "/api/search/semantic?q=plan&limit=5&threshold=0.35", Content::json, std::nullopt,
             ok(R"({"results":[],"total":1})"),
-            op([](APIClient& c) { return c.semanticSearch(QStringLiteral("plan"), 5, 0.35); },
+            op([](APIClient& c) { return c.recordings().semanticSearch(QStringLiteral("plan"), 5, 0.35); },
                 [](const SearchResponse& r) { return r.total; }),
             "1" },
         { "semanticSearch", "GET", "/api/search/semantic?q=plan&limit=5&threshold=1e-05", Content::json, std::nullopt,
             ok(R"({"results":[],"total":1})"),
-            op([](APIClient& c) { return c.semanticSearch(QStringLiteral("plan"), 5, 0.00001); },
+            op([](APIClient& c) { return c.recordings().semanticSearch(QStringLiteral("plan"), 5, 0.00001); },
                 [](const SearchResponse& r) { return r.total; }),
             "1" },
         { "fullTextSearch", "GET", "/api/search/fts?q=%22quoted%22&limit=10&offset=30", Content::json, std::nullopt,
             ok(R"({"results":[],"total":2})"),
-            op([](APIClient& c) { return c.fullTextSearch(QStringLiteral("\"quoted\""), 10, 30); },
+            op([](APIClient& c) { return c.recordings().fullTextSearch(QStringLiteral("\"quoted\""), 10, 30); },
                 [](const SearchResponse& r) { return r.total; }),
             "2" },
         { "searchAll", "GET", "/api/search/all?q=plan&limit=20", Content::json, std::nullopt,
             ok(R"({"results":[{"source_kind":"item","parent_id":"i1","chunk_id":"k","kind":"note","snippet":"plan",)"
                R"("score":0.9}],"total":4})"),
-            op([](APIClient& c) { return c.searchAll(QStringLiteral("plan"), 20); },
+            op([](APIClient& c) { return c.recordings().searchAll(QStringLiteral("plan"), 20); },
                 [](const UnifiedSearchResponse& r) { return r.results.at(0).parentId; }),
             "i1" },
         { "listInbox", "GET", "/api/inbox?limit=50", Content::json, std::nullopt,
             ok(R"({"rows":[],"next_cursor":"n2","has_more":true})"),
-            op([](APIClient& c) { return c.listInbox(std::nullopt, std::nullopt, std::nullopt, 50, std::nullopt); },
+            op(
+                [](APIClient& c) {
+                    return c.inbox().listInbox(std::nullopt, std::nullopt, std::nullopt, 50, std::nullopt);
+                },
                 [](const InboxResponse& r) { return r.nextCursor.value_or(""); }),
             "n2" },
         { "listInbox", "GET", "/api/inbox?limit=50&source_kind=item&status=needs_attention&folder_id=&cursor=n2",
             Content::json, std::nullopt, ok(R"({"rows":[],"has_more":false})"),
             op(
                 [](APIClient& c) {
-                    return c.listInbox(
+                    return c.inbox().listInbox(
                         InboxSourceKind::item, InboxStatusFilter::needsAttention, QString(), 50, QStringLiteral("n2"));
                 },
                 [](const InboxResponse& r) { return r.hasMore; }),
@@ -63,8 +69,8 @@ std::vector<Row> searchAndItemRows()
         { "createItem", "POST", "/api/items", Content::json, R"({"source":"paste","kind":"note"})", ok(kItem),
             op(
                 [](APIClient& c) {
-                    return c.createItem(QStringLiteral("paste"), QStringLiteral("note"), std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt);
+                    return c.inbox().createItem(QStringLiteral("paste"), QStringLiteral("note"), std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt);
                 },
                 [](const Item& r) { return r.id; }),
             "i1" },
@@ -72,18 +78,22 @@ std::vector<Row> searchAndItemRows()
             R"({"source":"url","kind":"article","title":"","url":"https://x.example","folder_id":"f1"})", ok(kItem),
             op(
                 [](APIClient& c) {
-                    return c.createItem(QStringLiteral("url"), QStringLiteral("article"), QString(), std::nullopt,
-                        QStringLiteral("https://x.example"), QStringLiteral("f1"));
+                    return c.inbox().createItem(QStringLiteral("url"), QStringLiteral("article"), QString(),
+                        std::nullopt, QStringLiteral("https://x.example"), QStringLiteral("f1"));
                 },
                 [](const Item& r) { return r.status; }),
             "ready" },
         { "listItems", "GET", "/api/items?limit=25&offset=0&kind=note", Content::json, std::nullopt,
             ok(R"({"items":[],"total":5})"),
-            op([](APIClient& c) { return c.listItems(std::nullopt, QStringLiteral("note"), std::nullopt, 25, 0); },
+            op(
+                [](APIClient& c) {
+                    return c.inbox().listItems(std::nullopt, QStringLiteral("note"), std::nullopt, 25, 0);
+                },
                 [](const ItemListResponse& r) { return r.total; }),
             "5" },
         { "getItem", "GET", "/api/items/i1", Content::json, std::nullopt, ok(kItem),
-            op([](APIClient& c) { return c.getItem(QStringLiteral("i1")); }, [](const Item& r) { return r.kind; }),
+            op([](APIClient& c) { return c.inbox().getItem(QStringLiteral("i1")); },
+                [](const Item& r) { return r.kind; }),
             "note" },
         { "uploadItem", "POST", "/api/items/upload", Content::multipart,
             "--{B}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.MD\"\r\n"
@@ -92,7 +102,7 @@ std::vector<Row> searchAndItemRows()
             FakeResponse::json(202, R"({"status":"processing","recording_id":"r7"})"),
             op(
                 [](APIClient& c) {
-                    return c.uploadItem(
+                    return c.inbox().uploadItem(
                         fixtureFile(QStringLiteral("notes.MD"), "# hi"), QStringLiteral("f1"), QString());
                 },
                 [](const ItemUploadOutcome& r) {
@@ -100,19 +110,19 @@ std::vector<Row> searchAndItemRows()
                 }),
             "r7" },
         { "deleteItem", "DELETE", "/api/items/i1", Content::json, std::nullopt, notJson(),
-            op([](APIClient& c) { return c.deleteItem(QStringLiteral("i1")); }), "" },
+            op([](APIClient& c) { return c.inbox().deleteItem(QStringLiteral("i1")); }), "" },
         { "getItemSummaryAudio", "GET", "/api/items/i1/summary/audio", Content::json, std::nullopt, ok(kSummaryAudio),
-            op([](APIClient& c) { return c.getItemSummaryAudio(QStringLiteral("i1")); },
+            op([](APIClient& c) { return c.inbox().getItemSummaryAudio(QStringLiteral("i1")); },
                 [](const SummaryAudioState& r) { return r.status; }),
             "ready" },
         { "generateItemSummaryAudio", "POST", "/api/items/i1/summary/audio", Content::json, std::nullopt,
             ok(kSummaryAudio),
-            op([](APIClient& c) { return c.generateItemSummaryAudio(QStringLiteral("i1")); },
+            op([](APIClient& c) { return c.inbox().generateItemSummaryAudio(QStringLiteral("i1")); },
                 [](const SummaryAudioState& r) { return r.progressPercent; }),
             "100" },
         { "downloadItemSummaryAudio", "GET", "/api/items/i1/summary/audio/file", Content::json, std::nullopt,
             FakeResponse::text(200, ""),
-            op([](APIClient& c) { return c.downloadItemSummaryAudio(QStringLiteral("i1")); },
+            op([](APIClient& c) { return c.inbox().downloadItemSummaryAudio(QStringLiteral("i1")); },
                 [](const QByteArray& r) { return std::int64_t(r.size()); }),
             "0" },
     };
@@ -123,28 +133,29 @@ std::vector<Row> brainRows()
     return {
         { "getBrain", "GET", "/api/brain", Content::json, std::nullopt,
             ok(R"({"memory_sections":[],"entity_pages":[],"entity_count":7})"),
-            op([](APIClient& c) { return c.getBrain(); }, [](const BrainProjection& r) { return r.entityCount; }),
+            op([](APIClient& c) { return c.brain().getBrain(); },
+                [](const BrainProjection& r) { return r.entityCount; }),
             "7" },
         { "getBrainGraph", "GET", "/api/brain/graph?include_sources=true&limit=200", Content::json, std::nullopt,
             ok(R"({"nodes":[],"edges":[],"stats":{"nodes":0}})"),
-            op([](APIClient& c) { return c.getBrainGraph(QString(), true, 200); },
+            op([](APIClient& c) { return c.brain().getBrainGraph(QString(), true, 200); },
                 [](const BrainGraph& r) { return r.stats.at("nodes"); }),
             "0" },
         { "getBrainGraph", "GET", "/api/brain/graph?include_sources=false&limit=50&focus=Ann", Content::json,
             std::nullopt, ok(R"({"nodes":[],"edges":[],"stats":{"nodes":3}})"),
-            op([](APIClient& c) { return c.getBrainGraph(QStringLiteral("Ann"), false, 50); },
+            op([](APIClient& c) { return c.brain().getBrainGraph(QStringLiteral("Ann"), false, 50); },
                 [](const BrainGraph& r) { return r.stats.at("nodes"); }),
             "3" },
         { "getEntityPage", "GET", "/api/entities/e1/page", Content::json, std::nullopt,
             ok(R"({"id":"e1","name":"Ann","type":"person","mention_count":4,"sources":[],"related":[],)"
                R"("overview":"o","facts":[],"citations":[],"timeline":[],"questions":[],"actions":[],)"
                R"("related_explanations":[],"cache_status":"fresh"})"),
-            op([](APIClient& c) { return c.getEntityPage(QStringLiteral("e1")); },
+            op([](APIClient& c) { return c.brain().getEntityPage(QStringLiteral("e1")); },
                 [](const EntityPage& r) { return r.mentionCount; }),
             "4" },
         { "listBrainSpaces", "GET", "/api/brain/spaces", Content::json, std::nullopt,
             ok(R"({"spaces":[)" + kSpace + "]}"),
-            op([](APIClient& c) { return c.listBrainSpaces(); },
+            op([](APIClient& c) { return c.brain().listBrainSpaces(); },
                 [](const BrainSpacesResponse& r) { return r.spaces.at(0).name; }),
             "Team" },
         { "createBrainSpace", "POST", "/api/brain/spaces", Content::json, R"({"name":"Team"})", ok(kSpace),
@@ -152,7 +163,7 @@ std::vector<Row> brainRows()
                 [](APIClient& c) {
                     BrainSpaceCreateRequest space;
                     space.name = "Team";
-                    return c.createBrainSpace(space);
+                    return c.brain().createBrainSpace(space);
                 },
                 [](const BrainSpace& r) { return r.slug; }),
             "team" },
@@ -161,7 +172,7 @@ std::vector<Row> brainRows()
             ok(R"({"id":"m1","space_id":"s1","user_id":"u2","role":"viewer","status":"invited"})"),
             op(
                 [](APIClient& c) {
-                    return c.addBrainSpaceMember(
+                    return c.brain().addBrainSpaceMember(
                         QStringLiteral("s1"), QStringLiteral("b@c.example"), QStringLiteral("viewer"));
                 },
                 [](const BrainSpaceMember& r) { return r.status; }),
@@ -170,12 +181,12 @@ std::vector<Row> brainRows()
             ok(R"({"space":)" + kSpace
                 + R"(,"page_count":2,"source_count":1,"claim_counts":{},"source_counts":{},"pending_review_count":0,)"
                   R"("recent_pages":[],"engine_profiles":["default"]})"),
-            op([](APIClient& c) { return c.getBrainSpaceHome(QStringLiteral("s1")); },
+            op([](APIClient& c) { return c.brain().getBrainSpaceHome(QStringLiteral("s1")); },
                 [](const BrainSpaceHome& r) { return r.pageCount; }),
             "2" },
         { "listBrainSpacePages", "GET", "/api/brain/spaces/s1/pages", Content::json, std::nullopt,
             ok(R"({"pages":[)" + kPage + "]}"),
-            op([](APIClient& c) { return c.listBrainSpacePages(QStringLiteral("s1")); },
+            op([](APIClient& c) { return c.brain().listBrainSpacePages(QStringLiteral("s1")); },
                 [](const BrainPagesResponse& r) { return r.pages.at(0).title; }),
             "Plan" },
         { "createBrainSpacePage", "POST", "/api/brain/spaces/s1/pages", Content::json,
@@ -184,35 +195,38 @@ std::vector<Row> brainRows()
                 [](APIClient& c) {
                     BrainSpacePageCreateRequest page;
                     page.title = "Plan";
-                    return c.createBrainSpacePage(QStringLiteral("s1"), page);
+                    return c.brain().createBrainSpacePage(QStringLiteral("s1"), page);
                 },
                 [](const BrainPage& r) { return r.version; }),
             "3" },
         { "listBrainReviewPacks", "GET", "/api/brain/spaces/s1/review-packs?status=pending", Content::json,
             std::nullopt, ok(R"({"review_packs":[],"pending_count":2})"),
-            op([](APIClient& c) { return c.listBrainReviewPacks(QStringLiteral("s1"), QStringLiteral("pending")); },
+            op(
+                [](APIClient& c) {
+                    return c.brain().listBrainReviewPacks(QStringLiteral("s1"), QStringLiteral("pending"));
+                },
                 [](const BrainReviewPacksResponse& r) { return r.pendingCount; }),
             "2" },
         { "listBrainReviewPacks", "GET", "/api/brain/spaces/s1/review-packs", Content::json, std::nullopt,
             ok(R"({"review_packs":[],"pending_count":0})"),
-            op([](APIClient& c) { return c.listBrainReviewPacks(QStringLiteral("s1"), std::nullopt); },
+            op([](APIClient& c) { return c.brain().listBrainReviewPacks(QStringLiteral("s1"), std::nullopt); },
                 [](const BrainReviewPacksResponse& r) { return r.pendingCount; }),
             "0" },
         { "listBrainReviewPacks", "GET", "/api/brain/spaces/s1/review-packs?status=", Content::json, std::nullopt,
             ok(R"({"review_packs":[],"pending_count":0})"),
-            op([](APIClient& c) { return c.listBrainReviewPacks(QStringLiteral("s1"), QString()); },
+            op([](APIClient& c) { return c.brain().listBrainReviewPacks(QStringLiteral("s1"), QString()); },
                 [](const BrainReviewPacksResponse& r) { return r.pendingCount; }),
             "0" },
         { "acceptBrainReviewPack", "POST", "/api/brain/spaces/s1/review-packs/k1/accept", Content::json, std::nullopt,
             ok(kPack),
-            op([](APIClient& c) { return c.acceptBrainReviewPack(QStringLiteral("s1"), QStringLiteral("k1")); },
+            op([](APIClient& c) { return c.brain().acceptBrainReviewPack(QStringLiteral("s1"), QStringLiteral("k1")); },
                 [](const BrainReviewPack& r) { return r.status; }),
             "accepted" },
         { "rejectBrainReviewPack", "POST", "/api/brain/spaces/s1/review-packs/k1/reject", Content::json,
             R"({"reason":null})", ok(kPack),
             op(
                 [](APIClient& c) {
-                    return c.rejectBrainReviewPack(QStringLiteral("s1"), QStringLiteral("k1"), std::nullopt);
+                    return c.brain().rejectBrainReviewPack(QStringLiteral("s1"), QStringLiteral("k1"), std::nullopt);
                 },
                 [](const BrainReviewPack& r) { return r.id; }),
             "k1" },
@@ -220,7 +234,8 @@ std::vector<Row> brainRows()
             R"({"reason":"dup"})", ok(kPack),
             op(
                 [](APIClient& c) {
-                    return c.rejectBrainReviewPack(QStringLiteral("s1"), QStringLiteral("k1"), QStringLiteral("dup"));
+                    return c.brain().rejectBrainReviewPack(
+                        QStringLiteral("s1"), QStringLiteral("k1"), QStringLiteral("dup"));
                 },
                 [](const BrainReviewPack& r) { return r.id; }),
             "k1" },
@@ -230,7 +245,7 @@ std::vector<Row> brainRows()
                 [](APIClient& c) {
                     BrainSpaceMatchRequest match;
                     match.otherSpaceId = "s2";
-                    return c.matchBrainSpace(QStringLiteral("s1"), match);
+                    return c.brain().matchBrainSpace(QStringLiteral("s1"), match);
                 },
                 [](const BrainReviewPack& r) { return r.kind; }),
             "merge" },
@@ -241,42 +256,48 @@ std::vector<Row> brainRows()
                     BrainSpaceContextRequest context;
                     context.task = "Brief me";
                     context.limit = 80;
-                    return c.getBrainSpaceContext(QStringLiteral("s1"), context);
+                    return c.brain().getBrainSpaceContext(QStringLiteral("s1"), context);
                 },
                 [](const BrainContextResponse& r) { return r.claimCount; }),
             "9" },
         { "getBrainSpaceContext", "POST", "/api/brain/spaces/s1/context", Content::json, "{}",
             ok(R"({"space":)" + kSpace + R"(,"markdown":"","claim_count":0})"),
-            op([](APIClient& c) { return c.getBrainSpaceContext(QStringLiteral("s1"), BrainSpaceContextRequest {}); },
+            op(
+                [](APIClient& c) {
+                    return c.brain().getBrainSpaceContext(QStringLiteral("s1"), BrainSpaceContextRequest {});
+                },
                 [](const BrainContextResponse& r) { return r.claimCount; }),
             "0" },
         { "exportBrainSpace", "GET", "/api/brain/spaces/s1/export?profile=", Content::json, std::nullopt,
             ok(R"({"space":)" + kSpace + R"(,"profile":"","files":[{"path":"a.md","markdown":"# A"}]})"),
-            op([](APIClient& c) { return c.exportBrainSpace(QStringLiteral("s1"), QString()); },
+            op([](APIClient& c) { return c.brain().exportBrainSpace(QStringLiteral("s1"), QString()); },
                 [](const BrainExportResponse& r) { return r.files.at(0).path; }),
             "a.md" },
         { "listMemoryProposals", "GET", "/api/memory/proposals?limit=50&status=pending", Content::json, std::nullopt,
             ok(R"({"proposals":[)" + kProposal + R"(],"pending_count":1})"),
-            op([](APIClient& c) { return c.listMemoryProposals(QStringLiteral("pending"), 50); },
+            op([](APIClient& c) { return c.brain().listMemoryProposals(QStringLiteral("pending"), 50); },
                 [](const MemoryProposalList& r) { return r.proposals.at(0).id; }),
             "mp1" },
         { "listMemoryProposals", "GET", "/api/memory/proposals?limit=10", Content::json, std::nullopt,
             ok(R"({"proposals":[],"pending_count":0})"),
-            op([](APIClient& c) { return c.listMemoryProposals(std::nullopt, 10); },
+            op([](APIClient& c) { return c.brain().listMemoryProposals(std::nullopt, 10); },
                 [](const MemoryProposalList& r) { return r.pendingCount; }),
             "0" },
         { "acceptMemoryProposal", "POST", "/api/memory/proposals/mp1/accept", Content::json, std::nullopt,
             ok(kProposal),
-            op([](APIClient& c) { return c.acceptMemoryProposal(QStringLiteral("mp1")); },
+            op([](APIClient& c) { return c.brain().acceptMemoryProposal(QStringLiteral("mp1")); },
                 [](const MemoryProposal& r) { return r.status; }),
             "accepted" },
         { "rejectMemoryProposal", "POST", "/api/memory/proposals/mp1/reject", Content::json, "{}", ok(kProposal),
-            op([](APIClient& c) { return c.rejectMemoryProposal(QStringLiteral("mp1"), std::nullopt); },
+            op([](APIClient& c) { return c.brain().rejectMemoryProposal(QStringLiteral("mp1"), std::nullopt); },
                 [](const MemoryProposal& r) { return r.id; }),
             "mp1" },
         { "rejectMemoryProposal", "POST", "/api/memory/proposals/mp1/reject", Content::json, R"({"reason":"wrong"})",
             ok(kProposal),
-            op([](APIClient& c) { return c.rejectMemoryProposal(QStringLiteral("mp1"), QStringLiteral("wrong")); },
+            op(
+                [](APIClient& c) {
+                    return c.brain().rejectMemoryProposal(QStringLiteral("mp1"), QStringLiteral("wrong"));
+                },
                 [](const MemoryProposal& r) { return r.id; }),
             "mp1" },
     };

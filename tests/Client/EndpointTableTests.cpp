@@ -1,6 +1,7 @@
 // Every operation of the service's REST interface, one row each, against the
 // fake service: what reached it (method, request target byte for byte,
 // headers, exact body) and one field of the scripted reply decoded.
+#include "Client/RecordingsClient.h"
 #include "EndpointRows.h"
 
 #include <QSet>
@@ -103,7 +104,7 @@ TEST(EndpointTable, AQueryTextArrivesExactlyAsGiven)
     const QString query = QStringLiteral("C++ & ü/?#=%20 \"x\"");
     fake.on("GET", "/api/search/all").reply(200, R"({"results":[],"total":0})");
     APIClient client(fake.baseUrl());
-    runTask(client.searchAll(query, 20));
+    runTask(client.recordings().searchAll(query, 20));
     ASSERT_EQ(fake.requests().size(), 1);
     const QUrlQuery received(QString::fromLatin1(fake.requests()[0].rawQuery()));
     EXPECT_EQ(received.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), query);

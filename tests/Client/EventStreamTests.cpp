@@ -1,6 +1,8 @@
 #include "Client/APIClientCalls.h"
+#include "Client/AssistantClient.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"
+#include "Client/DictationClient.h"
 #include "Client/EventStreamReader.h"
 #include "Client/StreamFrameError.h"
 #include "ClientTestSupport.h"
@@ -445,8 +447,8 @@ TEST_F(EventStreamClientTest, StreamsAnAnswerChunkByChunk)
         pieces.push_back(kRecorded.mid(at, 17));
     fake.on("POST", "/api/companion/chats/c 1/messages").reply(FakeResponse::eventStream(pieces, 1));
     const QDateTime when(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC);
-    auto stream = runTask(client.sendCompanionMessage(QStringLiteral("c 1"), QStringLiteral("hi"), std::nullopt,
-        QStringLiteral("f1"), {}, when, QTimeZone("Europe/Moscow")));
+    auto stream = runTask(client.assistant().sendCompanionMessage(QStringLiteral("c 1"), QStringLiteral("hi"),
+        std::nullopt, QStringLiteral("f1"), {}, when, QTimeZone("Europe/Moscow")));
     EXPECT_EQ(collect(std::move(stream)), recordedEvents());
     const auto sent = fake.requests()[0];
     EXPECT_EQ(sent.header("Accept"), "text/event-stream");
@@ -468,8 +470,8 @@ TEST_F(EventStreamClientTest, ABacklogIsHandedOnAPieceATurnAndWholeBeforeItsEnd)
         body += "event: token\ndata: {\"text\":\"" + QByteArray::number(i).rightJustified(8, '0') + "\"}\n\n";
     const qsizetype frameBytes = body.size() / kFrames;
     fake.on("POST", "/api/companion/chats/c1/messages").reply(FakeResponse::eventStream({ body }));
-    auto stream = runTask(client.sendCompanionMessage(QStringLiteral("c1"), QStringLiteral("hi"), std::nullopt,
-        std::nullopt, {}, QDateTime::currentDateTimeUtc(), QTimeZone::utc()));
+    auto stream = runTask(client.assistant().sendCompanionMessage(QStringLiteral("c1"), QStringLiteral("hi"),
+        std::nullopt, std::nullopt, {}, QDateTime::currentDateTimeUtc(), QTimeZone::utc()));
 
     int turn = 0;
     QTimer ticks;
@@ -501,7 +503,8 @@ TEST_F(EventStreamClientTest, AnUnsuccessfulReplyThrowsBeforeAnyStream)
 {
     fake.on("POST", "/api/dictation/cleanup/stream").reply(FakeResponse::text(500, QByteArray(100000, 'e')));
     try {
-        runTask(client.streamDictationCleanup(QStringLiteral("x"), { QStringLiteral(" a "), QStringLiteral("A") }));
+        runTask(client.dictation().streamDictationCleanup(
+            QStringLiteral("x"), { QStringLiteral(" a "), QStringLiteral("A") }));
         ADD_FAILURE() << "a 500 opened a stream";
     } catch (const APIError& error) {
         EXPECT_EQ(error.statusCode(), 500);
@@ -514,7 +517,7 @@ TEST(EventStreamCut, AConnectionResetInsideAChunkEndsTheStreamWithOneError)
 {
     vell::test::ResettingStreamServer server("event: token\ndata: {\"text\":\"a\"}\n\n");
     APIClient client(server.baseUrl());
-    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    auto events = collect(runTask(client.dictation().streamDictationCleanup(QStringLiteral("x"), {})));
     EXPECT_EQ(server.resets(), 1);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
@@ -532,7 +535,7 @@ TEST_F(EventStreamClientTest, AReplyThatEndsInsideAFrameEndsWithOneParseError)
 {
     fake.on("POST", "/api/dictation/cleanup/stream")
         .reply(FakeResponse::eventStream({ "event: token\ndata: {\"text\":\"a\"}\n\n", "event: token\ndata: {\"te" }));
-    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    auto events = collect(runTask(client.dictation().streamDictationCleanup(QStringLiteral("x"), {})));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
     const auto* error = events[1].as<DictationCleanupStreamEvent::Error>();
@@ -550,7 +553,7 @@ TEST_F(EventStreamClientTest, RefreshesOnceOn401BeforeStreaming)
         .reply(401, R"({"detail":"expired"})")
         .reply(FakeResponse::eventStream({ "event: done\ndata: {\"text\":\"ok\",\"latency_ms\":1}\n\n" }));
     vell::test::LogCapture logs;
-    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    auto events = collect(runTask(client.dictation().streamDictationCleanup(QStringLiteral("x"), {})));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(fake.refreshCount(), 1);
     EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/dictation/cleanup/stream"))[1].header("Authorization"),
@@ -584,7 +587,7 @@ TEST_F(EventStreamClientTest, AFailedRetryIsReportedWithoutExtrasAndLogged)
     };
     const auto failsAsNetwork = [](APIClient& streaming) {
         try {
-            runTask(streaming.streamDictationCleanup(QStringLiteral("x"), {}));
+            runTask(streaming.dictation().streamDictationCleanup(QStringLiteral("x"), {}));
             ADD_FAILURE() << "a failed connection opened a stream";
         } catch (const APIError& error) {
             EXPECT_EQ(error.kind(), APIError::Kind::networkError);

@@ -4,6 +4,7 @@
 #include "Client/APIClientCalls.h"
 #include "Client/MessageResponse.h"
 #include "Client/NetworkTransfer.h"
+#include "Client/RecordingsClient.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
@@ -219,7 +220,7 @@ TEST_F(HostileServerTest, ARecordingUploadReportsItsRecording)
     audio.write(QByteArray(1000, '\x01'));
     audio.close();
     fake.on("POST", "/api/recordings/r1/upload").reply(503, R"({"detail":"busy"})");
-    const auto error = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r1"), audio.fileName()));
+    const auto error = apiErrorOf(client.recordings().uploadRecordingAudio(QStringLiteral("r1"), audio.fileName()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statusCode(), 503);
     const auto extras = capturedExtras();

@@ -3,7 +3,12 @@
 // without the client ever holding much more than the limit; and the replies
 // in flight together hold no more than their shared budget.
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
+#include "Client/BrainClient.h"
+#include "Client/DictationClient.h"
+#include "Client/InboxClient.h"
 #include "Client/NetworkTransfer.h"
+#include "Client/RecordingsClient.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -37,19 +42,19 @@ QCoro::Task<void> ordinaryRequest(APIClient* client)
 // The region's sync, which the start waits on, asks for the settings so.
 QCoro::Task<void> settingsTheStartWaitsOn(APIClient* client)
 {
-    co_await client->getSettings(APIClient::kDefaultTimeoutSeconds);
+    co_await client->account().getSettings(APIClient::kDefaultTimeoutSeconds);
 }
 
 QCoro::Task<void> audioDownload(APIClient* client)
 {
     const QString recordingId = QStringLiteral("rec-1");
-    co_await client->downloadSummaryAudio(recordingId);
+    co_await client->recordings().downloadSummaryAudio(recordingId);
 }
 
 QCoro::Task<void> itemUpload(APIClient* client)
 {
     const QString path = vell::test::fixtureFile(QStringLiteral("note.txt"), QByteArray(4096, 'n'));
-    co_await client->uploadItem(path);
+    co_await client->inbox().uploadItem(path);
 }
 
 // The bytes the allocator has handed out and not yet taken back, in every
@@ -227,20 +232,20 @@ using Route = QCoro::Task<void> (*)(APIClient*);
 
 // The reads the application makes of the service, on their own routes.
 const Route kEveryRead[] = {
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->getCurrentUser(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->account().getCurrentUser(); },
     [](APIClient* client) -> QCoro::Task<void> {
-        co_await client->listRecordings(0, 50, std::nullopt, std::nullopt, false);
+        co_await client->recordings().listRecordings(0, 50, std::nullopt, std::nullopt, false);
     },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->getRecording(QStringLiteral("r1")); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->getTranscript(QStringLiteral("r1")); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listFolders(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listStarredRecordings(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listPeople(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->getSettings(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listDictationEntries(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listDictionaryWords(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->getBrain(); },
-    [](APIClient* client) -> QCoro::Task<void> { co_await client->listBrainSpaces(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->recordings().getRecording(QStringLiteral("r1")); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->recordings().getTranscript(QStringLiteral("r1")); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->recordings().listFolders(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->recordings().listStarredRecordings(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->recordings().listPeople(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->account().getSettings(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->dictation().listDictationEntries(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->dictation().listDictionaryWords(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->brain().getBrain(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->brain().listBrainSpaces(); },
 };
 
 } // namespace

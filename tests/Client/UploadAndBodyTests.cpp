@@ -1,5 +1,8 @@
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
+#include "Client/InboxClient.h"
 #include "Client/MultipartWriter.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
 #include "ClientTestSupport.h"
@@ -9,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -102,7 +106,7 @@ TEST_F(UploadTest, RecordingUploadWritesTheExactLayoutAndRemovesItsStagingFile)
     fake.on("POST", "/api/recordings/r/1/upload").reply(500, R"({"detail":"busy"})").reply(200, "not json");
     const auto before = stagingFiles();
 
-    auto busy = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r/1"), path, 42));
+    auto busy = apiErrorOf(client.recordings().uploadRecordingAudio(QStringLiteral("r/1"), path, 42));
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->message(), QStringLiteral("busy"));
     const auto sent = fake.requests()[0];
@@ -117,7 +121,7 @@ TEST_F(UploadTest, RecordingUploadWritesTheExactLayoutAndRemovesItsStagingFile)
         + "\r\nContent-Disposition: form-data; name=\"client_file_size_bytes\"\r\n\r\n200000\r\n" + "--" + b + "--\r\n";
     EXPECT_EQ(sent.body, expected);
 
-    auto undecodable = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r/1"), path));
+    auto undecodable = apiErrorOf(client.recordings().uploadRecordingAudio(QStringLiteral("r/1"), path));
     ASSERT_TRUE(undecodable);
     EXPECT_EQ(undecodable->kind(), APIError::Kind::decodingError);
     EXPECT_TRUE(fake.requests()[1].body.startsWith(
@@ -137,7 +141,8 @@ TEST_F(UploadTest, RecordingSizeLimitIsInclusive)
         });
         const int requestsBefore = int(fake.requests().size());
         // 200 MiB take as long as the machine needs: only ctest's own limit applies.
-        auto error = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("big"), sparse.fileName()), 280000);
+        auto error
+            = apiErrorOf(client.recordings().uploadRecordingAudio(QStringLiteral("big"), sparse.fileName()), 280000);
         ASSERT_TRUE(error);
         if (size > APIClient::maxUploadBytes) {
             EXPECT_EQ(error->statusCode(), 413);
@@ -157,7 +162,7 @@ TEST_F(UploadTest, ItemUploadTellsRecordingsFromItemsAndSkipsEmptyFields)
     fake.on("POST", "/api/items/upload")
         .reply(202, R"({"status":"processing","recording_id":"rec-1"})")
         .reply(202, R"({"id":"i1"})");
-    const auto outcome = runTask(client.uploadItem(path, QString(), QStringLiteral("Q3")));
+    const auto outcome = runTask(client.inbox().uploadItem(path, QString(), QStringLiteral("Q3")));
     ASSERT_TRUE(outcome.isRecording());
     EXPECT_EQ(outcome.recordingValue()->recordingId, "rec-1");
     const auto sent = fake.requests()[0];
@@ -166,7 +171,7 @@ TEST_F(UploadTest, ItemUploadTellsRecordingsFromItemsAndSkipsEmptyFields)
         "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.PDF\"\r\n"
             + "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n" + "--" + b
             + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nQ3\r\n--" + b + "--\r\n");
-    auto wrong = apiErrorOf(client.uploadItem(path));
+    auto wrong = apiErrorOf(client.inbox().uploadItem(path));
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->kind(), APIError::Kind::decodingError);
 }
@@ -182,8 +187,9 @@ TEST_F(UploadTest, UploadsReportTheBodyBytesSentUpToTheWholeBody)
     Steps itemSteps;
     Steps recordingSteps;
     // The bodies the fake answers with are no records: only the sending counts here.
-    apiErrorOf(client.uploadItem(path, std::nullopt, std::nullopt, record(itemSteps)));
-    apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r1"), path, std::nullopt, record(recordingSteps)));
+    apiErrorOf(client.inbox().uploadItem(path, std::nullopt, std::nullopt, record(itemSteps)));
+    apiErrorOf(
+        client.recordings().uploadRecordingAudio(QStringLiteral("r1"), path, std::nullopt, record(recordingSteps)));
     ASSERT_EQ(fake.requests().size(), 2U);
     for (const auto& [steps, request] :
         { std::pair { &itemSteps, fake.requests()[0] }, std::pair { &recordingSteps, fake.requests()[1] } }) {
@@ -202,7 +208,7 @@ TEST_F(UploadTest, UploadsReportTheBodyBytesSentUpToTheWholeBody)
 TEST_F(UploadTest, VoiceEnrollmentSendsTheAudioPartFirst)
 {
     fake.on("POST", "/api/voice-enrollment").reply(401, "{}");
-    auto error = apiErrorOf(client.enrollVoice(
+    auto error = apiErrorOf(client.account().enrollVoice(
         "RIFF", QStringLiteral("enrollment.wav"), QStringLiteral("audio/wav"), QStringLiteral("Ann"), QString()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Kind::unauthorized);

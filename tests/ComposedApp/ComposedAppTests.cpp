@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "ComposedApp/AppDriver.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
@@ -68,7 +68,7 @@ protected:
             if (!tokens) {
                 APIClient client(service.baseUrl());
                 const auto account = service.seededAccount();
-                tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+                tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
             }
             env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens->accessToken));
             env.insert(

@@ -10,7 +10,7 @@
 // application of its own, on the "us" layout and on "ru,us" with the
 // Russian group active; the groups dictate side by side, one target each
 // at a time, all hearing the same speech.
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "ComposedApp/AppDriver.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
@@ -310,7 +310,7 @@ protected:
         service.realtime().setFinalizeTranscript(kTranscript);
         APIClient client(service.baseUrl());
         const auto account = service.seededAccount();
-        m_tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        m_tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     }
 
     // Starts a group: its display, layout, background program and application.

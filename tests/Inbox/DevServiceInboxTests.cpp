@@ -1,5 +1,6 @@
 #include "App/InboxPage.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
+#include "Client/InboxClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxItemDetail.h"
@@ -27,7 +28,7 @@ protected:
     {
         LanguageManager::shared().setLanguage(SupportedLanguage::english);
         const auto account = service.seededAccount();
-        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        const auto tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
         client.setAccessToken(QString::fromStdString(tokens.accessToken));
     }
     DevService service;
@@ -85,9 +86,9 @@ TEST_F(DevServiceInbox, NotesLinksAndFilesReachTheInboxAndItemsAreSummarised)
     awaitTask(std::move(create));
     ASSERT_TRUE(panel.item()->summaryAudio);
     EXPECT_EQ(panel.item()->summaryAudio->status, "succeeded");
-    EXPECT_FALSE(awaitTask(client.downloadItemSummaryAudio(QString::fromStdString(link->id))).isEmpty());
+    EXPECT_FALSE(awaitTask(client.inbox().downloadItemSummaryAudio(QString::fromStdString(link->id))).isEmpty());
 
-    awaitTask(client.deleteItem(QString::fromStdString(link->id)));
+    awaitTask(client.inbox().deleteItem(QString::fromStdString(link->id)));
     awaitTask(model.reload());
     EXPECT_EQ(model.rows().size(), 1u);
 }

@@ -1,4 +1,5 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Library/RecordingDetailViewModel.h"
@@ -20,23 +21,24 @@ TEST(DevServiceLibrary, ServesTheDetailPageRoutes)
     DevService service;
     APIClient signIn(service.baseUrl());
     const auto account = service.seededAccount();
-    const auto auth = awaitTask(signIn.login(account.email, account.password, std::nullopt));
+    const auto auth = awaitTask(signIn.account().login(account.email, account.password, std::nullopt));
     APIClient client(service.baseUrl(), QString::fromStdString(auth.accessToken));
 
-    const auto recordings = awaitTask(client.listRecordings(0, 100, std::nullopt, std::nullopt, false));
+    const auto recordings = awaitTask(client.recordings().listRecordings(0, 100, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(recordings.empty());
     const QString id = QString::fromStdString(recordings.front().id);
-    EXPECT_EQ(awaitTask(client.getRecording(id)).id, recordings.front().id);
-    EXPECT_EQ(awaitTask(client.updateRecording(id, QStringLiteral("Renamed"), std::nullopt)).title,
+    EXPECT_EQ(awaitTask(client.recordings().getRecording(id)).id, recordings.front().id);
+    EXPECT_EQ(awaitTask(client.recordings().updateRecording(id, QStringLiteral("Renamed"), std::nullopt)).title,
         std::optional<std::string>("Renamed"));
-    EXPECT_EQ(awaitTask(client.getRecording(id)).title, std::optional<std::string>("Renamed"));
-    EXPECT_EQ(awaitTask(client.shareRecording(id)).url.toQUrl().scheme(), "https");
-    EXPECT_EQ(awaitTask(client.exportRecording(id, QStringLiteral("markdown"), QStringLiteral("en"))), "# Renamed\n");
-    EXPECT_EQ(awaitTask(client.generateSummaryAudio(id)).status, "succeeded");
-    const auto detail = awaitTask(client.getRecording(id));
+    EXPECT_EQ(awaitTask(client.recordings().getRecording(id)).title, std::optional<std::string>("Renamed"));
+    EXPECT_EQ(awaitTask(client.recordings().shareRecording(id)).url.toQUrl().scheme(), "https");
+    EXPECT_EQ(awaitTask(client.recordings().exportRecording(id, QStringLiteral("markdown"), QStringLiteral("en"))),
+        "# Renamed\n");
+    EXPECT_EQ(awaitTask(client.recordings().generateSummaryAudio(id)).status, "succeeded");
+    const auto detail = awaitTask(client.recordings().getRecording(id));
     ASSERT_TRUE(detail.summary && detail.summaryAudio);
-    EXPECT_TRUE(awaitTask(client.downloadSummaryAudio(id)).startsWith("RIFF"));
-    EXPECT_TRUE(awaitTask(client.listFolders()).empty());
+    EXPECT_TRUE(awaitTask(client.recordings().downloadSummaryAudio(id)).startsWith("RIFF"));
+    EXPECT_TRUE(awaitTask(client.recordings().listFolders()).empty());
 }
 
 // What scripts/run offers against the development service: the search page
@@ -47,9 +49,9 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
     DevService service;
     APIClient signIn(service.baseUrl());
     const auto account = service.seededAccount();
-    const auto auth = awaitTask(signIn.login(account.email, account.password, std::nullopt));
+    const auto auth = awaitTask(signIn.account().login(account.email, account.password, std::nullopt));
     APIClient client(service.baseUrl(), QString::fromStdString(auth.accessToken));
-    const auto recordings = awaitTask(client.listRecordings(0, 100, std::nullopt, std::nullopt, false));
+    const auto recordings = awaitTask(client.recordings().listRecordings(0, 100, std::nullopt, std::nullopt, false));
     const auto named = [&recordings](const char* title) {
         for (const auto& recording : recordings)
             if (recording.title == std::optional<std::string>(title))
@@ -105,7 +107,7 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
     awaitTask(search.search(&client));
     ASSERT_EQ(search.results().size(), 1u);
     EXPECT_EQ(search.results()[0].segmentId, planning.toStdString() + "-summary");
-    awaitTask(client.deleteRecording(planning, false));
+    awaitTask(client.recordings().deleteRecording(planning, false));
     awaitTask(search.search(&client));
     EXPECT_TRUE(search.results().empty());
     EXPECT_FALSE(search.error());
@@ -121,11 +123,11 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
         }
         return 0;
     };
-    EXPECT_EQ(refusal(client.startSummaryGeneration(named("Customer call"))), 409);
-    EXPECT_EQ(refusal(client.search(QStringLiteral(" "), 20, 0)), 422);
-    EXPECT_EQ(refusal(client.search(QStringLiteral("call"), 1000, 0)), 422);
+    EXPECT_EQ(refusal(client.recordings().startSummaryGeneration(named("Customer call"))), 409);
+    EXPECT_EQ(refusal(client.recordings().search(QStringLiteral(" "), 20, 0)), 422);
+    EXPECT_EQ(refusal(client.recordings().search(QStringLiteral("call"), 1000, 0)), 422);
     APIClient signedOut(service.baseUrl());
-    EXPECT_EQ(refusal(signedOut.searchAll(QStringLiteral("call"), 20)), -1);
+    EXPECT_EQ(refusal(signedOut.recordings().searchAll(QStringLiteral("call"), 20)), -1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Platform/AtspiWorker.h"
 #include "support/AccessibilityBus.h"
 #include "support/AtspiTree.h"
@@ -61,7 +61,7 @@ TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
     DevService service;
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
 
     QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -1,5 +1,5 @@
 #include "App/MainWindowPageBuilders.h"
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/PermissionNotices.h"
 #include "Library/LibraryViewModel.h"
 #include "Library/RecordingDetailPresenter.h"
@@ -118,7 +118,7 @@ TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
 {
     MainView& view = signedInOnTheDevService();
     APIClient& client = state->apiClient();
-    const Folder calls = run(client.createFolder(QStringLiteral("Calls")));
+    const Folder calls = run(client.recordings().createFolder(QStringLiteral("Calls")));
     run(view.refreshLibrary());
     view.setSelectedSection(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return listed(view, QStringLiteral("Weekly planning")).has_value(); }));

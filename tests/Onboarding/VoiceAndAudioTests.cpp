@@ -2,7 +2,7 @@
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioEngineHost.h"
 #include "Audio/AudioFileWriter.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Foundation/APIError.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/OnboardingVoiceSetupSlide.h"
@@ -439,11 +439,11 @@ TEST(DevServiceVoiceTest, TheDevelopmentServiceAnswersASignedInVoiceSampleAndRef
     const QByteArray wav = AudioFileWriter::makeWAVHeader(16000, 1, 64000) + QByteArray(64000, '\0');
     const QString name = QStringLiteral("enrollment.wav");
     const QString type = QStringLiteral("audio/wav");
-    EXPECT_THROW(awaitTask(client.enrollVoice(wav, name, type)), APIError);
+    EXPECT_THROW(awaitTask(client.account().enrollVoice(wav, name, type)), APIError);
     const auto account = service.seededAccount();
-    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const auto tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
-    const auto enrolled = awaitTask(client.enrollVoice(wav, name, type));
+    const auto enrolled = awaitTask(client.account().enrollVoice(wav, name, type));
     EXPECT_NEAR(enrolled.durationS, 2.0, 0.1);
     EXPECT_FALSE(enrolled.voiceprintId.empty());
 }

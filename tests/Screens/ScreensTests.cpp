@@ -3,7 +3,8 @@
 // small screen leaves), looked over by faultsOf().
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
-#include "Client/APIClient.h"
+#include "Client/InboxClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/PermissionNotices.h"
 #include "Design/FolderNameSheet.h"
 #include "Inbox/InboxView.h"
@@ -31,21 +32,22 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
     // wider than any pane, and a recording in the trash.
     const QString longUrl = QStringLiteral("https://velldesk.example/reading/")
         + QStringLiteral("a-very-long-path-segment-that-never-breaks-").repeated(6) + QStringLiteral("end");
-    const Item article = run(state->apiClient().createItem(QStringLiteral("url"), QStringLiteral("article"),
+    const Item article = run(state->apiClient().inbox().createItem(QStringLiteral("url"), QStringLiteral("article"),
         QStringLiteral("Reading for the offsite"), std::nullopt, longUrl, std::nullopt));
-    run(state->apiClient().createItem(QStringLiteral("paste"), QStringLiteral("note"),
+    run(state->apiClient().inbox().createItem(QStringLiteral("paste"), QStringLiteral("note"),
         QStringLiteral("Notes from the call"), QStringLiteral("Follow up with Anna about the budget."), std::nullopt,
         std::nullopt));
     for (int poll = 0; poll < 3; ++poll)
-        run(state->apiClient().getItem(QString::fromStdString(article.id)));
-    const auto recordings = run(state->apiClient().listRecordings(0, 50, std::nullopt, std::nullopt, false));
+        run(state->apiClient().inbox().getItem(QString::fromStdString(article.id)));
+    const auto recordings
+        = run(state->apiClient().recordings().listRecordings(0, 50, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(recordings.empty());
     // Content of real length: the newest recording's title is a sentence, and
     // the service repeats it in the summary's topics and the transcript.
-    run(state->apiClient().updateRecording(
+    run(state->apiClient().recordings().updateRecording(
         QString::fromStdString(recordings.front().id), realLengthTitle(), std::nullopt));
     const QString trashed = QString::fromStdString(recordings.back().id);
-    run(state->apiClient().deleteRecording(trashed, false));
+    run(state->apiClient().recordings().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
     // On a small screen: the library, the inbox, the details and settings.
     const QSet<QString> onSmallScreen { QStringLiteral("inbox"), QStringLiteral("recordings"),

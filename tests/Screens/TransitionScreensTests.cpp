@@ -5,7 +5,7 @@
 // section changed during each. The window never grows past the size it was
 // given, whatever page shows on the way, and each screen is looked over by
 // faultsOf() (see ScreensTests.cpp).
-#include "Client/APIClient.h"
+#include "Client/RecordingsClient.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
 #include "MainWindow/MainView.h"
@@ -75,10 +75,11 @@ QFileDialog* openFileDialog()
 TEST_F(MainWindowScreens, TheWindowKeepsItsSizeThroughRecordingAskingAndImporting)
 {
     signIn();
-    const auto recordings = run(state->apiClient().listRecordings(0, 50, std::nullopt, std::nullopt, false));
+    const auto recordings
+        = run(state->apiClient().recordings().listRecordings(0, 50, std::nullopt, std::nullopt, false));
     ASSERT_FALSE(recordings.empty());
     const QString recordingId = QString::fromStdString(recordings.front().id);
-    run(state->apiClient().updateRecording(recordingId, realLengthTitle(), std::nullopt));
+    run(state->apiClient().recordings().updateRecording(recordingId, realLengthTitle(), std::nullopt));
     QTemporaryDir files(QStringLiteral("/tmp/vd-XXXXXX"));
     ASSERT_TRUE(files.isValid());
     ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("meetings")));

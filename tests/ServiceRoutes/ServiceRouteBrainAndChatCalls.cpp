@@ -1,4 +1,6 @@
 // The route test's calls for the brain, memory proposals and the assistant chat.
+#include "Client/AssistantClient.h"
+#include "Client/BrainClient.h"
 #include "ServiceRouteCalls.h"
 
 #include <QDateTime>
@@ -12,19 +14,20 @@ std::vector<Call> brainAndChatCalls()
 {
     return {
         // The Brain.
-        { "getBrain", [](APIClient& c, Ids&, DevService&) { run(c.getBrain()); } },
-        { "getBrainGraph", [](APIClient& c, Ids&, DevService&) { run(c.getBrainGraph(std::nullopt, true, 200)); } },
+        { "getBrain", [](APIClient& c, Ids&, DevService&) { run(c.brain().getBrain()); } },
+        { "getBrainGraph",
+            [](APIClient& c, Ids&, DevService&) { run(c.brain().getBrainGraph(std::nullopt, true, 200)); } },
         { "listEntities",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto entities = run(c.listEntities(std::nullopt));
+                const auto entities = run(c.brain().listEntities(std::nullopt));
                 ASSERT_FALSE(entities.empty());
                 ids.entity = q(entities.front().id);
             } },
-        { "getEntity", [](APIClient& c, Ids& ids, DevService&) { run(c.getEntity(ids.entity)); } },
-        { "getEntityPage", [](APIClient& c, Ids& ids, DevService&) { run(c.getEntityPage(ids.entity)); } },
+        { "getEntity", [](APIClient& c, Ids& ids, DevService&) { run(c.brain().getEntity(ids.entity)); } },
+        { "getEntityPage", [](APIClient& c, Ids& ids, DevService&) { run(c.brain().getEntityPage(ids.entity)); } },
         { "listBrainSpaces",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto spaces = run(c.listBrainSpaces()).spaces;
+                const auto spaces = run(c.brain().listBrainSpaces()).spaces;
                 ASSERT_FALSE(spaces.empty());
                 ids.space = q(spaces.front().id);
             } },
@@ -32,85 +35,95 @@ std::vector<Call> brainAndChatCalls()
             [](APIClient& c, Ids&, DevService&) {
                 BrainSpaceCreateRequest space;
                 space.name = "Research";
-                run(c.createBrainSpace(space));
+                run(c.brain().createBrainSpace(space));
             } },
         { "addBrainSpaceMember",
             [](APIClient& c, Ids& ids, DevService&) {
-                run(c.addBrainSpaceMember(ids.space, QStringLiteral("ann@velldesk.test"), QStringLiteral("editor")));
+                run(c.brain().addBrainSpaceMember(
+                    ids.space, QStringLiteral("ann@velldesk.test"), QStringLiteral("editor")));
             } },
-        { "getBrainSpaceHome", [](APIClient& c, Ids& ids, DevService&) { run(c.getBrainSpaceHome(ids.space)); } },
-        { "listBrainSpacePages", [](APIClient& c, Ids& ids, DevService&) { run(c.listBrainSpacePages(ids.space)); } },
+        { "getBrainSpaceHome",
+            [](APIClient& c, Ids& ids, DevService&) { run(c.brain().getBrainSpaceHome(ids.space)); } },
+        { "listBrainSpacePages",
+            [](APIClient& c, Ids& ids, DevService&) { run(c.brain().listBrainSpacePages(ids.space)); } },
         { "createBrainSpacePage",
             [](APIClient& c, Ids& ids, DevService&) {
                 BrainSpacePageCreateRequest page;
                 page.title = "Launch plan";
-                run(c.createBrainSpacePage(ids.space, page));
+                run(c.brain().createBrainSpacePage(ids.space, page));
             } },
         { "listBrainReviewPacks",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto packs = run(c.listBrainReviewPacks(ids.space, QStringLiteral("pending"))).reviewPacks;
+                const auto packs
+                    = run(c.brain().listBrainReviewPacks(ids.space, QStringLiteral("pending"))).reviewPacks;
                 ASSERT_GE(packs.size(), 2U);
                 ids.pack = q(packs.front().id);
             } },
         { "acceptBrainReviewPack",
-            [](APIClient& c, Ids& ids, DevService&) { run(c.acceptBrainReviewPack(ids.space, ids.pack)); } },
+            [](APIClient& c, Ids& ids, DevService&) { run(c.brain().acceptBrainReviewPack(ids.space, ids.pack)); } },
         { "rejectBrainReviewPack",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto packs = run(c.listBrainReviewPacks(ids.space, QStringLiteral("pending"))).reviewPacks;
+                const auto packs
+                    = run(c.brain().listBrainReviewPacks(ids.space, QStringLiteral("pending"))).reviewPacks;
                 ASSERT_FALSE(packs.empty());
-                run(c.rejectBrainReviewPack(ids.space, q(packs.front().id), QStringLiteral("Not now")));
+                run(c.brain().rejectBrainReviewPack(ids.space, q(packs.front().id), QStringLiteral("Not now")));
             } },
         { "matchBrainSpace",
             [](APIClient& c, Ids& ids, DevService&) {
                 BrainSpaceMatchRequest match;
                 match.otherSpaceId = ids.space.toStdString();
-                run(c.matchBrainSpace(ids.space, match));
+                run(c.brain().matchBrainSpace(ids.space, match));
             } },
         { "getBrainSpaceContext",
             [](APIClient& c, Ids& ids, DevService&) {
                 BrainSpaceContextRequest context;
                 context.task = "Brief me";
-                run(c.getBrainSpaceContext(ids.space, context));
+                run(c.brain().getBrainSpaceContext(ids.space, context));
             } },
         { "exportBrainSpace",
             [](APIClient& c, Ids& ids, DevService&) {
-                run(c.exportBrainSpace(ids.space, QStringLiteral("default")));
+                run(c.brain().exportBrainSpace(ids.space, QStringLiteral("default")));
             } },
 
         // Memory proposals.
         { "listMemoryProposals",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto proposals = run(c.listMemoryProposals(QStringLiteral("pending"), 50)).proposals;
+                const auto proposals = run(c.brain().listMemoryProposals(QStringLiteral("pending"), 50)).proposals;
                 ASSERT_GE(proposals.size(), 2U);
                 ids.proposal = q(proposals.front().id);
             } },
         { "acceptMemoryProposal",
-            [](APIClient& c, Ids& ids, DevService&) { run(c.acceptMemoryProposal(ids.proposal)); } },
+            [](APIClient& c, Ids& ids, DevService&) { run(c.brain().acceptMemoryProposal(ids.proposal)); } },
         { "rejectMemoryProposal",
             [](APIClient& c, Ids&, DevService&) {
-                const auto proposals = run(c.listMemoryProposals(QStringLiteral("pending"), 50)).proposals;
+                const auto proposals = run(c.brain().listMemoryProposals(QStringLiteral("pending"), 50)).proposals;
                 ASSERT_FALSE(proposals.empty());
-                run(c.rejectMemoryProposal(q(proposals.front().id), std::nullopt));
+                run(c.brain().rejectMemoryProposal(q(proposals.front().id), std::nullopt));
             } },
 
         // The assistant chat and its streams.
         { "createCompanionChat",
-            [](APIClient& c, Ids& ids, DevService&) { ids.chat = q(run(c.createCompanionChat(std::nullopt)).id); } },
-        { "listCompanionChats", [](APIClient& c, Ids&, DevService&) { run(c.listCompanionChats(20, std::nullopt)); } },
+            [](APIClient& c, Ids& ids, DevService&) {
+                ids.chat = q(run(c.assistant().createCompanionChat(std::nullopt)).id);
+            } },
+        { "listCompanionChats",
+            [](APIClient& c, Ids&, DevService&) { run(c.assistant().listCompanionChats(20, std::nullopt)); } },
         { "sendCompanionMessage",
             [](APIClient& c, Ids& ids, DevService&) {
-                const auto events = drain(run(c.sendCompanionMessage(ids.chat, QStringLiteral("What is planned?"),
-                    ids.recording, std::nullopt, {}, QDateTime::currentDateTimeUtc(), QTimeZone::utc())));
+                const auto events
+                    = drain(run(c.assistant().sendCompanionMessage(ids.chat, QStringLiteral("What is planned?"),
+                        ids.recording, std::nullopt, {}, QDateTime::currentDateTimeUtc(), QTimeZone::utc())));
                 ASSERT_FALSE(events.empty());
                 EXPECT_TRUE(events.back().as<CompanionStreamEvent::Done>());
             } },
         { "getCompanionChat",
             [](APIClient& c, Ids& ids, DevService&) {
-                EXPECT_FALSE(run(c.getCompanionChat(ids.chat, 50, std::nullopt)).messages.empty());
+                EXPECT_FALSE(run(c.assistant().getCompanionChat(ids.chat, 50, std::nullopt)).messages.empty());
             } },
         { "updateCompanionChat",
             [](APIClient& c, Ids& ids, DevService&) {
-                run(c.updateCompanionChat(ids.chat, QStringLiteral("Plans"), std::nullopt, true, std::nullopt));
+                run(c.assistant().updateCompanionChat(
+                    ids.chat, QStringLiteral("Plans"), std::nullopt, true, std::nullopt));
             } },
     };
 }

@@ -5,6 +5,8 @@
 // what an earlier one made. They are compiled in a few sources of their own:
 // each call's checks and awaits are code of their own.
 #include "Client/APIClient.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Json/Uuid.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 

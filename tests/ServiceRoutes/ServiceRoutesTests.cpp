@@ -30,14 +30,15 @@ std::vector<Call> calls()
     return all;
 }
 
-// The client's operations that reach the network: each definition of an
-// APIClient member in the client's sources that names an HTTP method.
+// The client's operations that reach the network: each definition of a
+// member of APIClient or of one of its families (RecordingsClient, ...) in
+// the client's sources (at the start of a line) that names an HTTP method.
 std::set<std::string> networkOperations()
 {
     std::set<std::string> names;
     const QString root = QStringLiteral(VELLDESK_SOURCE_DIR "/VellDeskKit/Client");
-    const QRegularExpression definition(
-        QStringLiteral(R"(^[^\n;]*?\bAPIClient::(\w+)\()"), QRegularExpression::MultilineOption);
+    const QRegularExpression definition(QStringLiteral(R"(^[^\s;][^\n;]*?\b(?:APIClient|[A-Z]\w*Client)::(\w+)\()"),
+        QRegularExpression::MultilineOption);
     QDirIterator files(root, { QStringLiteral("*.cpp") }, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());

@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Settings/AccountSettingsSync.h"
 #include "Settings/SettingsTestSupport.h"
 #include "support/AwaitTask.h"
@@ -20,9 +20,9 @@ protected:
     {
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
         AccountSettingsSync::Operations operations;
-        operations.fetch = [this] { return client->getSettings(); };
+        operations.fetch = [this] { return client->account().getSettings(); };
         operations.update
-            = [this](UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
+            = [this](UpdateSettingsRequest request) { return client->account().updateSettings(std::move(request)); };
         sync = std::make_unique<AccountSettingsSync>(std::move(operations));
         QObject::connect(sync.get(), &AccountSettingsSync::settingsApplied,
             [this](const UserSettings& settings) { ingested.push_back(settings); });
@@ -107,8 +107,9 @@ struct HeldReplies {
             return hold(name, settingsJson(language, style, "", cleanup));
         });
         AccountSettingsSync::Operations operations;
-        operations.fetch = [this] { return client.getSettings(); };
-        operations.update = [this](UpdateSettingsRequest request) { return client.updateSettings(std::move(request)); };
+        operations.fetch = [this] { return client.account().getSettings(); };
+        operations.update
+            = [this](UpdateSettingsRequest request) { return client.account().updateSettings(std::move(request)); };
         sync = std::make_unique<AccountSettingsSync>(std::move(operations));
         QObject::connect(sync.get(), &AccountSettingsSync::settingsApplied,
             [this](const UserSettings& settings) { ingested.push_back(settings); });

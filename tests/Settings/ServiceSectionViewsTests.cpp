@@ -1,6 +1,7 @@
 // The service sections on screen (offscreen), found by object name, against
 // the fake service; the Telegram QR code read back with zbarimg; and the
 // development service's workspace routes end to end.
+#include "Client/AccountClient.h"
 #include "Design/DesignSystem.h"
 #include "ServiceSectionsTestSupport.h"
 #include "Settings/IdentityAndVoiceModel.h"
@@ -262,40 +263,40 @@ TEST(DevServiceWorkspaceTest, TelegramClaimMcpSourcesAndSharingRoundTrip)
     DevService service;
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const auto tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
 
-    EXPECT_FALSE(awaitTask(client.getTelegramLink()).linked);
-    const TelegramPairing pairing = awaitTask(client.startTelegramLink());
+    EXPECT_FALSE(awaitTask(client.account().getTelegramLink()).linked);
+    const TelegramPairing pairing = awaitTask(client.account().startTelegramLink());
     EXPECT_TRUE(QString::fromStdString(pairing.deepLink).startsWith(QStringLiteral("tg://")));
-    EXPECT_THROW(awaitTask(client.claimTelegramLink(QStringLiteral("WRONG"))), APIError);
-    awaitTask(client.deleteTelegramLink());
-    EXPECT_FALSE(awaitTask(client.getTelegramLink()).linked);
+    EXPECT_THROW(awaitTask(client.account().claimTelegramLink(QStringLiteral("WRONG"))), APIError);
+    awaitTask(client.account().deleteTelegramLink());
+    EXPECT_FALSE(awaitTask(client.account().getTelegramLink()).linked);
 
-    EXPECT_THROW(awaitTask(client.createMcpConnection(
+    EXPECT_THROW(awaitTask(client.account().createMcpConnection(
                      QStringLiteral("X"), QStringLiteral("ftp://x"), QStringLiteral("none"), std::nullopt, 60)),
         APIError);
-    const auto created = awaitTask(client.createMcpConnection(QStringLiteral("Notes"),
+    const auto created = awaitTask(client.account().createMcpConnection(QStringLiteral("Notes"),
         QStringLiteral("https://mcp.example.com"), QStringLiteral("pat"), QStringLiteral("t"), 60));
     EXPECT_TRUE(created.hasToken);
-    awaitTask(client.syncMcpConnection(QString::fromStdString(created.id)));
-    EXPECT_EQ(awaitTask(client.listMcpConnections()).at(0).status, "active");
-    awaitTask(client.deleteMcpConnection(QString::fromStdString(created.id)));
-    EXPECT_TRUE(awaitTask(client.listMcpConnections()).empty());
+    awaitTask(client.account().syncMcpConnection(QString::fromStdString(created.id)));
+    EXPECT_EQ(awaitTask(client.account().listMcpConnections()).at(0).status, "active");
+    awaitTask(client.account().deleteMcpConnection(QString::fromStdString(created.id)));
+    EXPECT_TRUE(awaitTask(client.account().listMcpConnections()).empty());
 
-    EXPECT_FALSE(awaitTask(client.getVoiceSharing()).canEnable);
-    EXPECT_THROW(awaitTask(client.enableVoiceSharing()), APIError);
-    awaitTask(client.updateIdentity(QStringLiteral(" Ann "), QStringLiteral("Lee")));
-    EXPECT_TRUE(awaitTask(client.enableVoiceSharing()).enabled);
-    EXPECT_EQ(awaitTask(client.getVoiceSharing()).sharedName, "Ann Lee");
+    EXPECT_FALSE(awaitTask(client.account().getVoiceSharing()).canEnable);
+    EXPECT_THROW(awaitTask(client.account().enableVoiceSharing()), APIError);
+    awaitTask(client.account().updateIdentity(QStringLiteral(" Ann "), QStringLiteral("Lee")));
+    EXPECT_TRUE(awaitTask(client.account().enableVoiceSharing()).enabled);
+    EXPECT_EQ(awaitTask(client.account().getVoiceSharing()).sharedName, "Ann Lee");
 
     SelfHostProvisionRequest provision;
     provision.vpsIP = "203.0.113.10";
     provision.sshUsername = "root";
     provision.authMethod = SelfHostAuthMethod::password;
     provision.sshPassword = "pw";
-    EXPECT_FALSE(awaitTask(client.provisionSelfHost(provision)).steps.empty());
-    EXPECT_FALSE(awaitTask(client.getSystemDataMap()).tables.empty());
+    EXPECT_FALSE(awaitTask(client.account().provisionSelfHost(provision)).steps.empty());
+    EXPECT_FALSE(awaitTask(client.account().getSystemDataMap()).tables.empty());
 }
 
 } // namespace

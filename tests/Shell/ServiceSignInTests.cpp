@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/SignInStatus.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
@@ -80,7 +80,7 @@ TEST_F(ServiceSignInTest, PasswordSignInIsRestoredNextTimeAndSignOutEndsTheSessi
 
     // The old session is gone on the service too.
     APIClient stale(service.baseUrl(), saved->accessToken);
-    EXPECT_THROW(awaitTask(stale.getCurrentUser()), APIError);
+    EXPECT_THROW(awaitTask(stale.account().getCurrentUser()), APIError);
 }
 
 TEST_F(ServiceSignInTest, OnlyTheLinkOfOurOwnRequestSignsInAndOnlyOnce)

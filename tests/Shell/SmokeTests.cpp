@@ -1,4 +1,4 @@
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Platform/TrayHostWatcher.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
@@ -141,8 +141,8 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     DevService service;
     service.http().setKeepsRequests(true);
     APIClient client(service.baseUrl());
-    awaitTask(client.requestMagicLink(QStringLiteral("someone@example.com"), QStringLiteral("macos"), std::nullopt,
-        std::nullopt, true, std::nullopt, std::nullopt));
+    awaitTask(client.account().requestMagicLink(QStringLiteral("someone@example.com"), QStringLiteral("macos"),
+        std::nullopt, std::nullopt, true, std::nullopt, std::nullopt));
     const auto link = service.lastSignInLink();
     ASSERT_TRUE(link);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "ComposedApp/AppDriver.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
@@ -43,7 +43,7 @@ inline QProcessEnvironment waylandSessionLaunch(const QString& home, DevService&
     launch.remove(QStringLiteral("QT_QPA_PLATFORM"));
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const auto tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     launch.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
     launch.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
     return launch;

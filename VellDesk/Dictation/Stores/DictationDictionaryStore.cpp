@@ -1,6 +1,6 @@
 #include "Dictation/Stores/DictationDictionaryStore.h"
 
-#include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Core/Detached.h"
 #include "Dictation/Engine/DictationLog.h"
 #include "Dictation/Engine/DictationServiceCall.h"
@@ -39,7 +39,7 @@ DictationDictionaryStore::DictationDictionaryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName,
                                &dictationlog::dictionary, kDictionaryMessages),
-        std::move(now), &APIClient::deleteDictionaryWord, kDictionaryServiceMessages, parent)
+        std::move(now), &DictationClient::deleteDictionaryWord, kDictionaryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictionaryWord>()) {
         m_words = std::move(*loaded);
@@ -127,13 +127,13 @@ void DictationDictionaryStore::clearAndSave()
 QCoro::Task<void> DictationDictionaryStore::pushWord(const DictionaryWord& word)
 {
     CreateDictionaryWordRequest request { word.id, word.word, word.replacement, internetDateTimeText(word.createdAt) };
-    return pushToServer(&APIClient::createDictionaryWord, std::move(request));
+    return pushToServer(&DictationClient::createDictionaryWord, std::move(request));
 }
 
 QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
 {
     HydrateSteps<DictionaryWordDTO, DictionaryWord> steps;
-    steps.list = &APIClient::listDictionaryWords;
+    steps.list = &DictationClient::listDictionaryWords;
     steps.id = &DictionaryWordDTO::clientWordID;
     steps.entries = &m_words;
     steps.adopt = &fromService;

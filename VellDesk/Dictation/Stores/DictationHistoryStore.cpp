@@ -1,6 +1,6 @@
 #include "Dictation/Stores/DictationHistoryStore.h"
 
-#include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Core/Detached.h"
 #include "Dictation/Engine/DictationLog.h"
 #include "Dictation/Engine/DictationServiceCall.h"
@@ -57,7 +57,7 @@ DictationHistoryStore::DictationHistoryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : DictationSyncedStore(
         DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages),
-        std::move(now), &APIClient::deleteDictationEntry, kHistoryServiceMessages, parent)
+        std::move(now), &DictationClient::deleteDictationEntry, kHistoryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {
         m_entries = std::move(*loaded);
@@ -250,7 +250,7 @@ QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
     }
     CreateDictationEntryRequest request { entry.id, entry.rawText, entry.cleanedText, entry.durationSeconds,
         entry.wordCount, internetDateTimeText(entry.timestamp) };
-    co_await pushToServer(&APIClient::createDictationEntry, std::move(request));
+    co_await pushToServer(&DictationClient::createDictationEntry, std::move(request));
 }
 
 QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
@@ -294,7 +294,7 @@ QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
 QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
 {
     HydrateSteps<DictationEntryDTO, DictationHistoryEntry> steps;
-    steps.list = &APIClient::listDictationEntries;
+    steps.list = &DictationClient::listDictationEntries;
     steps.id = &DictationEntryDTO::clientEntryID;
     steps.entries = &m_entries;
     steps.adopt = [](const DictationEntryDTO& record) {

@@ -1,6 +1,7 @@
 #include "Dictation/Stores/DictationSyncedStore.h"
 
 #include "Client/APIClient.h"
+#include "Client/DictationClient.h"
 #include "Dictation/Stores/DictationFiles.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Error.h"
@@ -20,6 +21,11 @@ DictationSyncedStore::DictationSyncedStore(
 }
 
 DictationSyncedStore::~DictationSyncedStore() = default;
+
+DictationClient& DictationSyncedStore::dictationOf(APIClient& client)
+{
+    return client.dictation();
+}
 
 APIClient* DictationSyncedStore::apiClient() const
 {
@@ -44,7 +50,7 @@ void DictationSyncedStore::beginWipe()
 
 QCoro::Task<std::optional<QString>> DictationSyncedStore::deleteFromService(APIClient& client, Uuid id)
 {
-    auto call = (client.*m_deleteCall)(id);
+    auto call = (client.dictation().*m_deleteCall)(id);
     co_return co_await dictationfiles::failureOf(std::move(call));
 }
 

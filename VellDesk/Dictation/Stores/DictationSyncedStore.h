@@ -17,6 +17,7 @@
 namespace vell {
 
 class APIClient;
+class DictationClient;
 
 // What the dictation stores share: the store's two files, the tombstones of
 // entries deleted here while signed in (each kept until the service confirms
@@ -42,7 +43,7 @@ public:
     // announce); how one entry is uploaded; and, where the store can make
     // room, how it drops what the service holds over the reply's limit.
     template <class Record, class Entry> struct HydrateSteps {
-        QCoro::Task<std::vector<Record>> (APIClient::*list)();
+        QCoro::Task<std::vector<Record>> (DictationClient::*list)();
         Uuid Record::*id;
         std::vector<Entry>* entries;
         std::function<Entry(const Record&)> adopt;
@@ -51,7 +52,7 @@ public:
         std::function<QCoro::Task<void>()> dropOversized;
     };
     // The service's deletion of one of the store's records.
-    using DeleteCall = QCoro::Task<void> (APIClient::*)(Uuid id);
+    using DeleteCall = QCoro::Task<void> (DictationClient::*)(Uuid id);
 
     ~DictationSyncedStore() override;
 
@@ -73,19 +74,21 @@ protected:
     // Uploads one entry made here, through `create`. A failure is only
     // logged: the next synchronisation pass uploads what the service lacks.
     template <class Reply, class Request>
-    QCoro::Task<void> pushToServer(QCoro::Task<Reply> (APIClient::*create)(Request), Request request)
+    QCoro::Task<void> pushToServer(QCoro::Task<Reply> (DictationClient::*create)(Request), Request request)
     {
         QPointer<APIClient> client = m_apiClient;
         if (!client)
             co_return;
         const DictationStoreFiles::Logger logger = m_files.logCategory();
         const char* const message = m_messages.pushFailed;
-        auto call = ((*client).*create)(std::move(request));
+        auto call = (dictationOf(*client).*create)(std::move(request));
         const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
         if (failure)
             qCCritical(logger, message, qUtf8Printable(*failure));
     }
 
+    // The client's dictation operations, which the store's calls are made on.
+    static DictationClient& dictationOf(APIClient& client);
     void saveTombstones();
     // Deletes the entry on the service; once it is gone there, its tombstone goes too.
     QCoro::Task<void> deleteOnServer(Uuid id);
@@ -147,7 +150,7 @@ protected:
         bool failed = false;
         bool tooLarge = false;
         try {
-            fetched = co_await ((*client).*steps.list)();
+            fetched = co_await (dictationOf(*client).*steps.list)();
         } catch (const std::exception& error) {
             logFetchFailure(error);
             failed = true;

@@ -2,13 +2,14 @@
 // password reset and change, the current user, sign-out and deletion. The
 // tokens the service answers with are stored by the caller, not here.
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Models/AuthRequests.h"
 #include "Models/LegalDocumentVersions.h"
 
 namespace vell {
 
-QCoro::Task<AuthResponse> APIClient::register_(QString email, QString password, std::optional<QString> region,
+QCoro::Task<AuthResponse> AccountClient::register_(QString email, QString password, std::optional<QString> region,
     std::optional<QString> locale, bool acceptedLegalTerms)
 {
     RegisterRequest body;
@@ -24,14 +25,14 @@ QCoro::Task<AuthResponse> APIClient::register_(QString email, QString password, 
     co_return co_await request<AuthResponse>(std::move(spec));
 }
 
-QCoro::Task<AuthResponse> APIClient::login(QString email, QString password, std::optional<QString> locale)
+QCoro::Task<AuthResponse> AccountClient::login(QString email, QString password, std::optional<QString> locale)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/auth/login"));
     spec.body(LoginRequest { email.toStdString(), password.toStdString(), stdText(locale) });
     co_return co_await request<AuthResponse>(std::move(spec));
 }
 
-QCoro::Task<MessageResponse> APIClient::requestMagicLink(QString email, std::optional<QString> client,
+QCoro::Task<MessageResponse> AccountClient::requestMagicLink(QString email, std::optional<QString> client,
     std::optional<QString> region, std::optional<QString> locale, std::optional<bool> acceptedLegalTerms,
     std::optional<QString> legalTermsVersion, std::optional<QString> legalPrivacyVersion)
 {
@@ -48,41 +49,41 @@ QCoro::Task<MessageResponse> APIClient::requestMagicLink(QString email, std::opt
     co_return co_await request<MessageResponse>(std::move(spec));
 }
 
-QCoro::Task<MessageResponse> APIClient::requestPasswordReset(QString email, std::optional<QString> locale)
+QCoro::Task<MessageResponse> AccountClient::requestPasswordReset(QString email, std::optional<QString> locale)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/auth/forgot-password"));
     spec.body(PasswordResetRequest { email.toStdString(), stdText(locale) });
     co_return co_await request<MessageResponse>(std::move(spec));
 }
 
-QCoro::Task<AuthResponse> APIClient::verifyMagicLink(QString token)
+QCoro::Task<AuthResponse> AccountClient::verifyMagicLink(QString token)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/auth/verify-magic"));
     spec.body(VerifyMagicLinkRequest { token.toStdString() });
     co_return co_await request<AuthResponse>(std::move(spec));
 }
 
-QCoro::Task<User> APIClient::getCurrentUser()
+QCoro::Task<User> AccountClient::getCurrentUser()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/auth/me"));
     co_return co_await request<User>(std::move(spec));
 }
 
-QCoro::Task<MessageResponse> APIClient::changePassword(QString currentPassword, QString newPassword)
+QCoro::Task<MessageResponse> AccountClient::changePassword(QString currentPassword, QString newPassword)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/settings/change-password"));
     spec.body(ChangePasswordRequest { currentPassword.toStdString(), newPassword.toStdString() });
     co_return co_await request<MessageResponse>(std::move(spec));
 }
 
-QCoro::Task<MessageResponse> APIClient::logout(std::optional<QString> refreshToken)
+QCoro::Task<MessageResponse> AccountClient::logout(std::optional<QString> refreshToken)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/auth/logout"));
     spec.body(LogoutRequest { stdText(refreshToken) });
     co_return co_await request<MessageResponse>(std::move(spec));
 }
 
-QCoro::Task<MessageResponse> APIClient::deleteAccount()
+QCoro::Task<MessageResponse> AccountClient::deleteAccount()
 {
     APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/auth/me"));
     co_return co_await request<MessageResponse>(std::move(spec));

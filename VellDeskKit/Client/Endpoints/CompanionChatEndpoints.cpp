@@ -2,6 +2,7 @@
 // change and delete. Sending a message streams its answer and lives with
 // the other event streams.
 #include "Client/APIClientCalls.h"
+#include "Client/AssistantClient.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
@@ -17,14 +18,14 @@ QString chatPath(const QString& chatId)
 
 } // namespace
 
-QCoro::Task<CompanionConversation> APIClient::createCompanionChat(std::optional<CompanionScope> scope)
+QCoro::Task<CompanionConversation> AssistantClient::createCompanionChat(std::optional<CompanionScope> scope)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/companion/chats"));
     spec.body(CreateCompanionChatBody { std::move(scope) });
     co_return co_await request<CompanionConversation>(std::move(spec));
 }
 
-QCoro::Task<CompanionConversationList> APIClient::listCompanionChats(
+QCoro::Task<CompanionConversationList> AssistantClient::listCompanionChats(
     std::optional<int> limit, std::optional<QString> before)
 {
     QueryList query;
@@ -34,7 +35,7 @@ QCoro::Task<CompanionConversationList> APIClient::listCompanionChats(
     co_return co_await request<CompanionConversationList>(std::move(spec));
 }
 
-QCoro::Task<CompanionConversationDetail> APIClient::getCompanionChat(
+QCoro::Task<CompanionConversationDetail> AssistantClient::getCompanionChat(
     QString chatId, std::optional<int> messagesLimit, std::optional<QString> beforeMessageId)
 {
     QueryList query;
@@ -44,7 +45,7 @@ QCoro::Task<CompanionConversationDetail> APIClient::getCompanionChat(
     co_return co_await request<CompanionConversationDetail>(std::move(spec));
 }
 
-QCoro::Task<CompanionConversation> APIClient::updateCompanionChat(QString chatId, std::optional<QString> title,
+QCoro::Task<CompanionConversation> AssistantClient::updateCompanionChat(QString chatId, std::optional<QString> title,
     std::optional<CompanionScope> scope, std::optional<bool> pinned, std::optional<bool> archived)
 {
     APIRequest spec(HTTPMethod::PATCH, chatPath(chatId));
@@ -52,7 +53,7 @@ QCoro::Task<CompanionConversation> APIClient::updateCompanionChat(QString chatId
     co_return co_await request<CompanionConversation>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteCompanionChat(QString chatId)
+QCoro::Task<void> AssistantClient::deleteCompanionChat(QString chatId)
 {
     APIRequest spec(HTTPMethod::DELETE, chatPath(chatId));
     co_await requestVoid(std::move(spec));

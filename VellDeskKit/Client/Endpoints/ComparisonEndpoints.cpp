@@ -1,6 +1,7 @@
 // Comparisons over a set of items, and action items.
 #include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
+#include "Client/InboxClient.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
 
@@ -8,7 +9,7 @@
 
 namespace vell {
 
-QCoro::Task<ComparisonSet> APIClient::createComparison(
+QCoro::Task<ComparisonSet> InboxClient::createComparison(
     QStringList itemIds, std::optional<QString> title, std::optional<QString> intent)
 {
     CreateComparisonRequest body;
@@ -21,26 +22,26 @@ QCoro::Task<ComparisonSet> APIClient::createComparison(
     co_return co_await request<ComparisonSet>(std::move(spec));
 }
 
-QCoro::Task<std::vector<ComparisonListEntry>> APIClient::listComparisons(int limit, int offset)
+QCoro::Task<std::vector<ComparisonListEntry>> InboxClient::listComparisons(int limit, int offset)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/comparisons"));
     spec.query(QueryList().addNumber("limit", limit).addNumber("offset", offset).items());
     co_return co_await request<std::vector<ComparisonListEntry>>(std::move(spec));
 }
 
-QCoro::Task<ComparisonSet> APIClient::getComparison(QString comparisonId)
+QCoro::Task<ComparisonSet> InboxClient::getComparison(QString comparisonId)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/comparisons/") + pathSegment(comparisonId));
     co_return co_await request<ComparisonSet>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteComparison(QString comparisonId)
+QCoro::Task<void> InboxClient::deleteComparison(QString comparisonId)
 {
     APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/comparisons/") + pathSegment(comparisonId));
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<std::vector<ActionItem>> APIClient::listActionItems(
+QCoro::Task<std::vector<ActionItem>> InboxClient::listActionItems(
     std::optional<ActionItemStatus> status, std::optional<ActionItemPriority> priority)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/action-items"));
@@ -48,7 +49,7 @@ QCoro::Task<std::vector<ActionItem>> APIClient::listActionItems(
     co_return co_await request<std::vector<ActionItem>>(std::move(spec));
 }
 
-QCoro::Task<ActionItem> APIClient::updateActionItem(QString actionItemId, ActionItemStatus status)
+QCoro::Task<ActionItem> InboxClient::updateActionItem(QString actionItemId, ActionItemStatus status)
 {
     std::map<std::string, std::string> body;
     body["status"] = std::string(json::enumToString(status));
@@ -57,7 +58,7 @@ QCoro::Task<ActionItem> APIClient::updateActionItem(QString actionItemId, Action
     co_return co_await request<ActionItem>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteActionItem(QString actionItemId)
+QCoro::Task<void> InboxClient::deleteActionItem(QString actionItemId)
 {
     APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/action-items/") + pathSegment(actionItemId));
     co_await requestVoid(std::move(spec));

@@ -2,6 +2,7 @@
 // A path carries the UUID in lower case; an upload body carries the record's
 // own (upper-case) form.
 #include "Client/APIClientCalls.h"
+#include "Client/DictationClient.h"
 
 namespace vell {
 
@@ -14,39 +15,39 @@ QString lowerCaseId(const Uuid& id)
 
 } // namespace
 
-QCoro::Task<std::vector<DictationEntryDTO>> APIClient::listDictationEntries()
+QCoro::Task<std::vector<DictationEntryDTO>> DictationClient::listDictationEntries()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/dictation/entries"));
     co_return co_await request<std::vector<DictationEntryDTO>>(std::move(spec));
 }
 
-QCoro::Task<DictationEntryDTO> APIClient::createDictationEntry(CreateDictationEntryRequest entry)
+QCoro::Task<DictationEntryDTO> DictationClient::createDictationEntry(CreateDictationEntryRequest entry)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/dictation/entries"));
     spec.body(std::move(entry));
     co_return co_await request<DictationEntryDTO>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteDictationEntry(Uuid entryId)
+QCoro::Task<void> DictationClient::deleteDictationEntry(Uuid entryId)
 {
     APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/dictation/entries/") + lowerCaseId(entryId));
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<std::vector<DictionaryWordDTO>> APIClient::listDictionaryWords()
+QCoro::Task<std::vector<DictionaryWordDTO>> DictationClient::listDictionaryWords()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/dictation/dictionary"));
     co_return co_await request<std::vector<DictionaryWordDTO>>(std::move(spec));
 }
 
-QCoro::Task<DictionaryWordDTO> APIClient::createDictionaryWord(CreateDictionaryWordRequest word)
+QCoro::Task<DictionaryWordDTO> DictationClient::createDictionaryWord(CreateDictionaryWordRequest word)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/dictation/dictionary"));
     spec.body(std::move(word));
     co_return co_await request<DictionaryWordDTO>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteDictionaryWord(Uuid wordId)
+QCoro::Task<void> DictationClient::deleteDictionaryWord(Uuid wordId)
 {
     APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/dictation/dictionary/") + lowerCaseId(wordId));
     co_await requestVoid(std::move(spec));

@@ -2,6 +2,7 @@
 // item's spoken summary. (The item upload lives with the other uploads.)
 #include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
+#include "Client/InboxClient.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
 
@@ -16,7 +17,7 @@ QString itemPath(const QString& itemId, const char* suffix = "")
 
 } // namespace
 
-QCoro::Task<InboxResponse> APIClient::listInbox(std::optional<InboxSourceKind> sourceKind,
+QCoro::Task<InboxResponse> InboxClient::listInbox(std::optional<InboxSourceKind> sourceKind,
     std::optional<InboxStatusFilter> status, std::optional<QString> folderId, int limit, std::optional<QString> cursor)
 {
     QueryList query;
@@ -27,7 +28,7 @@ QCoro::Task<InboxResponse> APIClient::listInbox(std::optional<InboxSourceKind> s
     co_return co_await request<InboxResponse>(std::move(spec));
 }
 
-QCoro::Task<Item> APIClient::createItem(QString source, QString kind, std::optional<QString> title,
+QCoro::Task<Item> InboxClient::createItem(QString source, QString kind, std::optional<QString> title,
     std::optional<QString> body, std::optional<QString> url, std::optional<QString> folderId)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/items"));
@@ -36,7 +37,7 @@ QCoro::Task<Item> APIClient::createItem(QString source, QString kind, std::optio
     co_return co_await request<Item>(std::move(spec));
 }
 
-QCoro::Task<ItemListResponse> APIClient::listItems(
+QCoro::Task<ItemListResponse> InboxClient::listItems(
     std::optional<QString> source, std::optional<QString> kind, std::optional<QString> folderId, int limit, int offset)
 {
     QueryList query;
@@ -47,34 +48,34 @@ QCoro::Task<ItemListResponse> APIClient::listItems(
     co_return co_await request<ItemListResponse>(std::move(spec));
 }
 
-QCoro::Task<Item> APIClient::getItem(QString itemId)
+QCoro::Task<Item> InboxClient::getItem(QString itemId)
 {
     APIRequest spec(HTTPMethod::GET, itemPath(itemId));
     co_return co_await request<Item>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteItem(QString itemId)
+QCoro::Task<void> InboxClient::deleteItem(QString itemId)
 {
     APIRequest spec(HTTPMethod::DELETE, itemPath(itemId));
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<SummaryAudioState> APIClient::getItemSummaryAudio(QString itemId)
+QCoro::Task<SummaryAudioState> InboxClient::getItemSummaryAudio(QString itemId)
 {
     APIRequest spec(HTTPMethod::GET, itemPath(itemId, "/summary/audio"));
     co_return co_await request<SummaryAudioState>(std::move(spec));
 }
 
-QCoro::Task<SummaryAudioState> APIClient::generateItemSummaryAudio(QString itemId)
+QCoro::Task<SummaryAudioState> InboxClient::generateItemSummaryAudio(QString itemId)
 {
     APIRequest spec(HTTPMethod::POST, itemPath(itemId, "/summary/audio"));
     co_return co_await request<SummaryAudioState>(std::move(spec));
 }
 
-QCoro::Task<QByteArray> APIClient::downloadItemSummaryAudio(QString itemId)
+QCoro::Task<QByteArray> InboxClient::downloadItemSummaryAudio(QString itemId)
 {
     APIRequest spec(HTTPMethod::GET, itemPath(itemId, "/summary/audio/file"));
-    spec.deadline(kLargeDownloadDeadlineSeconds);
+    spec.deadline(APIClient::kLargeDownloadDeadlineSeconds);
     co_return co_await requestData(std::move(spec));
 }
 

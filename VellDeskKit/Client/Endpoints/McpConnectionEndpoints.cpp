@@ -1,5 +1,6 @@
 // Outside MCP servers the service pulls content from.
 #include "Client/APIClientCalls.h"
+#include "Client/AccountClient.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
@@ -15,13 +16,13 @@ QString connectionPath(const QString& connectionId, const char* suffix = "")
 
 } // namespace
 
-QCoro::Task<std::vector<McpIngestionConnection>> APIClient::listMcpConnections()
+QCoro::Task<std::vector<McpIngestionConnection>> AccountClient::listMcpConnections()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/mcp-connections"));
     co_return co_await request<std::vector<McpIngestionConnection>>(std::move(spec));
 }
 
-QCoro::Task<McpIngestionConnection> APIClient::createMcpConnection(QString serverLabel, QString serverUrl,
+QCoro::Task<McpIngestionConnection> AccountClient::createMcpConnection(QString serverLabel, QString serverUrl,
     QString authType, std::optional<QString> authToken, std::int64_t syncIntervalMinutes)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/mcp-connections"));
@@ -30,7 +31,7 @@ QCoro::Task<McpIngestionConnection> APIClient::createMcpConnection(QString serve
     co_return co_await request<McpIngestionConnection>(std::move(spec));
 }
 
-QCoro::Task<McpIngestionConnection> APIClient::updateMcpConnection(
+QCoro::Task<McpIngestionConnection> AccountClient::updateMcpConnection(
     QString connectionId, std::optional<bool> enabled, std::optional<std::int64_t> syncIntervalMinutes)
 {
     APIRequest spec(HTTPMethod::PATCH, connectionPath(connectionId));
@@ -38,13 +39,13 @@ QCoro::Task<McpIngestionConnection> APIClient::updateMcpConnection(
     co_return co_await request<McpIngestionConnection>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::syncMcpConnection(QString connectionId)
+QCoro::Task<void> AccountClient::syncMcpConnection(QString connectionId)
 {
     APIRequest spec(HTTPMethod::POST, connectionPath(connectionId, "/sync"));
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteMcpConnection(QString connectionId)
+QCoro::Task<void> AccountClient::deleteMcpConnection(QString connectionId)
 {
     APIRequest spec(HTTPMethod::DELETE, connectionPath(connectionId));
     co_await requestVoid(std::move(spec));

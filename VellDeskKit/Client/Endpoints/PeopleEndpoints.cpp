@@ -2,6 +2,7 @@
 #include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RequestBodies.h"
 
 namespace vell {
@@ -15,20 +16,20 @@ QString personPath(const QString& personId, const char* suffix = "")
 
 } // namespace
 
-QCoro::Task<std::vector<Person>> APIClient::listPeople()
+QCoro::Task<std::vector<Person>> RecordingsClient::listPeople()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/people"));
     co_return co_await request<std::vector<Person>>(std::move(spec));
 }
 
-QCoro::Task<Person> APIClient::createPerson(QString displayName, std::optional<QString> color)
+QCoro::Task<Person> RecordingsClient::createPerson(QString displayName, std::optional<QString> color)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/people"));
     spec.body(CreatePersonRequestBody { displayName.toStdString(), stdText(color) });
     co_return co_await request<Person>(std::move(spec));
 }
 
-QCoro::Task<Person> APIClient::updatePerson(
+QCoro::Task<Person> RecordingsClient::updatePerson(
     QString personId, std::optional<QString> displayName, std::optional<QString> color)
 {
     APIRequest spec(HTTPMethod::PATCH, personPath(personId));
@@ -36,20 +37,20 @@ QCoro::Task<Person> APIClient::updatePerson(
     co_return co_await request<Person>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deletePerson(QString personId)
+QCoro::Task<void> RecordingsClient::deletePerson(QString personId)
 {
     APIRequest spec(HTTPMethod::DELETE, personPath(personId));
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<Person> APIClient::mergePerson(QString personId, QString intoPersonId)
+QCoro::Task<Person> RecordingsClient::mergePerson(QString personId, QString intoPersonId)
 {
     APIRequest spec(HTTPMethod::POST, personPath(personId, "/merge"));
     spec.body(MergePersonRequestBody { intoPersonId.toStdString() });
     co_return co_await request<Person>(std::move(spec));
 }
 
-QCoro::Task<RecordingDetail> APIClient::assignSpeaker(
+QCoro::Task<RecordingDetail> RecordingsClient::assignSpeaker(
     QString recordingId, QString rawLabel, std::optional<QString> personId, std::optional<QString> newDisplayName)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/assign-speaker"));
@@ -57,7 +58,7 @@ QCoro::Task<RecordingDetail> APIClient::assignSpeaker(
     co_return co_await request<RecordingDetail>(std::move(spec));
 }
 
-QCoro::Task<RematchSpeakersResponse> APIClient::rematchSpeakers(QString recordingId)
+QCoro::Task<RematchSpeakersResponse> RecordingsClient::rematchSpeakers(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/rematch"));
     co_return co_await request<RematchSpeakersResponse>(std::move(spec));

@@ -4,6 +4,7 @@
 #include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
+#include "Client/RecordingsClient.h"
 #include "Client/RequestBodies.h"
 #include "Models/CreateRecordingRequest.h"
 
@@ -18,8 +19,8 @@ std::optional<std::string> typeText(const std::optional<RecordingType>& type)
 
 } // namespace
 
-QCoro::Task<std::vector<Recording>> APIClient::listRecordings(int skip, int limit, std::optional<RecordingType> type,
-    std::optional<QString> folderId, bool trashed, CancellationToken cancel)
+QCoro::Task<std::vector<Recording>> RecordingsClient::listRecordings(int skip, int limit,
+    std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed, CancellationToken cancel)
 {
     QueryList query;
     query.addNumber("skip", skip).addNumber("limit", limit).addBool("trashed", trashed);
@@ -30,7 +31,7 @@ QCoro::Task<std::vector<Recording>> APIClient::listRecordings(int skip, int limi
     co_return co_await request<std::vector<Recording>>(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::createRecording(
+QCoro::Task<Recording> RecordingsClient::createRecording(
     std::optional<QString> title, RecordingType type, QString language, std::optional<QString> folderId)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/recordings"));
@@ -38,13 +39,13 @@ QCoro::Task<Recording> APIClient::createRecording(
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<RecordingDetail> APIClient::getRecording(QString recordingId)
+QCoro::Task<RecordingDetail> RecordingsClient::getRecording(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId));
     co_return co_await request<RecordingDetail>(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::updateRecording(
+QCoro::Task<Recording> RecordingsClient::updateRecording(
     QString recordingId, std::optional<QString> title, std::optional<RecordingType> type)
 {
     APIRequest spec(HTTPMethod::PATCH, recordingPath(recordingId));
@@ -52,14 +53,14 @@ QCoro::Task<Recording> APIClient::updateRecording(
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::moveRecording(QString recordingId, std::optional<QString> folderId)
+QCoro::Task<Recording> RecordingsClient::moveRecording(QString recordingId, std::optional<QString> folderId)
 {
     APIRequest spec(HTTPMethod::PATCH, recordingPath(recordingId));
     spec.body(UpdateRecordingRequestBody { std::nullopt, std::nullopt, stdText(folderId), true });
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteRecording(QString recordingId, bool permanent, CancellationToken cancel)
+QCoro::Task<void> RecordingsClient::deleteRecording(QString recordingId, bool permanent, CancellationToken cancel)
 {
     APIRequest spec(HTTPMethod::DELETE, recordingPath(recordingId));
     if (permanent)
@@ -68,13 +69,13 @@ QCoro::Task<void> APIClient::deleteRecording(QString recordingId, bool permanent
     co_await requestVoid(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::restoreRecording(QString recordingId)
+QCoro::Task<Recording> RecordingsClient::restoreRecording(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/restore"));
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<BulkRecordingOperationResponse> APIClient::performBulkRecordingOperation(
+QCoro::Task<BulkRecordingOperationResponse> RecordingsClient::performBulkRecordingOperation(
     QStringList recordingIds, BulkRecordingAction action, std::optional<QString> folderId)
 {
     BulkRecordingOperationRequest body;
@@ -87,31 +88,31 @@ QCoro::Task<BulkRecordingOperationResponse> APIClient::performBulkRecordingOpera
     co_return co_await request<BulkRecordingOperationResponse>(std::move(spec));
 }
 
-QCoro::Task<RecordingShareLink> APIClient::shareRecording(QString recordingId)
+QCoro::Task<RecordingShareLink> RecordingsClient::shareRecording(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/share"));
     co_return co_await request<RecordingShareLink>(std::move(spec));
 }
 
-QCoro::Task<std::vector<Segment>> APIClient::getTranscript(QString recordingId)
+QCoro::Task<std::vector<Segment>> RecordingsClient::getTranscript(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/transcript"));
     co_return co_await request<std::vector<Segment>>(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::starRecording(QString recordingId)
+QCoro::Task<Recording> RecordingsClient::starRecording(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/star"));
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<Recording> APIClient::unstarRecording(QString recordingId)
+QCoro::Task<Recording> RecordingsClient::unstarRecording(QString recordingId)
 {
     APIRequest spec(HTTPMethod::DELETE, recordingPath(recordingId, "/star"));
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<std::vector<Recording>> APIClient::listStarredRecordings()
+QCoro::Task<std::vector<Recording>> RecordingsClient::listStarredRecordings()
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/recordings"));
     spec.query(QueryList().addBool("starred", true).items());

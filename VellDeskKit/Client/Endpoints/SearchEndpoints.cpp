@@ -2,6 +2,7 @@
 // everything. The query goes out exactly as given.
 #include "Client/APIClientCalls.h"
 #include "Client/Endpoints/EndpointSupport.h"
+#include "Client/RecordingsClient.h"
 
 #include <charconv>
 #include <string_view>
@@ -24,14 +25,14 @@ QString thresholdText(double value)
 
 } // namespace
 
-QCoro::Task<SearchResponse> APIClient::search(QString query, int limit, int offset)
+QCoro::Task<SearchResponse> RecordingsClient::search(QString query, int limit, int offset)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/search"));
     spec.query(QueryList().add("q", query).addNumber("limit", limit).addNumber("offset", offset).items());
     co_return co_await request<SearchResponse>(std::move(spec));
 }
 
-QCoro::Task<SearchResponse> APIClient::semanticSearch(QString query, int limit, double threshold)
+QCoro::Task<SearchResponse> RecordingsClient::semanticSearch(QString query, int limit, double threshold)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/search/semantic"));
     spec.query(
@@ -39,14 +40,14 @@ QCoro::Task<SearchResponse> APIClient::semanticSearch(QString query, int limit, 
     co_return co_await request<SearchResponse>(std::move(spec));
 }
 
-QCoro::Task<SearchResponse> APIClient::fullTextSearch(QString query, int limit, int offset)
+QCoro::Task<SearchResponse> RecordingsClient::fullTextSearch(QString query, int limit, int offset)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/search/fts"));
     spec.query(QueryList().add("q", query).addNumber("limit", limit).addNumber("offset", offset).items());
     co_return co_await request<SearchResponse>(std::move(spec));
 }
 
-QCoro::Task<UnifiedSearchResponse> APIClient::searchAll(QString query, int limit)
+QCoro::Task<UnifiedSearchResponse> RecordingsClient::searchAll(QString query, int limit)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/search/all"));
     spec.query(QueryList().add("q", query).addNumber("limit", limit).items());

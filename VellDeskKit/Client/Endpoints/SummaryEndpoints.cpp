@@ -5,6 +5,7 @@
 #include "Client/Endpoints/EndpointSupport.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
+#include "Client/RecordingsClient.h"
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
@@ -12,52 +13,53 @@
 
 namespace vell {
 
-QCoro::Task<Summary> APIClient::getSummary(QString recordingId)
+QCoro::Task<Summary> RecordingsClient::getSummary(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary"));
     co_return co_await request<Summary>(std::move(spec));
 }
 
-QCoro::Task<Summary> APIClient::generateSummary(QString recordingId)
+QCoro::Task<Summary> RecordingsClient::generateSummary(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/generate-summary"));
     co_return co_await request<Summary>(std::move(spec));
 }
 
-QCoro::Task<SummaryGenerationState> APIClient::getSummaryGeneration(QString recordingId)
+QCoro::Task<SummaryGenerationState> RecordingsClient::getSummaryGeneration(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary-generation"));
     co_return co_await request<SummaryGenerationState>(std::move(spec));
 }
 
-QCoro::Task<SummaryGenerationState> APIClient::startSummaryGeneration(QString recordingId)
+QCoro::Task<SummaryGenerationState> RecordingsClient::startSummaryGeneration(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/summary-generation"));
     co_return co_await request<SummaryGenerationState>(std::move(spec));
 }
 
-QCoro::Task<SummaryAudioState> APIClient::getSummaryAudio(QString recordingId)
+QCoro::Task<SummaryAudioState> RecordingsClient::getSummaryAudio(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary/audio"));
     co_return co_await request<SummaryAudioState>(std::move(spec));
 }
 
-QCoro::Task<SummaryAudioState> APIClient::generateSummaryAudio(QString recordingId)
+QCoro::Task<SummaryAudioState> RecordingsClient::generateSummaryAudio(QString recordingId)
 {
     APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/summary/audio"));
     co_return co_await request<SummaryAudioState>(std::move(spec));
 }
 
-QCoro::Task<QByteArray> APIClient::downloadSummaryAudio(QString recordingId)
+QCoro::Task<QByteArray> RecordingsClient::downloadSummaryAudio(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary/audio/file"));
-    spec.deadline(kLargeDownloadDeadlineSeconds);
+    spec.deadline(APIClient::kLargeDownloadDeadlineSeconds);
     co_return co_await requestData(std::move(spec));
 }
 
 // Its own road: straight to the session, without the send step's log
 // lines, breadcrumbs or token refresh; each failure is reported once here.
-QCoro::Task<QString> APIClient::exportRecording(QString recordingId, QString format, std::optional<QString> locale)
+QCoro::Task<QString> RecordingsClient::exportRecording(
+    QString recordingId, QString format, std::optional<QString> locale)
 {
     const QString path = recordingPath(recordingId, "/export");
     const QString method = QStringLiteral("GET");
@@ -65,19 +67,12 @@ QCoro::Task<QString> APIClient::exportRecording(QString recordingId, QString for
     APIRequest spec(HTTPMethod::GET, path);
     spec.query(QueryList().add("format", format).addIf("locale", locale).items())
         .road(RequestRoad::bare)
-        .deadline(kLargeDownloadDeadlineSeconds);
-    BuiltRequest built = makeRequest(spec);
+        .deadline(APIClient::kLargeDownloadDeadlineSeconds);
+    BuiltRequest built = m_client.makeRequest(spec);
 
-    const auto alive = m_lifetime.alive();
-    std::optional<HTTPReply> reply;
-    std::exception_ptr failure;
-    try {
-        CancellationToken never;
-        reply = co_await NetworkTransfer::send(m_session.data(), std::move(built), std::move(never));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throwIfClosed(alive, this);
+    APIClient::BareOutcome outcome = co_await m_client.sendBare(std::move(built));
+    const std::optional<HTTPReply>& reply = outcome.reply;
+    const std::exception_ptr& failure = outcome.failure;
     auto fail = [&](const APIError& error) {
         CrashReporting::reportRequestFailure(method, path, error, extras);
         return error;

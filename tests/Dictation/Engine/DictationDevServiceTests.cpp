@@ -1,7 +1,8 @@
 // The development service answers what the desktop dictation asks of it
 // over the real client: translation, cleanup, Ask Anything, and the history's
 // and dictionary's sync (what scripts/run's dictation pages need).
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
+#include "Client/AssistantClient.h"
 #include "Dictation/Engine/DictationManagerEnvironment.h"
 #include "Dictation/Stores/DictationDictionaryStore.h"
 #include "Dictation/Stores/DictationFileWriter.h"
@@ -34,7 +35,7 @@ TEST(DictationDevService, AnswersTranslationCleanupAndAskAnythingOverTheRealClie
     EXPECT_THROW(awaitTask(backend->translateDictation(
                      QStringLiteral("hello"), QStringLiteral("ru"), QStringLiteral("Russian"), {}, std::nullopt)),
         std::exception);
-    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
 
     EXPECT_EQ(awaitTask(backend->translateDictation(QStringLiteral("  hello   there "), QStringLiteral("ru"),
@@ -75,7 +76,7 @@ TEST(DictationDevService, SyncsHistoryAndDictionaryAndKeepsChats)
     DevService service;
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
-    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    const AuthResponse tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
 
     QTemporaryDir first;
@@ -108,17 +109,17 @@ TEST(DictationDevService, SyncsHistoryAndDictionaryAndKeepsChats)
     const QString chat = awaitTask(backend->createCompanionChat());
     auto answer = awaitTask(backend->sendCompanionMessage(chat, QStringLiteral("what time is it")));
     while (awaitTask(nextOf(answer))) { }
-    const CompanionConversationDetail opened = awaitTask(client.getCompanionChat(chat, 50, std::nullopt));
+    const CompanionConversationDetail opened = awaitTask(client.assistant().getCompanionChat(chat, 50, std::nullopt));
     ASSERT_EQ(opened.messages.size(), 2u);
     EXPECT_EQ(opened.messages[0].role, CompanionMessageRole::user);
     EXPECT_EQ(opened.messages[1].plainText(), "You asked: what time is it");
-    const auto listed = awaitTask(client.listCompanionChats(20, std::nullopt));
+    const auto listed = awaitTask(client.assistant().listCompanionChats(20, std::nullopt));
     ASSERT_EQ(listed.chats.size(), 1u);
     EXPECT_EQ(listed.chats[0].id, chat.toStdString());
-    const auto renamed
-        = awaitTask(client.updateCompanionChat(chat, QStringLiteral("Time"), std::nullopt, true, std::nullopt));
+    const auto renamed = awaitTask(
+        client.assistant().updateCompanionChat(chat, QStringLiteral("Time"), std::nullopt, true, std::nullopt));
     EXPECT_EQ(renamed.title, std::optional<std::string>("Time"));
     EXPECT_TRUE(renamed.pinnedAt.has_value());
-    awaitTask(client.deleteCompanionChat(chat));
-    EXPECT_THROW(awaitTask(client.getCompanionChat(chat, 50, std::nullopt)), std::exception);
+    awaitTask(client.assistant().deleteCompanionChat(chat));
+    EXPECT_THROW(awaitTask(client.assistant().getCompanionChat(chat, 50, std::nullopt)), std::exception);
 }

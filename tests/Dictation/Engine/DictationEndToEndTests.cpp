@@ -5,7 +5,7 @@
 // development service mints the session and cleans the text up, and the
 // paste lands in the text-field program.
 #include "Audio/AudioEngineHost.h"
-#include "Client/APIClient.h"
+#include "Client/AccountClient.h"
 #include "Core/AppSettings.h"
 #include "Dictation/Engine/DesktopDictationPlatform.h"
 #include "Dictation/Engine/DictationManager.h"
@@ -79,7 +79,7 @@ struct DesktopDictationRig {
         , platform(parts(folder))
     {
         const auto account = service.seededAccount();
-        const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        const AuthResponse tokens = awaitTask(client.account().login(account.email, account.password, std::nullopt));
         client.setAccessToken(QString::fromStdString(tokens.accessToken));
     }
 
@@ -223,7 +223,7 @@ TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
     DesktopDictationRig rig(service, display, dir.path());
     UpdateSettingsRequest update;
     update.dictationCleanupLevel = "none";
-    awaitTask(rig.client.updateSettings(update));
+    awaitTask(rig.client.account().updateSettings(update));
     DictationFileWriter writer;
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
     DictationManager manager(rig.platform, rig.hotkeys, rig.appSettings, rig.language);
