@@ -133,16 +133,22 @@ function(velldesk_unity_build)
     foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
       target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       # At the end of the folder's list file, when every source and its
-      # properties are known (a deferred call reads its arguments then: they
-      # are spelled out now).
-      cmake_language(EVAL CODE "cmake_language(DEFER CALL velldesk_unity_groups [[${target}]] [[${size}]])")
+      # properties are known (a deferred call reads its arguments then: the
+      # target is spelled out now), once however often the target is named
+      # here: the last size named holds.
+      get_target_property(deferred ${target} VELLDESK_UNITY_BATCH)
+      set_target_properties(${target} PROPERTIES VELLDESK_UNITY_BATCH ${size})
+      if(NOT deferred)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL velldesk_unity_groups [[${target}]])")
+      endif()
     endforeach()
   endif()
 endfunction()
 
-# Puts each source of <target> that may share into a batch of <size> of its
-# folder; the edited ones are counted in their place but left out.
-function(velldesk_unity_groups target size)
+# Puts each source of <target> that may share into a batch of its folder, of
+# the size velldesk_unity_build last named for it; the edited ones are counted in their place but left out.
+function(velldesk_unity_groups target)
+  get_target_property(size ${target} VELLDESK_UNITY_BATCH)
   get_target_property(sources ${target} SOURCES)
   get_target_property(directory ${target} SOURCE_DIR)
   set(edited "")
