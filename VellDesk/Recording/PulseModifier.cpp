@@ -102,7 +102,9 @@ void PulseModifier::step()
         return;
     }
     m_level = level;
-    m_target->update();
+    // Painted here and now: asking for it later would post an event and
+    // wake the loop once more for each frame.
+    m_target->repaint();
     m_timer->start(msToNextStep(now));
 }
 

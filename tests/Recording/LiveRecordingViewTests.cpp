@@ -252,16 +252,16 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
 // ease-in-out, the same back up, and again.
 TEST(PulseModifierCurve, EasesDownAndBackUpInEightTenthsOfASecondEachWay)
 {
-    const std::pair<qint64, double> points[] = {
-        { 0, 1.0 }, { 80, 0.988 }, { 200, 0.925 }, { 400, 0.7 }, { 600, 0.475 }, { 800, 0.4 },
-        { 1200, 0.7 }, { 1600, 1.0 }, { 2000, 0.7 }, { 2400, 0.4 } };
+    const std::pair<qint64, double> points[] = { { 0, 1.0 }, { 80, 0.988 }, { 200, 0.925 }, { 400, 0.7 },
+        { 600, 0.475 }, { 800, 0.4 }, { 1200, 0.7 }, { 1600, 1.0 }, { 2000, 0.7 }, { 2400, 0.4 } };
     for (const auto& [ms, opacity] : points)
         EXPECT_NEAR(PulseModifier::opacityAt(ms), opacity, 1e-9) << ms;
     // Back up along the way it came down.
     for (qint64 ms : { 1, 37, 250, 799 })
         EXPECT_DOUBLE_EQ(PulseModifier::opacityAt(800 + ms), PulseModifier::opacityAt(800 - ms)) << ms;
     // Slow at the turns, quickest halfway.
-    const auto moved = [](qint64 from) { return PulseModifier::opacityAt(from) - PulseModifier::opacityAt(from + 100); };
+    const auto moved
+        = [](qint64 from) { return PulseModifier::opacityAt(from) - PulseModifier::opacityAt(from + 100); };
     EXPECT_LT(moved(0), moved(350) / 5);
     EXPECT_LT(moved(700), moved(350) / 5);
 }
