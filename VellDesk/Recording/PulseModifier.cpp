@@ -11,15 +11,15 @@ namespace vell {
 
 namespace {
 
-// Where the ease-in-out curve stands at `progress` of a half, and the
-// progress at which it reaches `value`.
-double eased(double progress)
+// How long after `elapsedMs` the fade leaves the level it has then: within
+// a period, since every period passes through all its levels.
+int msToLevelChange(qint64 elapsedMs)
 {
-    return QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(progress);
-}
-double progressFor(double value)
-{
-    return value < 0.5 ? std::sqrt(value / 2) : 1.0 - std::sqrt((1.0 - value) / 2);
+    const int level = PulseModifier::levelAt(elapsedMs);
+    qint64 at = elapsedMs + 1;
+    while (PulseModifier::levelAt(at) == level && at - elapsedMs < 2 * PulseModifier::kHalfPeriodMs)
+        ++at;
+    return int(at - elapsedMs);
 }
 
 } // namespace
@@ -30,8 +30,8 @@ PulseModifier::PulseModifier(QWidget* target)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    // A few milliseconds either way are not seen in a fade this slow, and
-    // let the step share a wake-up with the application's other timers.
+    // A millisecond or two either way is not seen in a fade this slow, and
+    // lets the frame share a wake-up with the application's other timers.
     m_timer->setTimerType(Qt::CoarseTimer);
     connect(m_timer, &QTimer::timeout, this, &PulseModifier::step);
     m_elapsed.start();
@@ -41,49 +41,47 @@ PulseModifier::PulseModifier(QWidget* target)
 
 bool PulseModifier::isPulsing() const
 {
-    return m_timer->isActive() || (m_target && !m_target->isVisible());
+    // Waiting counts: a minimised window keeps its widgets visible.
+    return m_timer->isActive() || !m_target->isVisible() || m_target->window()->isMinimized();
+}
+
+bool PulseModifier::isStepping() const
+{
+    return m_timer->isActive();
 }
 
 double PulseModifier::opacityAt(qint64 elapsedMs)
 {
     const qint64 period = 2 * kHalfPeriodMs;
     const qint64 at = elapsedMs % period;
-    // Down in the first half, up in the second.
-    const double half = double(at < kHalfPeriodMs ? at : at - kHalfPeriodMs) / kHalfPeriodMs;
-    const double span = 1.0 - kDimmedOpacity;
-    return at < kHalfPeriodMs ? 1.0 - span * eased(half) : kDimmedOpacity + span * eased(half);
+    // Down in the first half, up in the second: the same curve played back.
+    const double half = double(at < kHalfPeriodMs ? at : period - at) / kHalfPeriodMs;
+    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(half);
+    return 1.0 - (1.0 - kDimmedOpacity) * eased;
+}
+
+int PulseModifier::levelAt(qint64 elapsedMs)
+{
+    return int(std::lround(opacityAt(elapsedMs) * 255));
 }
 
 int PulseModifier::msToNextStep(qint64 elapsedMs)
 {
-    // A step the timer brings a little early (a coarse timer may come 5 %
-    // of its interval early, 8 ms of the longest step) counts as reached,
-    // so that it is not followed by another a few milliseconds on; the
-    // shortest steps, mid-fade, are 27 ms apart.
-    constexpr int kSlackMs = 8;
-    const qint64 at = elapsedMs % kHalfPeriodMs;
-    qint64 halfStart = 0;
-    qint64 from = at + kSlackMs;
-    if (from >= kHalfPeriodMs) {
-        halfStart = kHalfPeriodMs;
-        from -= kHalfPeriodMs;
-    }
-    // The next of the equal shares of the fade not yet reached.
-    const double reached = eased(double(from) / kHalfPeriodMs) * kStepsPerHalf;
-    const double next = std::min<double>(kStepsPerHalf, std::floor(reached + 1e-9) + 1);
-    const double due = double(halfStart) + progressFor(next / kStepsPerHalf) * kHalfPeriodMs;
-    return std::max(1, int(std::ceil(due - double(at))));
+    return std::max(kFrameMs, msToLevelChange(elapsedMs));
 }
 
 bool PulseModifier::eventFilter(QObject* watched, QEvent* event)
 {
-    // Hidden, nothing is drawn: the steps wait, and the fade goes on from
-    // where the time has come when it shows again.
+    // Hidden, or its window minimised (which hides the window's widgets),
+    // nothing is drawn: the frames wait, and the fade goes on from where
+    // the time has come when it shows again.
     if (watched == m_target) {
-        if (event->type() == QEvent::Hide)
+        if (event->type() == QEvent::Hide) {
             m_timer->stop();
-        else if (event->type() == QEvent::Show && !m_timer->isActive())
+        } else if (event->type() == QEvent::Show && !m_timer->isActive()) {
+            m_level = levelAt(m_elapsed.elapsed());
             scheduleNext();
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -95,12 +93,19 @@ void PulseModifier::scheduleNext()
 
 void PulseModifier::step()
 {
-    const double opacity = opacityAt(m_elapsed.elapsed());
-    scheduleNext();
-    if (std::fabs(opacity - m_opacity) < 1e-3)
+    const qint64 now = m_elapsed.elapsed();
+    const int level = levelAt(now);
+    if (level == m_level) {
+        // Come a little early (a coarse timer may, by 5 % of its
+        // interval), where the fade is slow: wait for the level itself.
+        m_timer->start(msToLevelChange(now));
         return;
-    m_opacity = opacity;
-    m_target->update();
+    }
+    m_level = level;
+    // Painted here and now: asking for it later would post an event and
+    // wake the loop once more for each frame.
+    m_target->repaint();
+    m_timer->start(msToNextStep(now));
 }
 
 } // namespace vell

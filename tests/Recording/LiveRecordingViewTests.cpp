@@ -248,37 +248,90 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
     EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
 }
 
-// The fade's steps: equal shares of its span along the ease-in-out curve,
-// small enough to look smooth.
-TEST(PulseModifierSteps, OnePeriodFadesDownAndUpInEqualSteps)
+// The fade itself, on the curve's own clock: 0.8 s down to 0.4 with an
+// ease-in-out, the same back up, and again.
+TEST(PulseModifierCurve, EasesDownAndBackUpInEightTenthsOfASecondEachWay)
 {
-    // One period, step by step as the timer would bring them.
+    const std::pair<qint64, double> points[] = { { 0, 1.0 }, { 80, 0.988 }, { 200, 0.925 }, { 400, 0.7 },
+        { 600, 0.475 }, { 800, 0.4 }, { 1200, 0.7 }, { 1600, 1.0 }, { 2000, 0.7 }, { 2400, 0.4 } };
+    for (const auto& [ms, opacity] : points)
+        EXPECT_NEAR(PulseModifier::opacityAt(ms), opacity, 1e-9) << ms;
+    // Back up along the way it came down.
+    for (qint64 ms : { 1, 37, 250, 799 })
+        EXPECT_DOUBLE_EQ(PulseModifier::opacityAt(800 + ms), PulseModifier::opacityAt(800 - ms)) << ms;
+    // Slow at the turns, quickest halfway.
+    const auto moved
+        = [](qint64 from) { return PulseModifier::opacityAt(from) - PulseModifier::opacityAt(from + 100); };
+    EXPECT_LT(moved(0), moved(350) / 5);
+    EXPECT_LT(moved(700), moved(350) / 5);
+}
+
+// The frames a period takes, as the timer brings them: none that repaints
+// the dot at the level it already has, none seen as a step (no more than
+// one alpha level, or 30 ms after the last), and no more of them than that.
+TEST(PulseModifierCurve, FramesMoveByOneLevelOrComeThirtyMillisecondsApart)
+{
     std::vector<qint64> times { 0 };
     while (times.back() < 2 * PulseModifier::kHalfPeriodMs)
         times.push_back(times.back() + PulseModifier::msToNextStep(times.back()));
-    ASSERT_EQ(times.size(), std::size_t(2 * PulseModifier::kStepsPerHalf + 1));
-    EXPECT_EQ(times.back(), 2 * PulseModifier::kHalfPeriodMs);
-    EXPECT_DOUBLE_EQ(PulseModifier::opacityAt(0), 1.0);
-    EXPECT_NEAR(PulseModifier::opacityAt(PulseModifier::kHalfPeriodMs), PulseModifier::kDimmedOpacity, 1e-9);
-    const double share = (1.0 - PulseModifier::kDimmedOpacity) / PulseModifier::kStepsPerHalf;
+    int lowest = 255;
+    int highest = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
         SCOPED_TRACE(times[i]);
-        const double change = PulseModifier::opacityAt(times[i]) - PulseModifier::opacityAt(times[i - 1]);
-        EXPECT_NEAR(std::fabs(change), share, 0.01);
-        EXPECT_EQ(change < 0, times[i] <= PulseModifier::kHalfPeriodMs);
+        const qint64 gap = times[i] - times[i - 1];
+        const int change = std::abs(PulseModifier::levelAt(times[i]) - PulseModifier::levelAt(times[i - 1]));
+        EXPECT_GE(gap, PulseModifier::kFrameMs);
+        EXPECT_GE(change, 1);
+        EXPECT_TRUE(change == 1 || gap == PulseModifier::kFrameMs) << change << " levels in " << gap << " ms";
+        lowest = std::min(lowest, PulseModifier::levelAt(times[i]));
+        if (times[i] > PulseModifier::kHalfPeriodMs)
+            highest = std::max(highest, PulseModifier::levelAt(times[i]));
     }
-    // Smooth: 0.04 of opacity a step, none more than 150 ms after the last
-    // (at the turns), the quickest 26 ms apart (mid-fade).
-    EXPECT_NEAR(share, 0.04, 1e-9);
-    qint64 longest = 0;
-    qint64 shortest = PulseModifier::kHalfPeriodMs;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        longest = std::max(longest, times[i] - times[i - 1]);
-        shortest = std::min(shortest, times[i] - times[i - 1]);
+    // Both turns are shown.
+    EXPECT_EQ(lowest, 102);
+    EXPECT_EQ(highest, 255);
+    // Mid-fade a frame every 30 ms; at the turns fewer.
+    EXPECT_LE(times.size() - 1, std::size_t(2 * PulseModifier::kHalfPeriodMs / PulseModifier::kFrameMs));
+}
+
+namespace {
+
+// Every widget's paint events, with the region each one asked for.
+class PaintLog final : public QObject {
+public:
+    std::vector<std::pair<QWidget*, QRegion>> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            paints.emplace_back(static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region());
+        return false;
     }
-    EXPECT_LE(longest, 150);
-    EXPECT_GE(shortest, 26);
-    // A step brought a few milliseconds early is not followed by another at once.
-    EXPECT_GT(PulseModifier::msToNextStep(times[1] - 6), 50);
-    EXPECT_GT(PulseModifier::msToNextStep(PulseModifier::kHalfPeriodMs - 6), 50);
+};
+
+} // namespace
+
+TEST_F(LiveRecordingViewTest, DotFramesRepaintTheDotAloneAndWaitWhileTheWindowIsMinimised)
+{
+    show();
+    recording();
+    settle();
+    auto* dot = widget("status-dot-recording");
+    ASSERT_NE(dot, nullptr);
+    PaintLog log;
+    qApp->installEventFilter(&log);
+    const auto dotPaints = [&] {
+        return std::count_if(log.paints.begin(), log.paints.end(), [&](const auto& p) { return p.first == dot; });
+    };
+    ASSERT_TRUE(FakeService::waitUntil([&] { return dotPaints() >= 3; }));
+    qApp->removeEventFilter(&log);
+    for (const auto& [painted, region] : log.paints) {
+        EXPECT_EQ(painted, dot) << painted->metaObject()->className() << " " << painted->objectName().toStdString();
+        EXPECT_EQ(region, QRegion(dot->rect()));
+    }
+
+    view->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(view->dotPulse()->isStepping());
+    EXPECT_TRUE(view->dotPulse()->isPulsing());
+    view->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(view->dotPulse()->isStepping());
 }
