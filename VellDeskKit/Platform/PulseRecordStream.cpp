@@ -44,6 +44,7 @@ struct PulseRecordStream::Shared {
     // from one hand-over to the next. Touched by the loop's thread, or by
     // another under the loop's lock.
     std::uint32_t deliveryFrames = 0;
+    double retimeSeconds = 0.1; // the request's
     std::size_t sampleBytes = sizeof(float); // of what the server sends: float or 16-bit
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
@@ -57,11 +58,11 @@ struct PulseRecordStream::Shared {
     // does not always follow the clock for good (an output that rendered
     // ahead when the stream started hands over a burst and then nothing
     // until the clock catches up; a busy PipeWire graph drops a cycle of a
-    // stream), so an answer older than `kWindowSeconds` of the count no
+    // stream), so an answer older than `windowSeconds()` of the count no
     // longer counts, nor one that a row of later answers left behind, and
-    // the server is asked again every `kRetimeSeconds` for as long as the
-    // stream records. The server counts frames whole,
-    // however it cuts them into blocks, so this holds to the sample where
+    // the server is asked again every `retimeSeconds` for as long as the
+    // stream records. The server counts frames whole, however it cuts them
+    // into blocks, so this holds to the sample where
     // the blocks' arrival, late by whatever part of a block the server
     // still held, does not. Until the first answer, the arrival of the
     // blocks bounds the time the same way. The counts restart when the
@@ -83,11 +84,12 @@ struct PulseRecordStream::Shared {
     pa_operation* timingRequest = nullptr; // the question in flight
     std::uint64_t timingRequestEpoch = 0; // the count it was asked for
     // How long into a count the server is asked for its timing at every
-    // block; after that, every `kRetimeSeconds` of the count.
+    // block; after that, every `retimeSeconds` of the count.
     static constexpr double kTimedSeconds = 2.0;
-    static constexpr double kRetimeSeconds = 0.1;
-    // How far back in the count an answer still bounds the origin.
+    // How far back in the count an answer still bounds the origin (at least
+    // two questions' worth, so that a stream asking rarely still has one).
     static constexpr double kWindowSeconds = 2.0;
+    double windowSeconds() const { return std::max(kWindowSeconds, 2.0 * retimeSeconds); }
     // So many answers in a row this much later than the earliest say the
     // count fell behind the clock.
     static constexpr double kBehindSeconds = 0.002;
@@ -164,7 +166,7 @@ struct PulseRecordStream::Shared {
             return;
         answer->heldBack = figure;
         const double bound = recordCountOrigin(*answer, answerCountedFrames, format.sampleRate);
-        const auto window = std::uint64_t(kWindowSeconds * format.sampleRate);
+        const auto window = std::uint64_t(windowSeconds() * format.sampleRate);
         while (!bounds.empty() && bounds.front().counted + window < answerCountedFrames)
             bounds.pop_front();
         bounds.push_back({ answerCountedFrames, bound });
@@ -387,7 +389,7 @@ void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
     // recording: a few a second keep the recent answers' earliest as sharp.
     const double rate = shared.format.sampleRate;
     if (shared.origin && double(shared.timedFrames) >= Shared::kTimedSeconds * rate
-        && double(shared.timedFrames - shared.askedAt) < Shared::kRetimeSeconds * rate)
+        && double(shared.timedFrames - shared.askedAt) < shared.retimeSeconds * rate)
         return;
     shared.askedAt = shared.timedFrames;
     shared.timingRequestEpoch = shared.timingEpoch;
@@ -492,6 +494,8 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
     self->m_shared->onEnded = std::move(request.onEnded);
     self->m_shared->onMoved = std::move(request.onMoved);
     self->m_shared->deliveryFrames = request.framesPerDelivery;
+    if (request.retimeSeconds > 0)
+        self->m_shared->retimeSeconds = request.retimeSeconds;
 
     const pa_sample_spec spec { request.sixteenBitSamples ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE,
         std::uint32_t(request.sampleRate), std::uint8_t(request.channelCount) };
