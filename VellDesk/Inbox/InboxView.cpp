@@ -297,14 +297,15 @@ void InboxView::buildSourceFilter(QWidget* list, QVBoxLayout* column)
     column->addWidget(filter);
 }
 
-QWidget* InboxView::buildCreatePanel()
+QWidget* InboxView::buildCreatePanel(QWidget* parent)
 {
     // The panel wraps its texts to the pane's width: it only ever scrolls
-    // down, and keeps room for its two columns of tiles.
-    auto* scroll = new DownScrollArea;
+    // down, and keeps room for its two columns of tiles. Made where it is
+    // shown, so that nothing in it is styled twice by a change of parent.
+    auto* scroll = new DownScrollArea(parent);
     scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* frame = new QWidget;
+    auto* frame = new QWidget(scroll->viewport());
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(0, 0, 0, 0);
     auto* centring = new QHBoxLayout;
@@ -477,8 +478,7 @@ void InboxView::renderDetail()
         m_detailKey = key;
         if (!key) {
             if (!m_createPanel) {
-                m_createPanel = buildCreatePanel();
-                m_createPanel->setParent(m_detailLayout->parentWidget());
+                m_createPanel = buildCreatePanel(m_detailLayout->parentWidget());
                 retranslate();
             }
             m_detailLayout->addWidget(m_createPanel);

@@ -139,7 +139,7 @@ private:
     void buildWidgets();
     void buildListHeader(QWidget* list, QVBoxLayout* column);
     void buildSourceFilter(QWidget* list, QVBoxLayout* column);
-    QWidget* buildCreatePanel();
+    QWidget* buildCreatePanel(QWidget* parent);
     void retranslate();
     void render();
     void renderDetail();

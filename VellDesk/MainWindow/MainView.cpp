@@ -101,21 +101,14 @@ MainView::MainView(Services services, QWidget* parent)
     m_sidebar->setMinimumWidth(236);
     m_sidebar->setMaximumWidth(320);
 
-    m_listColumn = new RecordingListColumn(m_language, *m_services.recordingPresenter, m_splitter);
-    connectListColumn();
-    m_listColumn->setMinimumWidth(360);
-    m_listColumn->setMaximumWidth(560);
-    connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
-        [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
-    connect(m_listColumn, &RecordingListColumn::showSidebarRequested, this, &MainView::showSidebarByHand);
-
+    // The list column is made the first time a section shows it (the inbox,
+    // where a start opens, has a page of its own).
     m_detail = new QStackedWidget(m_splitter);
     m_detail->setObjectName(QStringLiteral("main-detail-column"));
     m_splitter->addWidget(m_sidebar);
-    m_splitter->addWidget(m_listColumn);
     m_splitter->addWidget(m_detail);
-    m_splitter->setStretchFactor(2, 1);
-    m_splitter->setSizes({ 264, 420, 800 });
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ 264, 800 });
 
     m_notices = new MainWindowNotices(*this, *m_library, *m_import, m_language, m_clock);
     connect(m_notices, &MainWindowNotices::changed, this, &MainView::render);
@@ -422,7 +415,8 @@ void MainView::onLibraryChanged()
 void MainView::onLanguageChanged()
 {
     m_sidebar->retranslate();
-    m_listColumn->retranslate();
+    if (m_listColumn)
+        m_listColumn->retranslate();
     render();
 }
 
@@ -654,7 +648,10 @@ void MainView::render()
         const bool bulk = m_library->bulkOperation().has_value();
         m_sidebar->update(m_selectedSection, m_library->folders(), bulk);
         const bool list = showsListColumn();
-        m_listColumn->setVisible(list);
+        if (list)
+            ensureListColumn();
+        if (m_listColumn)
+            m_listColumn->setVisible(list);
         m_sidebar->setVisible(!(list && m_columnVisibility == ColumnVisibility::doubleColumn));
         if (list) {
             RecordingListColumn::State state;
@@ -761,6 +758,30 @@ void MainView::connectPageEvents()
     });
     // An open page's fetch is newer than the library's last refresh.
     connect(events, &MainWindowPageEvents::recordingFetched, m_library.get(), &LibraryViewModel::followRecording);
+}
+
+RecordingListColumn* MainView::ensureListColumn()
+{
+    if (m_listColumn)
+        return m_listColumn;
+    m_listColumn = new RecordingListColumn(m_language, *m_services.recordingPresenter, m_splitter);
+    connectListColumn();
+    m_listColumn->setMinimumWidth(360);
+    m_listColumn->setMaximumWidth(560);
+    connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
+        [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
+    connect(m_listColumn, &RecordingListColumn::showSidebarRequested, this, &MainView::showSidebarByHand);
+    // Between the sidebar and the detail, at the width it has always had.
+    QList<int> sizes = m_splitter->sizes();
+    m_splitter->insertWidget(1, m_listColumn);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    if (sizes.size() == 2 && sizes[1] > 420 + 360)
+        m_splitter->setSizes({ sizes[0], 420, sizes[1] - 420 });
+    else
+        m_splitter->setSizes({ 264, 420, 800 });
+    design::followColumnOrder({ m_sidebar, m_listColumn, m_detail });
+    return m_listColumn;
 }
 
 void MainView::connectListColumn()

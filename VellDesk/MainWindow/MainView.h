@@ -134,6 +134,7 @@ public:
     ImportViewModel& importViewModel() const { return *m_import; }
     DesktopAgentRunner* desktopAgent() const { return m_desktopAgent.get(); }
     MainSidebar* sidebar() const { return m_sidebar; }
+    // None until a section has shown it.
     RecordingListColumn* listColumn() const { return m_listColumn; }
 
     // Layout.
@@ -210,6 +211,7 @@ private:
     void fillSectionRequest(SectionPageRequest& request) const;
     void fillDetailRequest(RecordingDetailPageRequest& request) const;
     void connectPageEvents();
+    RecordingListColumn* ensureListColumn();
     void connectListColumn();
 
     Services m_services;

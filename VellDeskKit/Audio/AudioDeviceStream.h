@@ -35,6 +35,13 @@ struct AudioDeviceStreamRequest {
     // move to another source, before the stream pauses, when the server ends
     // the stream and when it is closed.
     std::uint32_t framesPerDelivery = 0;
+    // How often, once the stream has recorded a couple of seconds, the
+    // server is asked how its frames stand against the clock (each question
+    // is two round trips to it). A few times a second keeps the buffers'
+    // capture times sharp to the sample, as a mix of two streams needs; a
+    // stream whose times only inform may ask far more rarely and let the
+    // server's thread sleep between its blocks.
+    double retimeSeconds = 0.1;
     // Called on the server's audio thread for every block recorded: 32-bit
     // float planar at the stream's format. The buffer may be reused once the
     // call returns: keep a copy, not the buffer. Must not block. The last

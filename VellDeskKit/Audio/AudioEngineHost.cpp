@@ -7,6 +7,8 @@
 #include "Foundation/ProcessWide.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vell {
@@ -28,11 +30,15 @@ struct AudioEngineHost::Feed {
     {
     }
 
-    // On the server's thread: keeps a copy of the block for the executor.
-    // While no lease is held the executor is woken once per gathered stretch
-    // (the pre-roll may lag behind by that much: every job takes in what
-    // waits first, so a lease's snapshot still ends with the newest block);
-    // while one is held, for every block, so the lease's audio is not
+    struct Block {
+        PCMBuffer buffer;
+        std::uint64_t generation;
+    };
+
+    // On the server's thread: keeps a copy of the block. While no lease is
+    // held it joins the newest native audio, unconverted, and nothing else
+    // wakes: a warm microphone costs its stream and no more. While a lease
+    // is held it goes to the executor at once, so the lease's audio is not
     // delayed.
     void handOver(const PCMBuffer& buffer, std::uint64_t ofGeneration)
     {
@@ -42,34 +48,134 @@ struct AudioEngineHost::Feed {
         bool wake = false;
         {
             const std::lock_guard lock(waitingMutex);
-            waitingSeconds += double(copy->frameLength()) / copy->format().sampleRate;
+            if (!leaseHeld) {
+                keepNative({ std::move(*copy), ofGeneration });
+                return;
+            }
             waiting.push_back({ std::move(*copy), ofGeneration });
-            wake = !drainPosted && (leaseHeld || waitingSeconds >= kGatheredSeconds);
-            drainPosted = drainPosted || wake;
+            wake = !drainPosted;
+            drainPosted = true;
         }
         if (wake)
             executor.post([this] { takeInWaiting(); });
     }
 
-    // On the executor: delivers every block handed over so far, in order.
+    // Under the lock: the newest native audio, as much as a lease's pre-roll
+    // needs once converted; the oldest whole blocks go.
+    void keepNative(Block block)
+    {
+        nativeFrames += block.buffer.frameLength();
+        native.push_back(std::move(block));
+        while (!native.empty() && nativeFrames - native.front().buffer.frameLength() >= nativeCapacity) {
+            nativeFrames -= native.front().buffer.frameLength();
+            native.pop_front();
+            nativeContinuous = false;
+        }
+    }
+
+    // On the executor: delivers every block handed to it so far, in order.
     void takeInWaiting()
     {
-        std::vector<Waiting> blocks;
+        std::vector<Block> blocks;
         {
             const std::lock_guard lock(waitingMutex);
             blocks.swap(waiting);
-            waitingSeconds = 0;
             drainPosted = false;
         }
-        for (const Waiting& block : blocks)
+        for (const Block& block : blocks)
             deliver(block.buffer, block.generation);
     }
 
-    // Whether blocks wake the executor one by one; taken in order with them.
+    // On the executor: converts the native audio kept so far into the
+    // pre-roll, and from then on, while `held`, blocks come to the executor
+    // one by one. Both under one lock with the blocks' arrival: a block is
+    // either kept native, and converted here, or handed to the executor
+    // after this, never both and never neither.
     void setLeaseHeld(bool held)
     {
+        std::deque<Block> kept;
+        bool continuous = true;
+        {
+            const std::lock_guard lock(waitingMutex);
+            leaseHeld = held;
+            if (!held) {
+                // What came after the lease's last delivery leads the next
+                // pre-roll.
+                for (Block& block : waiting)
+                    keepNative(std::move(block));
+                waiting.clear();
+                return;
+            }
+            kept.swap(native);
+            nativeFrames = 0;
+            continuous = std::exchange(nativeContinuous, true);
+        }
+        convertKept(kept, continuous);
+    }
+
+    // On the executor: what was kept native goes into the pre-roll, through
+    // the converter, which starts afresh where older audio was let go.
+    void convertKept(const std::deque<Block>& kept, bool continuous)
+    {
+        if (kept.empty())
+            return;
+        if (!continuous && resampler) {
+            resampler->reset();
+            framesIn = 0;
+            framesOut = 0;
+        }
+        for (const Block& block : kept)
+            deliver(block.buffer, block.generation);
+    }
+
+    // On the executor, as the current stream closes: its native audio is
+    // converted while its converter is still there.
+    void convertAllKept()
+    {
+        std::deque<Block> kept;
+        bool continuous = true;
+        {
+            const std::lock_guard lock(waitingMutex);
+            kept.swap(native);
+            nativeFrames = 0;
+            continuous = std::exchange(nativeContinuous, true);
+        }
+        convertKept(kept, continuous);
+    }
+
+    // On the executor: forgets the pre-roll, converted or not.
+    void clearPreRoll()
+    {
+        {
+            const std::lock_guard lock(waitingMutex);
+            native.clear();
+            nativeFrames = 0;
+            nativeContinuous = false;
+        }
+        preRoll.clear();
+    }
+
+    // The frames a lease taken now would have as pre-roll (near enough:
+    // what the converter still holds is left out).
+    std::uint32_t preRollFrames() const
+    {
+        double pending = 0;
+        {
+            const std::lock_guard lock(waitingMutex);
+            if (nativeRate > 0)
+                pending = double(nativeFrames) * outputFormat.sampleRate / nativeRate;
+        }
+        return std::uint32_t(std::min<double>(AudioEngineHost::preRollFrames, preRoll.totalFrames() + pending));
+    }
+
+    // On the executor, for a new stream: how much native audio it keeps.
+    void setNativeRate(double rate)
+    {
         const std::lock_guard lock(waitingMutex);
-        leaseHeld = held;
+        nativeRate = rate;
+        nativeCapacity
+            = std::uint64_t(std::ceil(double(AudioEngineHost::preRollFrames) * rate / outputFormat.sampleRate))
+            + 2ULL * tapBufferSize;
     }
 
     // Converts a block of the current stream, keeps it and hands it to the
@@ -100,27 +206,24 @@ struct AudioEngineHost::Feed {
         setLeaseHeld(false);
     }
 
-    // The pre-roll's length: the executor wakes twice a second while the
-    // microphone is only kept warm (where the server sends the tap's
-    // fragment as asked, as PipeWire does, the server's thread itself wakes
-    // only some 23 times a second at 48 kHz).
-    static constexpr double kGatheredSeconds = 0.5;
-
-    struct Waiting {
-        PCMBuffer buffer;
-        std::uint64_t generation;
-    };
     SerialQueue& executor;
-    std::mutex waitingMutex;
-    std::vector<Waiting> waiting;
-    double waitingSeconds = 0;
+    mutable std::mutex waitingMutex;
+    // While a lease is held: blocks for the executor.
+    std::vector<Block> waiting;
     bool drainPosted = false;
     bool leaseHeld = false;
+    // While none is: the newest native blocks, and whether they follow on
+    // from the last block converted.
+    std::deque<Block> native;
+    std::uint64_t nativeFrames = 0;
+    std::uint64_t nativeCapacity = 0;
+    double nativeRate = 0;
+    bool nativeContinuous = false;
 
     const AudioFormat outputFormat;
-    PCMRingBuffer preRoll { preRollFrames };
+    PCMRingBuffer preRoll { AudioEngineHost::preRollFrames };
     std::shared_ptr<PCMResampler> resampler;
-    // Frames into and out of the resampler since the stream opened: how the
+    // Frames into and out of the resampler since it last started: how the
     // converted buffers' capture times follow the server's.
     std::uint64_t framesIn = 0;
     std::uint64_t framesOut = 0;
@@ -192,7 +295,7 @@ AudioEngineHost::~AudioEngineHost()
 
 std::uint32_t AudioEngineHost::preRollFrameCount() const
 {
-    return m_feed->preRoll.totalFrames();
+    return m_feed->preRollFrames();
 }
 
 QCoro::Task<void> AudioEngineHost::caughtUp()
@@ -273,11 +376,12 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     m_resampler = std::move(resampler);
     {
         std::shared_ptr<PCMResampler> converter = m_resampler;
-        auto started = onExecutor<bool>([converter, generation](Feed& feed) {
+        auto started = onExecutor<bool>([converter, generation, rate = input.sampleRate](Feed& feed) {
             feed.resampler = converter;
             feed.framesIn = 0;
             feed.framesOut = 0;
             feed.generation = generation;
+            feed.setNativeRate(rate);
             return true;
         });
         co_await started.next();
@@ -292,6 +396,10 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     // Blocks as long as the tap's: the server's smaller packets are gathered
     // on its thread, and handed on once per tap buffer.
     request.framesPerDelivery = tapBufferSize;
+    // Nothing lines a dictation's audio up with another stream: its capture
+    // times need not be sharp to the sample, and a stream kept warm all day
+    // asks the server where it stands only now and then.
+    request.retimeSeconds = timingSeconds;
     // The stream calls this until it is closed, and the host closes it before
     // it ends its executor.
     request.onBuffer
@@ -351,6 +459,7 @@ void AudioEngineHost::closeStream()
     // What the closed stream handed over is converted first.
     m_executor->post([feed = m_feed.get()] {
         feed->takeInWaiting();
+        feed->convertAllKept();
         feed->resampler.reset();
     });
 }
@@ -404,8 +513,8 @@ QCoro::Task<void> AudioEngineHost::shutdown()
     m_nativeInputFormat.reset();
     m_preWarmed = false;
     auto stopped = onExecutor<bool>([](Feed& feed) {
-        feed.preRoll.clear();
         feed.endLease();
+        feed.clearPreRoll();
         return true;
     });
     co_await stopped.next();
@@ -442,13 +551,15 @@ QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
     auto leased = onExecutor<Lease>([id](Feed& feed) {
         Lease made;
         made.id = id;
+        // What was kept native is converted now, and every later block
+        // goes to the lease's stream.
+        feed.setLeaseHeld(true);
         made.preRoll = feed.preRoll.snapshot(preRollFrames);
         auto stream = makeAudioBufferStream();
         made.buffers = std::move(stream.first);
         made.outputFormat = feed.outputFormat;
         feed.lease = id;
         feed.live = stream.second;
-        feed.setLeaseHeld(true);
         return made;
     });
     std::optional<Lease> lease;
@@ -489,7 +600,7 @@ QCoro::Task<void> AudioEngineHost::setResting(bool resting)
     m_corked = cork;
     // What is held from before the rest does not lead into what follows it.
     auto cleared = onExecutor<bool>([](Feed& feed) {
-        feed.preRoll.clear();
+        feed.clearPreRoll();
         return true;
     });
     co_await cleared.next();

@@ -23,28 +23,30 @@ namespace vell {
 
 // One process-wide microphone engine for dictation, started ahead of time so
 // the first syllable is never lost to the time a stream needs to open. It
-// converts the default input to 16 kHz mono float continuously and keeps the
-// last half second; a lease receives that pre-roll plus every following
+// keeps the last half second of the default input, as 16 kHz mono float
+// once a lease takes it; a lease receives that pre-roll plus every following
 // buffer until it is released. One lease at a time. Each buffer keeps the
 // time its first frame was captured, as the server timed it.
 //
 // An actor: every operation runs alone, callers wait. Its operations are
 // called and answer on the main thread; the audio itself never goes there
-// while no lease is held. Recorded blocks travel from the audio thread in
-// arrival order to the host's own executor, a thread that converts them,
-// keeps the pre-roll and feeds the lease; it is woken a few times a second
-// while the microphone is only kept warm, and for every block while a lease
-// is held. The operations that touch the
-// pre-roll or the lease (taking and ending a lease, a rest, a shutdown) run
-// on that executor too, in order with the blocks: no buffer is both in a
-// lease's pre-roll and on its stream, and none is missed. The main thread is
-// woken only by a held lease's stream. Signals are emitted on the main
-// thread.
+// while no lease is held. While the microphone is only kept warm, the audio
+// thread keeps the newest native blocks itself and wakes nobody; taking a
+// lease converts them into the pre-roll. While a lease is held, recorded
+// blocks travel from the audio thread in arrival order to the host's own
+// executor, a thread that converts them, keeps them as pre-roll and feeds
+// the lease. The operations that touch the pre-roll or the lease (taking
+// and ending a lease, a rest, a shutdown) run on that executor too, in
+// order with the blocks: no buffer is both in a lease's pre-roll and on its
+// stream, and none is missed. The main thread is woken only by a held
+// lease's stream. Signals are emitted on the main thread.
 class AudioEngineHost final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::uint32_t tapBufferSize = 2048;
     static constexpr std::uint32_t preRollFrames = 8000;
+    // How often the warm stream's timing is asked of the server.
+    static constexpr double timingSeconds = 2.0;
 
     struct Lease {
         Uuid id;

@@ -306,6 +306,7 @@ AudioDeviceStreamRequest DefaultMonitorStream::requestFor(std::uint64_t generati
     request.sixteenBitSamples = m_request.sixteenBitSamples;
     request.framesPerBuffer = m_request.framesPerBuffer;
     request.framesPerDelivery = m_request.framesPerDelivery;
+    request.retimeSeconds = m_request.retimeSeconds;
     request.onBuffer = [gate = m_gate, generation](const PCMBuffer& buffer) { gate->deliver(generation, buffer); };
     request.onMoved = [gate = m_gate, generation](const std::string&) { gate->moved(generation); };
     request.onEnded = [this, alive = m_lifetime.alive(), generation] {

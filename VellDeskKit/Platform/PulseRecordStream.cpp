@@ -43,6 +43,7 @@ struct PulseRecordStream::Shared {
     // from one hand-over to the next. Touched by the loop's thread, or by
     // another under the loop's lock.
     std::uint32_t deliveryFrames = 0;
+    double retimeSeconds = 0.1; // the request's
     std::size_t sampleBytes = sizeof(float); // of what the server sends: float or 16-bit
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
@@ -53,7 +54,7 @@ struct PulseRecordStream::Shared {
     // the moment it answered (the frames written into the stream's queue,
     // plus the source's latency). The earliest of the recent answers' bounds
     // is kept (RecordCountOrigin says which still count), and the server is
-    // asked again every `kRetimeSeconds` for as long as the stream records.
+    // asked again every `retimeSeconds` for as long as the stream records.
     // The server counts frames whole,
     // however it cuts them into blocks, so this holds to the sample where
     // the blocks' arrival, late by whatever part of a block the server
@@ -71,9 +72,11 @@ struct PulseRecordStream::Shared {
     pa_operation* timingRequest = nullptr; // the question in flight
     std::uint64_t timingRequestEpoch = 0; // the count it was asked for
     // How long into a count the server is asked for its timing at every
-    // block; after that, every `kRetimeSeconds` of the count.
+    // block; after that, every `retimeSeconds` of the count.
     static constexpr double kTimedSeconds = 2.0;
-    static constexpr double kRetimeSeconds = 0.1;
+    // How far back in the count an answer still bounds the origin: at least
+    // two questions' worth, so that a stream asking rarely still has one.
+    double windowSeconds() const { return std::max(RecordCountOrigin::windowSeconds, 2.0 * retimeSeconds); }
 
     // What the server holds back in the stream's own queue before it hands
     // the audio on (a source that can be rewound, such as a remapped one,
@@ -145,7 +148,7 @@ struct PulseRecordStream::Shared {
         answer->heldBack = figure;
         const double bound = recordCountOrigin(*answer, answerCountedFrames, format.sampleRate);
         const auto before = origins.origin();
-        origins.take(answerCountedFrames, bound, format.sampleRate);
+        origins.take(answerCountedFrames, bound, format.sampleRate, windowSeconds());
         const double origin = *origins.origin();
         qCDebug(loggers::soundServer,
             "[Timing] %s: held back %.2f ms, frame 0 at %+.3f ms from its arrival%s, origin moved %+.3f ms",
@@ -353,7 +356,7 @@ void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
     // recording: a few a second keep the recent answers' earliest as sharp.
     const double rate = shared.format.sampleRate;
     if (shared.origins.origin() && double(shared.timedFrames) >= Shared::kTimedSeconds * rate
-        && double(shared.timedFrames - shared.askedAt) < Shared::kRetimeSeconds * rate)
+        && double(shared.timedFrames - shared.askedAt) < shared.retimeSeconds * rate)
         return;
     shared.askedAt = shared.timedFrames;
     shared.timingRequestEpoch = shared.timingEpoch;
@@ -458,6 +461,8 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
     self->m_shared->onEnded = std::move(request.onEnded);
     self->m_shared->onMoved = std::move(request.onMoved);
     self->m_shared->deliveryFrames = request.framesPerDelivery;
+    if (request.retimeSeconds > 0)
+        self->m_shared->retimeSeconds = request.retimeSeconds;
 
     const pa_sample_spec spec { request.sixteenBitSamples ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE,
         std::uint32_t(request.sampleRate), std::uint8_t(request.channelCount) };

@@ -15,10 +15,10 @@ double recordCountOrigin(const RecordTimingAnswer& answer, std::uint64_t counted
     return answer.answeredAt - (capturing - countStart) / sampleRate - answer.heldBack;
 }
 
-void RecordCountOrigin::take(std::uint64_t countedFrames, double bound, double sampleRate)
+void RecordCountOrigin::take(std::uint64_t countedFrames, double bound, double sampleRate, double window)
 {
-    const auto window = std::uint64_t(windowSeconds * sampleRate);
-    while (!m_bounds.empty() && m_bounds.front().counted + window < countedFrames)
+    const auto windowFrames = std::uint64_t(window * sampleRate);
+    while (!m_bounds.empty() && m_bounds.front().counted + windowFrames < countedFrames)
         m_bounds.pop_front();
     m_bounds.push_back({ countedFrames, bound });
     m_laterInARow = m_origin && bound > *m_origin + behindSeconds ? m_laterInARow + 1 : 0;

@@ -36,7 +36,7 @@ double recordCountOrigin(const RecordTimingAnswer& answer, std::uint64_t counted
 // does not always follow the clock for good (an output that rendered ahead
 // when the stream started hands over a burst and then nothing until the
 // clock catches up; a busy PipeWire graph drops a cycle of a stream), so an
-// answer older than `windowSeconds` of the count no longer counts, nor one
+// answer older than the window of the count no longer counts, nor one
 // that a row of later answers left behind, and only the row holds. Such a
 // row must agree with itself: a count that fell behind makes every answer
 // late by one amount, where a server held up (a loaded machine) answers
@@ -45,13 +45,15 @@ double recordCountOrigin(const RecordTimingAnswer& answer, std::uint64_t counted
 // by it then with it.
 class RecordCountOrigin {
 public:
-    // Takes the bound of an answer asked `countedFrames` into the count.
-    void take(std::uint64_t countedFrames, double bound, double sampleRate);
+    // Takes the bound of an answer asked `countedFrames` into the count;
+    // answers older than `window` seconds of the count no longer count.
+    void take(std::uint64_t countedFrames, double bound, double sampleRate, double window = windowSeconds);
     void reset();
 
     std::optional<double> origin() const { return m_origin; }
 
-    // How far back in the count an answer still bounds the origin.
+    // How far back in the count an answer still bounds the origin, unless
+    // the stream says otherwise.
     static constexpr double windowSeconds = 2.0;
     // So many answers in a row this much later than the earliest, lying
     // within half of that lateness of one another, say the count fell

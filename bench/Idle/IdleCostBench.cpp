@@ -5,7 +5,8 @@
 // (context switches, voluntary and not, of every thread, from /proc) sit
 // beside references that run over the same 60 s: a bare `parecord` of the
 // same microphone at the same rate, channels and fragment as the warm
-// stream, and a bare Qt window. Needs the test services' X display and sound
+// stream, and a bare Qt window. CPU time is the scheduler's own count, to the
+// nanosecond. Needs the test services' X display and sound
 // server (scripts/bench runs it under scripts/with-test-services). The
 // threads' own figures go to the standard error, to name what still wakes.
 #include "Client/AccountClient.h"
@@ -44,9 +45,13 @@ constexpr int kLibraryRecordings = 200;
 
 // What /proc says of one process at one moment.
 struct ProcessSample {
-    double cpuSeconds = 0; // the whole process, ended threads included
+    double cpuSeconds = 0; // the whole process, ended threads included, in clock ticks
     std::map<int, std::string> threadNames;
+    // Each thread's time on a CPU, to the nanosecond as the scheduler counts
+    // it: a warm stream costs about a tenth of a CPU-second a minute, a
+    // dozen of the ticks above, too coarse for a ratio of 1.15.
     std::map<int, double> threadCpu;
+    std::map<int, double> threadTicks; // the same in clock ticks
     std::map<int, long long> threadSwitches;
     int mainThread = 0;
 };
@@ -92,7 +97,12 @@ std::optional<ProcessSample> sampleProcess(qint64 pid)
                 switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
         sample.threadSwitches[tid] = switches;
-        sample.threadCpu[tid] = cpuOfStat(*taskStat).value_or(0);
+        const auto schedstat = readProcFile(tasks.filePath(entry + QStringLiteral("/schedstat")));
+        const QList<QByteArray> fields = schedstat ? schedstat->split(' ') : QList<QByteArray>();
+        bool counted = false;
+        const double runSeconds = fields.isEmpty() ? 0 : double(fields[0].toLongLong(&counted)) / 1e9;
+        sample.threadTicks[tid] = cpuOfStat(*taskStat).value_or(0);
+        sample.threadCpu[tid] = counted ? runSeconds : sample.threadTicks[tid];
     }
     return sample;
 }
@@ -111,7 +121,24 @@ struct ProcessCost {
 ProcessCost costBetween(const ProcessSample& before, const ProcessSample& after, double seconds)
 {
     ProcessCost cost;
-    cost.cpuSecondsPerMinute = (after.cpuSeconds - before.cpuSeconds) * 60.0 / seconds;
+    // The threads' own times; what a thread that ended meanwhile ran after
+    // the first sample is only in the process's ticks, beyond those of the
+    // threads still there.
+    double threadsCpu = 0;
+    double threadsTicks = 0;
+    for (const auto& [tid, cpu] : after.threadCpu) {
+        const auto earlier = before.threadCpu.find(tid);
+        threadsCpu += cpu - (earlier == before.threadCpu.end() ? 0 : earlier->second);
+        const auto earlierTicks = before.threadTicks.find(tid);
+        threadsTicks
+            += after.threadTicks.at(tid) - (earlierTicks == before.threadTicks.end() ? 0 : earlierTicks->second);
+    }
+    // (Each thread's ticks are rounded on their own: without a thread gone,
+    // the difference is that rounding, not time.)
+    const bool oneEnded = std::any_of(before.threadCpu.begin(), before.threadCpu.end(),
+        [&](const auto& thread) { return after.threadCpu.count(thread.first) == 0; });
+    const double ended = oneEnded ? std::max(0.0, after.cpuSeconds - before.cpuSeconds - threadsTicks) : 0.0;
+    cost.cpuSecondsPerMinute = (threadsCpu + ended) * 60.0 / seconds;
     for (const auto& [tid, switches] : after.threadSwitches) {
         const auto earlier = before.threadSwitches.find(tid);
         // A thread born during the time counts from nothing.

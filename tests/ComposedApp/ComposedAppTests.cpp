@@ -96,12 +96,14 @@ protected:
         return service.http().requests("POST", QStringLiteral("/api/recordings/%1/upload").arg(id)).size();
     }
 
-    // Starts a recording from the library's toolbar and waits until audio reaches the backup.
-    void recordFromTheLibrary(AppDriver& app)
+    // Starts a recording from the inbox's Record tile, where a start opens,
+    // and waits until audio reaches the backup.
+    void recordFromTheInbox(AppDriver& app)
     {
-        ASSERT_TRUE(app.waitFor("new-recording-toolbar-button")) << "the library never showed";
-        ASSERT_TRUE(app.press("new-recording-toolbar-button"));
-        // The toolbar starts a recording at once; the new-recording page asks first.
+        // The tile is known to a screen reader by what it says it does.
+        ASSERT_TRUE(app.waitFor("Microphone and system audio")) << "the inbox never showed";
+        ASSERT_TRUE(app.press("Microphone and system audio"));
+        // The tile starts a recording at once; the new-recording page asks first.
         if (!app.waitFor("stop-recording-button", 10000)) {
             ASSERT_TRUE(app.press("start-recording-button"));
         }
@@ -427,7 +429,7 @@ TEST_F(ComposedAppTest, AKilledRecordingIsRecoveredAndUploadedAtTheNextStartWhil
     {
         AppDriver app;
         ASSERT_TRUE(app.start(environment(true)));
-        recordFromTheLibrary(app);
+        recordFromTheInbox(app);
         id = backedUp().first();
         app.kill();
     }
@@ -481,7 +483,7 @@ TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
     });
     AppDriver app;
     ASSERT_TRUE(app.start(environment(true)));
-    recordFromTheLibrary(app);
+    recordFromTheInbox(app);
     const QString id = backedUp().first();
     ASSERT_TRUE(app.press("stop-recording-button"));
     ASSERT_TRUE(FakeService::waitUntil(
@@ -516,7 +518,7 @@ TEST_F(ComposedAppTest, TheInboxRowOfAnUploadedRecordingStopsSayingProcessingWit
     ASSERT_TRUE(app.start(environment(true)));
     ASSERT_TRUE(app.waitFor("sidebar-inbox"));
     ASSERT_TRUE(app.press("sidebar-inbox"));
-    recordFromTheLibrary(app);
+    recordFromTheInbox(app);
     const QString id = backedUp().first();
     const auto untitledRows = [&] {
         std::vector<std::string> names;
@@ -713,7 +715,7 @@ TEST_F(ComposedAppTest, ARecordedSpeechIsUploaded)
 
     AppDriver app;
     ASSERT_TRUE(app.start(environment(true)));
-    recordFromTheLibrary(app);
+    recordFromTheInbox(app);
     const QString id = backedUp().first();
     ASSERT_TRUE(TonePlayer::play(feed, speech, 20000));
     ASSERT_TRUE(app.press("stop-recording-button"));
@@ -1237,7 +1239,7 @@ TEST_F(ComposedAppTest, AStartAndOneRecordingPrintAFewLinesAndNoWarning)
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     AppDriver app;
     ASSERT_TRUE(app.start(env));
-    recordFromTheLibrary(app);
+    recordFromTheInbox(app);
     const QString id = backedUp().first();
     ASSERT_TRUE(TonePlayer::play(feed, speech, 20000));
     ASSERT_TRUE(app.press("stop-recording-button"));

@@ -10,7 +10,7 @@ TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
     MainView& view = mainView();
     EXPECT_EQ(view.selectedSection(), SidebarSection::of(Kind::inbox));
     EXPECT_FALSE(view.showsListColumn());
-    EXPECT_TRUE(view.listColumn()->isHidden());
+    EXPECT_EQ(view.listColumn(), nullptr) << "the list column is made when a section first shows it";
     EXPECT_EQ(view.detailContentKind(), QStringLiteral("inbox"));
     EXPECT_EQ(view.sidebar()->highlightedRow(), QStringLiteral("sidebar-inbox"));
     EXPECT_FALSE(service.requests("GET", "/api/folders").isEmpty()) << "the library loads when shown";
