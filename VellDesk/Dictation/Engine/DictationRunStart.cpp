@@ -10,7 +10,8 @@ namespace vell {
 
 namespace {
 
-struct DictationManagerStartTr {
+// The catalogue knows these texts under the context they were written in.
+struct DictationRunStartTr {
     Q_DECLARE_TR_FUNCTIONS(DictationManagerStart)
 };
 
@@ -38,10 +39,10 @@ QString startFailureSentence(const std::exception_ptr& error)
 
 // What the steps of one start share: the request, and what each step has
 // made for the steps after it.
-struct DictationManager::StartRun {
+struct DictationRun::StartRun {
     LifetimeGuard::Alive alive;
     Mode mode;
-    // The manager's generation, read only while it is alive.
+    // The run's generation, read only while it is alive.
     const std::uint64_t* liveGeneration = nullptr;
     std::uint64_t generation = 0;
     std::shared_ptr<DictationInstrumentation::Session> instrumentation {};
@@ -53,8 +54,8 @@ struct DictationManager::StartRun {
 };
 
 // Each step that can fail reports the failure itself and answers false; the
-// start then ends there (the manager may be gone by then).
-QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
+// start then ends there (the run may be gone by then).
+QCoro::Task<void> DictationRun::startDictation(Mode mode)
 {
     StartRun start { .alive = m_lifetime.alive(), .mode = mode, .liveGeneration = &m_generation };
     if (!admitStart(start))
@@ -79,9 +80,9 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
         stopAndInsert();
 }
 
-// The guards of a start: the manager idle, signed in, the outside gate open
+// The guards of a start: the run idle, signed in, the outside gate open
 // and the microphone authorised.
-bool DictationManager::admitStart(StartRun& start)
+bool DictationRun::admitStart(StartRun& start)
 {
     const Mode mode = start.mode;
     if (m_state != State::idle) {
@@ -102,12 +103,12 @@ bool DictationManager::admitStart(StartRun& start)
         m_hotkeys.setHandsFreeModeActive(false);
         Q_EMIT changed();
     };
-    if (!m_backend) {
-        setError(QStringLiteral("Not authenticated. Please log in first."));
+    if (!m_host.backend()) {
+        m_host.setError(QStringLiteral("Not authenticated. Please log in first."));
         refused();
         return false;
     }
-    if (!checkExternalGate()) {
+    if (!m_host.checkExternalGate()) {
         refused();
         return false;
     }
@@ -120,7 +121,7 @@ bool DictationManager::admitStart(StartRun& start)
     start.instrumentation = m_instrumentation;
     auto instrumentation = m_instrumentation;
     if (!m_platform.isMicrophoneAuthorised()) {
-        setError(DictationManagerStartTr::tr(
+        m_host.setError(DictationRunStartTr::tr(
             "Microphone permission denied: the sound server has no default input. Choose an input in "
             "the sound settings (PulseAudio or PipeWire) and try again."));
         instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
@@ -134,10 +135,10 @@ bool DictationManager::admitStart(StartRun& start)
 
 // A fresh dictation: its texts and counters cleared, its generation, the
 // overlay shown and the start's sound.
-void DictationManager::beginStart(StartRun& start)
+void DictationRun::beginStart(StartRun& start)
 {
     const auto& instrumentation = start.instrumentation;
-    m_error.reset();
+    m_host.forgetError();
     m_committedTexts.clear();
     m_currentInterim.clear();
     m_interimTranscript.clear();
@@ -157,7 +158,7 @@ void DictationManager::beginStart(StartRun& start)
     m_dictationContext.reset();
     start.generation = ++m_generation;
     setState(State::connecting);
-    stopPrefetchRefresh();
+    m_host.stopPrefetchRefresh();
     instrumentation->record(
         DictationInstrumentation::Event::providerConnecting, { { QStringLiteral("isHandsFree"), m_isHandsFree } });
     m_overlayVisible = true;
@@ -167,7 +168,7 @@ void DictationManager::beginStart(StartRun& start)
 
 // The audio: the engine warmed, its lease, and the buffer that holds what is
 // heard until the provider is connected.
-QCoro::Task<bool> DictationManager::leaseStartAudio(StartRun& start)
+QCoro::Task<bool> DictationRun::leaseStartAudio(StartRun& start)
 {
     const auto& alive = start.alive;
     const std::uint64_t generation = start.generation;
@@ -189,7 +190,7 @@ QCoro::Task<bool> DictationManager::leaseStartAudio(StartRun& start)
     }
     if (!start.current()) {
         // Cancelled while the lease was on its way: it never reached the
-        // manager, so nobody else returns it.
+        // run, so nobody else returns it.
         co_await m_platform.releaseLease(leased.value().id);
         co_return false;
     }
@@ -214,11 +215,11 @@ QCoro::Task<bool> DictationManager::leaseStartAudio(StartRun& start)
 
 // The provider's session config for the dictation language, checked against
 // the provider and model this client speaks.
-QCoro::Task<bool> DictationManager::mintProviderSession(StartRun& start)
+QCoro::Task<bool> DictationRun::mintProviderSession(StartRun& start)
 {
     const auto& buffer = start.buffer;
-    fetchSettingsIfStale(QStringLiteral("start"));
-    const QString dictationLanguage = currentDictationLanguage();
+    m_host.fetchSettingsIfStale(QStringLiteral("start"));
+    const QString dictationLanguage = m_host.currentDictationLanguage();
     auto configOutcome = co_await captured(fetchSessionConfig(dictationLanguage));
     if (!start.current()) {
         buffer->reset();
@@ -247,7 +248,7 @@ QCoro::Task<bool> DictationManager::mintProviderSession(StartRun& start)
 
 // The provider session, its event loop, its connection and the audio heard
 // meanwhile handed to it.
-QCoro::Task<bool> DictationManager::connectProvider(StartRun& start)
+QCoro::Task<bool> DictationRun::connectProvider(StartRun& start)
 {
     const auto& alive = start.alive;
     const std::uint64_t generation = start.generation;
@@ -301,7 +302,7 @@ QCoro::Task<bool> DictationManager::connectProvider(StartRun& start)
     co_return true;
 }
 
-QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_t generation)
+QCoro::Task<void> DictationRun::readTargetAndContext(Mode mode, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
     auto target = co_await m_platform.frontApplication();
@@ -316,7 +317,7 @@ QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_
     m_dictationContext = std::move(context);
 }
 
-void DictationManager::recordFailure(
+void DictationRun::recordFailure(
     const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext)
 {
     try {
@@ -335,15 +336,15 @@ void DictationManager::recordFailure(
     m_instrumentation.reset();
 }
 
-QCoro::Task<void> DictationManager::failStart(std::exception_ptr error)
+QCoro::Task<void> DictationRun::failStart(std::exception_ptr error)
 {
     qCCritical(dictationlog::manager()) << "Failed to start dictation";
-    setError(startFailureSentence(error));
+    m_host.setError(startFailureSentence(error));
     recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("start") } });
     co_await resetToIdle();
 }
 
-QCoro::Task<RealtimeTranscriptionSessionConfig> DictationManager::fetchSessionConfig(QString language)
+QCoro::Task<RealtimeTranscriptionSessionConfig> DictationRun::fetchSessionConfig(QString language)
 {
     auto instrumentation = m_instrumentation;
     const auto record
@@ -360,16 +361,16 @@ QCoro::Task<RealtimeTranscriptionSessionConfig> DictationManager::fetchSessionCo
                   { { QStringLiteral("provider"), provider }, { QStringLiteral("model"), model },
                       { QStringLiteral("prefetchHit"), prefetched }, { QStringLiteral("tokenAgeMs"), qint64(ageMs) } });
           };
-    if (m_vault) {
+    if (auto* vault = m_host.sessionConfigVault()) {
         const RealtimeTranscriptionSessionConfigVault::Key vaultKey { language, 1,
             RealtimeTranscriptionPurpose::dictation };
         const QString provider = QString::fromLatin1(kProvider);
         const QString model = QString::fromLatin1(kModel);
-        auto taken = co_await m_vault->take(vaultKey, provider, model);
+        auto taken = co_await vault->take(vaultKey, provider, model);
         record(taken.config, taken.prefetched, taken.tokenAgeMilliseconds);
         co_return std::move(taken.config);
     }
-    auto backend = m_backend;
+    auto backend = m_host.backend();
     CancellationToken never;
     auto config = co_await backend->createTranscriptionSession(language, std::move(never));
     record(config, false, 0);
@@ -378,7 +379,7 @@ QCoro::Task<RealtimeTranscriptionSessionConfig> DictationManager::fetchSessionCo
 
 // ---- Live transcript ----
 
-QString DictationManager::liveTranscript() const
+QString DictationRun::liveTranscript() const
 {
     QStringList committed;
     for (const auto& text : m_committedTexts)
@@ -407,7 +408,7 @@ bool isLostConnection(const std::exception_ptr& error)
 
 } // namespace
 
-QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
+QCoro::Task<void> DictationRun::pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
     AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
     AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation)
 {
@@ -497,7 +498,7 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
     }
 }
 
-void DictationManager::providerLostWhileListening(std::uint64_t generation)
+void DictationRun::providerLostWhileListening(std::uint64_t generation)
 {
     if (generation != m_generation || m_providerReconnecting || m_providerConnectionLost || !m_startupBuffer)
         return;
@@ -515,7 +516,7 @@ void DictationManager::providerLostWhileListening(std::uint64_t generation)
     reconnectProvider(generation, continuation);
 }
 
-void DictationManager::giveUpProvider()
+void DictationRun::giveUpProvider()
 {
     qCWarning(dictationlog::manager()).noquote()
         << "Provider connection lost again — the dictation goes on without a transcript";
@@ -525,7 +526,7 @@ void DictationManager::giveUpProvider()
         m_startupBuffer->dropProvider();
 }
 
-QCoro::Task<void> DictationManager::reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done)
+QCoro::Task<void> DictationRun::reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done)
 {
     EndSignal endSignal { done };
     const auto alive = m_lifetime.alive();
@@ -547,7 +548,7 @@ QCoro::Task<void> DictationManager::reconnectProvider(std::uint64_t generation, 
     qCInfo(dictationlog::manager()).noquote()
         << QStringLiteral("Connecting to the provider again; %1 ms of audio not yet transcribed")
                .arg(buffer->keptBytes() / DictationStartupAudioBuffer::kBytesPerMillisecond);
-    auto configOutcome = co_await captured(fetchSessionConfig(currentDictationLanguage()));
+    auto configOutcome = co_await captured(fetchSessionConfig(m_host.currentDictationLanguage()));
     if (!current())
         co_return;
     if (configOutcome.failed()) {
@@ -580,13 +581,13 @@ QCoro::Task<void> DictationManager::reconnectProvider(std::uint64_t generation, 
                .arg(replayed.value().bytes / DictationStartupAudioBuffer::kBytesPerMillisecond);
 }
 
-void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation)
+void DictationRun::handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation)
 {
     if (generation != m_generation || m_state == State::idle)
         return;
     const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
     recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("startup_audio") } });
-    QPointer<DictationManager> self(this);
+    QPointer<DictationRun> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, sentence] {
@@ -596,7 +597,7 @@ void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error
         Qt::QueuedConnection);
 }
 
-QCoro::Task<void> DictationManager::runSessionEventLoop(
+QCoro::Task<void> DictationRun::runSessionEventLoop(
     AsyncStream<TranscriptionEvent> events, CancellationToken token, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
@@ -610,7 +611,7 @@ QCoro::Task<void> DictationManager::runSessionEventLoop(
     }
 }
 
-QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
+QCoro::Task<void> DictationRun::handleSessionEvent(TranscriptionEvent event)
 {
     auto instrumentation = m_instrumentation;
     const auto firstToken = [this, &instrumentation](bool isFinal) {
@@ -662,7 +663,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             break;
         const QString message = providerErrorMessage(warning);
         if (m_isHandsFree && survivableHandsFree(warning.kind())) {
-            setError(message);
+            m_host.setError(message);
             qCInfo(dictationlog::manager()).noquote()
                 << QStringLiteral("Hands-free: provider warning '%1' surfaced, session kept alive")
                        .arg(warning.fingerprint());
@@ -722,7 +723,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
     }
 }
 
-void DictationManager::startDurationTimer()
+void DictationRun::startDurationTimer()
 {
     if (m_timerTask)
         m_timerTask->cancel();
@@ -730,7 +731,7 @@ void DictationManager::startDurationTimer()
     durationLoop(m_timerTask->token());
 }
 
-QCoro::Task<void> DictationManager::durationLoop(CancellationToken token)
+QCoro::Task<void> DictationRun::durationLoop(CancellationToken token)
 {
     const auto alive = m_lifetime.alive();
     Clock& clock = m_clock;
@@ -743,7 +744,7 @@ QCoro::Task<void> DictationManager::durationLoop(CancellationToken token)
     }
 }
 
-bool DictationManager::applyDeferredStop()
+bool DictationRun::applyDeferredStop()
 {
     if (!m_deferredStop || m_isHandsFree)
         return false;
