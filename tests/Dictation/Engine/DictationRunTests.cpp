@@ -12,14 +12,6 @@ using Mode = DictationManager::Mode;
 
 namespace {
 
-DictationCleanupStreamEvent done(const char* text)
-{
-    DictationCleanupStreamEvent::Done event;
-    event.text = text;
-    event.latencyMs = 12;
-    return event;
-}
-
 std::string names(const std::vector<State>& states)
 {
     std::string text;
@@ -44,7 +36,7 @@ TEST_F(DictationEngineTest, EachEndGoesThroughTheStatesInTheirOrder)
     const std::vector<Case> cases {
         { "pasted",
             [this] {
-                backend->scriptedCleanup = { done("Hello.") };
+                backend->scriptedCleanup = { cleanupDone("Hello.") };
                 startListening();
                 speak(QStringLiteral("hello"));
                 release();
@@ -152,7 +144,7 @@ TEST_F(DictationEngineTest, AManagerGoneWhileItsDictationWaitsResumesNothing)
                 advance(450ms);
                 backend->finishCleanup = true;
                 return [this] {
-                    backend->cleanup.yield(done("Hello."));
+                    backend->cleanup.yield(cleanupDone("Hello."));
                     backend->cleanup.finish();
                 };
             } },
