@@ -172,7 +172,10 @@ TEST_F(DictationEngineTest, AManagerGoneWhileItsDictationWaitsResumesNothing)
         settle();
         advance(5s);
         EXPECT_TRUE(platform.inserted.isEmpty());
-        // What the gone manager held is handed back by hand, for the next case.
+        // What the gone manager held is let go of by hand, for the next case:
+        // the provider's events and the microphone end, and what waited on
+        // them returns.
+        [[maybe_unused]] auto closed = platform.provider->close();
         [[maybe_unused]] auto released = platform.releaseLease(Uuid {});
         settle();
     }
