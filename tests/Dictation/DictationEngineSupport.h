@@ -231,6 +231,15 @@ public:
     QString folder;
 };
 
+// The clean-up's last event, `text` being the cleaned words.
+inline DictationCleanupStreamEvent cleanupDone(const char* text)
+{
+    DictationCleanupStreamEvent::Done event;
+    event.text = text;
+    event.latencyMs = 12;
+    return event;
+}
+
 class FakeBackend final : public DictationBackend {
 public:
     QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(

@@ -1,5 +1,6 @@
 #include "Dictation/Engine/DictationInsertion.h"
 #include "Dictation/Engine/DictationManagerInternal.h"
+#include "Dictation/Engine/DictationRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -48,16 +49,55 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_preferences(appSettings, [this] { Q_EMIT changed(); })
     , m_insertion(std::make_unique<DictationInsertion>(platform))
     , m_askAnything(clock, [this] { Q_EMIT changed(); })
+    , m_run(std::make_unique<DictationRun>(DictationRun::Parts {
+          platform, hotkeys, clock, m_stores, m_preferences, *m_insertion, m_askAnything, *m_translationStore, *this }))
 {
     m_isFeatureEnabled = appSettings.dictation().enabled();
+    connect(m_run.get(), &DictationRun::changed, this, &DictationManager::changed);
+    connect(m_run.get(), &DictationRun::overlayShown, this, &DictationManager::overlayShown);
+    connect(m_run.get(), &DictationRun::overlayHidden, this, &DictationManager::overlayHidden);
+    connect(m_run.get(), &DictationRun::askAnythingPresented, this, &DictationManager::askAnythingPresented);
     wireHotkeyCallbacks();
 }
 
 DictationManager::~DictationManager()
 {
     stopPrefetchRefresh();
-    if (m_timerTask)
-        m_timerTask->cancel();
+}
+
+DictationEngine::State DictationManager::state() const
+{
+    return m_run->state();
+}
+
+const QString& DictationManager::interimTranscript() const
+{
+    return m_run->interimTranscript();
+}
+
+double DictationManager::dictationDuration() const
+{
+    return m_run->dictationDuration();
+}
+
+bool DictationManager::isHandsFree() const
+{
+    return m_run->isHandsFree();
+}
+
+const std::optional<QString>& DictationManager::lastFinalTranscript() const
+{
+    return m_run->lastFinalTranscript();
+}
+
+const QString& DictationManager::cleanupPreview() const
+{
+    return m_run->cleanupPreview();
+}
+
+DictationAudioSendCounter::Counts DictationManager::audioSent() const
+{
+    return m_run->audioSent();
 }
 
 QString stateName(DictationEngine::State state)
@@ -120,7 +160,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
         stopPrefetchRefresh();
         if (m_vault)
             m_vault->invalidate();
-        cancel(true);
+        m_run->cancel(true);
     }
     Q_EMIT changed();
 }
@@ -216,7 +256,7 @@ void DictationManager::disable()
     m_canStart = nullptr;
     m_canStartReason = nullptr;
     refreshHotkeyMonitoring();
-    cancel(true);
+    m_run->cancel(true);
     m_backend.reset();
     auto vault = std::move(m_vault);
     stopPrefetchRefresh();
@@ -284,7 +324,7 @@ QString DictationManager::currentDictationLanguage() const
 
 void DictationManager::scheduleSessionConfigPrefetch(const QString& reason)
 {
-    if (!m_isConfigured || !m_isFeatureEnabled || m_state != State::idle || !m_vault)
+    if (!m_isConfigured || !m_isFeatureEnabled || state() != State::idle || !m_vault)
         return;
     const QString language = currentDictationLanguage();
     const RealtimeTranscriptionSessionConfigVault::Key vaultKey { language, 1,
@@ -322,7 +362,7 @@ QCoro::Task<void> DictationManager::refreshLoop(
             co_return;
         if (refreshes + 1 > kPrefetchMaxIdleRefreshes)
             co_return;
-        if (!m_isConfigured || !m_isFeatureEnabled || m_state != State::idle || !m_vault)
+        if (!m_isConfigured || !m_isFeatureEnabled || state() != State::idle || !m_vault)
             co_return;
         const QString language = currentDictationLanguage();
         if (!(RealtimeTranscriptionSessionConfigVault::Key { language, 1, RealtimeTranscriptionPurpose::dictation }
@@ -352,27 +392,25 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
             Q_EMIT startRefused(recordingRunsSentence());
         return;
     }
-    if (m_state != State::idle) {
+    if (state() != State::idle) {
         // Held or toggled already: the press belongs to the running dictation.
         // After its stop it is still being finished, and the user is told so.
-        if (m_state == State::processing || m_state == State::inserting) {
+        if (state() == State::processing || state() == State::inserting) {
             qCInfo(dictationlog::manager()).noquote()
-                << "Dictation not started: the last one is still being finished, state=" + stateName(m_state);
+                << "Dictation not started: the last one is still being finished, state=" + stateName(state());
             Q_EMIT startRefused(stillFinishingSentence());
         }
         breadcrumb(QStringLiteral("hotkey start ignored"), CrashLevel::warning,
-            { { QStringLiteral("reason"), QStringLiteral("busy") }, { QStringLiteral("state"), stateName(m_state) },
+            { { QStringLiteral("reason"), QStringLiteral("busy") }, { QStringLiteral("state"), stateName(state()) },
                 { QStringLiteral("mode"), modeName(mode) } });
         CrashReporting::captureErrorRateLimited(
             DictationInstrumentationError::unknown(QStringLiteral("hotkey start ignored while busy")),
-            QStringLiteral("dictation.hotkey_start_ignored.") + stateName(m_state),
+            QStringLiteral("dictation.hotkey_start_ignored.") + stateName(state()),
             QVariantMap { { QStringLiteral("stage"), QStringLiteral("hotkey.start") },
-                { QStringLiteral("state"), stateName(m_state) }, { QStringLiteral("mode"), modeName(mode) } });
+                { QStringLiteral("state"), stateName(state()) }, { QStringLiteral("mode"), modeName(mode) } });
         return;
     }
-    m_deferredStop = false;
-    m_isHandsFree = handsFree;
-    m_hotkeys.setHandsFreeModeActive(handsFree);
+    m_run->acceptStart(handsFree);
     // Started on the next turn of the loop, as a task: a release that comes
     // first is kept as the deferred stop.
     QPointer<DictationManager> self(this);
@@ -380,47 +418,32 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
         this,
         [self, mode] {
             if (self)
-                self->startDictation(mode, 0);
+                self->m_run->startDictation(mode);
         },
         Qt::QueuedConnection);
 }
 
 void DictationManager::hotkeyStop()
 {
-    if (m_isHandsFree)
-        return;
-    switch (m_state) {
-    case State::idle:
-    case State::connecting:
-        m_deferredStop = true;
-        breadcrumb(QStringLiteral("stop deferred until provider ready"), CrashLevel::info,
-            { { QStringLiteral("state"), stateName(m_state) } });
-        break;
-    case State::listening:
-        stopAndInsert();
-        break;
-    case State::processing:
-    case State::inserting:
-        break;
-    }
+    m_run->release();
 }
 
 void DictationManager::handsFreeToggle()
 {
     if (!m_isEnabled)
         return;
-    if (m_state == State::listening && m_isHandsFree) {
-        stopAndInsert();
+    if (state() == State::listening && m_run->isHandsFree()) {
+        m_run->stopAndInsert();
         return;
     }
     // A start, or the reason there is none.
-    if (m_state == State::idle || m_state == State::processing || m_state == State::inserting)
+    if (state() == State::idle || state() == State::processing || state() == State::inserting)
         hotkeyStart(Mode::dictation, true);
 }
 
 void DictationManager::hotkeyCancelled()
 {
-    if (m_state != State::idle)
+    if (state() != State::idle)
         cancelByUser();
 }
 
@@ -428,8 +451,8 @@ void DictationManager::hotkeyInterrupted()
 {
     // Not the user's cancel: what was said so far is kept, and the user is
     // told why the dictation stopped.
-    if (m_state != State::idle)
-        cancel(true, interruptedByKeySentence());
+    if (state() != State::idle)
+        m_run->cancel(true, interruptedByKeySentence());
 }
 
 bool DictationManager::checkExternalGate()
@@ -448,39 +471,25 @@ bool DictationManager::checkExternalGate()
         DictationInstrumentationError::unknown(QStringLiteral("external dictation gate denied")),
         QStringLiteral("dictation.external_gate_denied.") + reason,
         QVariantMap { { QStringLiteral("stage"), QStringLiteral("hotkey.external_gate") },
-            { QStringLiteral("reason"), reason }, { QStringLiteral("state"), stateName(m_state) } });
+            { QStringLiteral("reason"), reason }, { QStringLiteral("state"), stateName(state()) } });
     return false;
 }
 
-// ---- State ----
+// ---- Cancel and reset ----
 
-QCoro::Task<void> DictationManager::releaseAudioLease()
+QCoro::Task<void> DictationManager::cancelDictation()
 {
-    if (!m_activeAudioLease)
-        co_return;
-    const Uuid id = m_activeAudioLease->id;
-    m_activeAudioLease.reset();
-    co_await m_platform.releaseLease(id);
+    co_await m_run->cancel(true);
 }
 
-void DictationManager::endSessionEventsAndTimer()
+QCoro::Task<void> DictationManager::cancelByUser()
 {
-    if (m_sessionEventTask) {
-        m_sessionEventTask->cancel();
-        m_sessionEventTask.reset();
-    }
-    if (m_timerTask) {
-        m_timerTask->cancel();
-        m_timerTask.reset();
-    }
+    co_await m_run->cancel(false);
 }
 
-void DictationManager::setState(State state)
+void DictationManager::preserveForQuit()
 {
-    if (state == m_state)
-        return;
-    m_state = state;
-    Q_EMIT changed();
+    m_run->preserveForQuit();
 }
 
 void DictationManager::setError(std::optional<QString> text)
@@ -489,59 +498,9 @@ void DictationManager::setError(std::optional<QString> text)
     Q_EMIT changed();
 }
 
-// ---- Cancel and reset ----
-
-QCoro::Task<void> DictationManager::cancelDictation()
+void DictationManager::forgetError()
 {
-    co_await cancel(true);
-}
-
-QCoro::Task<void> DictationManager::cancelByUser()
-{
-    co_await cancel(false);
-}
-
-void DictationManager::preserveForQuit()
-{
-    if (m_state == State::idle || m_textHandedOver)
-        return;
-    if (m_lastFinalTranscript && m_state == State::inserting)
-        keepDictatedText(*m_lastFinalTranscript);
-    else
-        keepDictatedText(wordsInFlight());
-}
-
-void DictationManager::cancelCleanupStream()
-{
-    if (m_cleanupStreamTask) {
-        m_cleanupStreamTask->cancel();
-        m_cleanupStreamTask.reset();
-    }
-    m_visibleCleanupStreamID.reset();
-    m_cleanupStreamSnapshots.clear();
-}
-
-QString DictationManager::wordsInFlight() const
-{
-    return m_pendingText.isEmpty() ? liveTranscript() : m_pendingText;
-}
-
-void DictationManager::recordCommittedText()
-{
-    // A question for the assistant keeps nothing; from the final transcript
-    // on, the record holds the words that go to the paste.
-    if (m_activeMode == Mode::askAnything || m_textHandedOver || !m_pendingText.isEmpty())
-        return;
-    const QString committed = QStringList(m_committedTexts.begin(), m_committedTexts.end()).join(QLatin1Char(' '));
-    if (committed.trimmed().isEmpty())
-        return;
-    m_pendingRecord = dictationpending::write(committed, m_dictationDuration, m_platform.dataFolder(), m_pendingRecord);
-}
-
-void DictationManager::settlePendingRecord()
-{
-    dictationpending::remove(std::exchange(m_pendingRecord, QString()));
-    m_pendingText.clear();
+    m_error.reset();
 }
 
 void DictationManager::attachStores(Stores stores)
@@ -583,92 +542,6 @@ void DictationManager::attachStores(Stores stores)
         << QStringLiteral("Kept %1 dictation(s) left unfinished by the last session").arg(kept);
     const QString closed = DictationManagerTr::tr("The last dictation was not finished when VellDesk closed.");
     setError(lastFile.isEmpty() ? closed : insertionFailureMessage(closed, lastFile));
-}
-
-QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString> failure)
-{
-    if (m_state == State::idle) {
-        if (failure)
-            setError(*failure);
-        co_return;
-    }
-    if (keepText)
-        keepDictatedText(wordsInFlight(), failure);
-    else
-        settlePendingRecord();
-    ++m_generation;
-    m_dictationCancellationRequested = true;
-    if (m_stopAndInsertTask) {
-        m_stopAndInsertTask->cancel();
-        m_stopAndInsertTask.reset();
-    }
-    qCInfo(dictationlog::manager()) << "Dictation cancelled";
-    if (m_instrumentation) {
-        m_instrumentation->cancel(QStringLiteral("user_or_system"));
-        m_instrumentation.reset();
-    }
-    if (m_providerAudioTask)
-        m_providerAudioTask->cancel();
-    cancelCleanupStream();
-    const auto alive = m_lifetime.alive();
-    if (auto session = m_providerSession) {
-        co_await session->close();
-        if (!alive)
-            co_return;
-    }
-    endSessionEventsAndTimer();
-    co_await resetToIdle();
-}
-
-QCoro::Task<void> DictationManager::resetToIdle()
-{
-    const auto alive = m_lifetime.alive();
-    if (!m_pendingRecord.isEmpty())
-        keepDictatedText(wordsInFlight());
-    settlePendingRecord();
-    ++m_generation;
-    endSessionEventsAndTimer();
-    stopPrefetchRefresh();
-    m_stopAndInsertTask.reset();
-    auto session = std::exchange(m_providerSession, nullptr);
-    if (m_providerAudioTask) {
-        m_providerAudioTask->cancel();
-        m_providerAudioTask.reset();
-    }
-    m_providerAudioEnded.reset();
-    m_startupBuffer.reset();
-    cancelCleanupStream();
-    m_cleanupPreview.clear();
-    if (session) {
-        co_await session->close();
-        if (!alive)
-            co_return;
-    }
-    if (m_activeAudioLease) {
-        co_await releaseAudioLease();
-        if (!alive)
-            co_return;
-    }
-    m_deferredStop = false;
-    m_dictationCancellationRequested = false;
-    m_firstTokenReported = false;
-    m_targetApp.reset();
-    m_dictationContext.reset();
-    m_activeMode = Mode::dictation;
-    m_isHandsFree = false;
-    m_hotkeys.setHandsFreeModeActive(false);
-    setState(State::idle);
-    if (m_overlayVisible) {
-        m_overlayVisible = false;
-        Q_EMIT overlayHidden();
-    }
-    if (m_instrumentation) {
-        m_instrumentation->complete();
-        m_instrumentation.reset();
-    }
-    m_textHandedOver = false;
-    Q_EMIT changed();
-    scheduleSessionConfigPrefetch(QStringLiteral("idle_after_session"));
 }
 
 } // namespace vell

@@ -5,6 +5,7 @@
 #include "Dictation/Engine/DictationHotkey.h"
 #include "Dictation/Engine/DictationManagerEnvironment.h"
 #include "Dictation/Engine/DictationPreferences.h"
+#include "Dictation/Engine/DictationRunHost.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
@@ -26,6 +27,7 @@ class DictationCleanupStreamEvent;
 class DictationDictionaryStore;
 class DictationHistoryStore;
 class DictationInsertion;
+class DictationRun;
 class DictationLanguageStore;
 class DictationStartupAudioBuffer;
 class GlobalHotkeyManager;
@@ -52,9 +54,11 @@ private:
 
 // System-wide dictation: from the hotkey gesture to the text in the front
 // application, cleaned up or translated by the service, or asked of the
-// assistant. Main thread; its flows are coroutines that re-check after every
-// await that their own dictation is still the current one.
-class DictationManager final : public DictationEngine {
+// assistant. The manager holds what outlives one dictation: the switches, the
+// hotkeys, the warm engine, the prepared session configurations, the stores
+// and the paste and Ask Anything it hands the text to; the dictation itself,
+// from the press to the final text, is its `DictationRun`. Main thread.
+class DictationManager final : public DictationEngine, private DictationRunHost {
     Q_OBJECT
 public:
     enum class Mode { dictation, translation, askAnything };
@@ -94,7 +98,7 @@ public:
     TranslationLanguageStore& translationLanguageStore() { return *m_translationStore; }
 
     // DictationEngine
-    State state() const override { return m_state; }
+    State state() const override;
     QCoro::Task<void> cancelDictation() override;
     void configure(APIClient& client, StartGate canStart, StartGateReason reason) override;
     void disable() override;
@@ -122,21 +126,21 @@ public:
     void setHotkey(DictationHotkey hotkey);
     void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey);
     void ingestSettings(const UserSettings& settings);
-    void scheduleSessionConfigPrefetch(const QString& reason);
+    void scheduleSessionConfigPrefetch(const QString& reason) override;
 
     // Published state.
-    const QString& interimTranscript() const { return m_interimTranscript; }
-    double dictationDuration() const { return m_dictationDuration; }
-    bool isHandsFree() const { return m_isHandsFree; }
-    const std::optional<QString>& lastFinalTranscript() const { return m_lastFinalTranscript; }
+    const QString& interimTranscript() const;
+    double dictationDuration() const;
+    bool isHandsFree() const;
+    const std::optional<QString>& lastFinalTranscript() const;
     const QString& askAnythingQuestion() const { return m_askAnything.question(); }
     const QString& askAnythingAnswer() const { return m_askAnything.answer(); }
     bool isAskAnythingStreaming() const { return m_askAnything.isStreaming(); }
-    const QString& cleanupPreview() const { return m_cleanupPreview; }
-    const std::optional<QString>& error() const { return m_error; }
+    const QString& cleanupPreview() const;
+    const std::optional<QString>& error() const override { return m_error; }
     // The window's alert of the failed dictation was closed.
     void clearError() { setError(std::nullopt); }
-    DictationAudioSendCounter::Counts audioSent() const { return m_audioSendCounter.read(); }
+    DictationAudioSendCounter::Counts audioSent() const;
     bool hasPrefetchRefresh() const { return m_prefetchRefresh.has_value(); }
 
     // Gestures (the watcher's callbacks).
@@ -153,81 +157,21 @@ Q_SIGNALS:
     void startRefused(const QString& reason);
 
 private:
-    struct StartRun;
-
     void hotkeyInterrupted();
-    bool checkExternalGate();
-    void stopAndInsert();
-    QString liveTranscript() const;
-    QString currentDictationLanguage() const;
 
-    QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
-    // The steps of a start, in order.
-    bool admitStart(StartRun& start);
-    void beginStart(StartRun& start);
-    QCoro::Task<bool> leaseStartAudio(StartRun& start);
-    QCoro::Task<bool> mintProviderSession(StartRun& start);
-    QCoro::Task<bool> connectProvider(StartRun& start);
-    QCoro::Task<void> readTargetAndContext(Mode mode, std::uint64_t generation);
-    // Ends the measured session as failed with `metadata`; with a `reportContext`, also reports the failure
-    // under it with the same details but the stage.
-    void recordFailure(const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext = {});
-    QCoro::Task<void> failStart(std::exception_ptr error);
-    QCoro::Task<RealtimeTranscriptionSessionConfig> fetchSessionConfig(QString language);
-    void fetchSettingsIfStale(const QString& reason);
+    // DictationRunHost
+    std::shared_ptr<DictationBackend> backend() const override { return m_backend; }
+    RealtimeTranscriptionSessionConfigVault* sessionConfigVault() const override { return m_vault.get(); }
+    bool checkExternalGate() override;
+    void fetchSettingsIfStale(const QString& reason) override;
+    QString currentDictationLanguage() const override;
+    void stopPrefetchRefresh() override;
+    void setError(std::optional<QString> text) override;
+    void forgetError() override;
+
     QCoro::Task<void> prefetchSettings(std::shared_ptr<DictationBackend> backend, QString reason);
-    QCoro::Task<void> pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
-        AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
-        AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation);
-    void handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation);
-    // The provider's connection went while the dictation listens.
-    void providerLostWhileListening(std::uint64_t generation);
-    QCoro::Task<void> reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done);
-    void giveUpProvider();
-    QCoro::Task<void> runSessionEventLoop(
-        AsyncStream<TranscriptionEvent> events, CancellationToken token, std::uint64_t generation);
-    QCoro::Task<void> handleSessionEvent(TranscriptionEvent event);
-    void startDurationTimer();
-    bool applyDeferredStop();
-
-    QCoro::Task<void> performStopAndInsert(std::uint64_t generation);
-    QCoro::Task<void> stopAudio();
-    QCoro::Task<void> finalizeTranscript(std::vector<LiveTranscriptSegment> segments, std::uint64_t generation);
-    bool abandoned(std::uint64_t generation) const;
-    QCoro::Task<void> finishWithCleanup(QString text, std::uint64_t generation);
-    bool applyCleanupEvent(const DictationCleanupStreamEvent& event, const QUuid& id, const QString& text,
-        std::optional<QString>& result, std::exception_ptr& failure);
-    QCoro::Task<void> finishWithTranslation(QString text, std::uint64_t generation);
-    QCoro::Task<void> finishWithAskAnything(QString text, std::uint64_t generation);
-    QCoro::Task<void> insertFinalText(
-        QString text, QString rawText, std::optional<QString> cleanedText, std::uint64_t generation);
-    // `failure`: what went wrong, published once with where the words are.
-    QCoro::Task<void> cancel(bool keepText, std::optional<QString> failure = std::nullopt);
-    QCoro::Task<void> resetToIdle();
-
-    // The text of a dictation that ends without reaching the paste: a
-    // history entry and a recovery file; `error` then says a copy was kept.
-    void keepDictatedText(const QString& text, std::optional<QString> failure = std::nullopt);
-    // The words a dictation holds now: the final text once there is one,
-    // else the live transcript.
-    QString wordsInFlight() const;
-    // The committed text so far goes to the on-disk record of the words in flight.
-    void recordCommittedText();
-    // Removes the on-disk record of the words in flight, if any.
-    void settlePendingRecord();
-    void setError(std::optional<QString> text);
-    void setState(State state);
-    // Stops the session's event loop and the duration timer.
-    void endSessionEventsAndTimer();
-    // Hands the microphone's lease back, when one is held.
-    QCoro::Task<void> releaseAudioLease();
-    QStringList vocabulary() const;
-    std::optional<DictationCleanupContext> requestContext() const;
-    void cancelCleanupStream();
     void scheduleSessionConfigRefresh(RealtimeTranscriptionSessionConfigVault::Key key);
-    void stopPrefetchRefresh();
     QCoro::Task<void> refreshLoop(RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken token);
-    QCoro::Task<void> durationLoop(CancellationToken token);
     void wireHotkeyCallbacks();
 
     DictationPlatform& m_platform;
@@ -240,13 +184,6 @@ private:
     std::unique_ptr<DictationInsertion> m_insertion;
     AskAnythingExchange m_askAnything;
 
-    State m_state = State::idle;
-    Mode m_activeMode = Mode::dictation;
-    QString m_interimTranscript;
-    double m_dictationDuration = 0;
-    bool m_isHandsFree = false;
-    std::optional<QString> m_lastFinalTranscript;
-    QString m_cleanupPreview;
     bool m_isEnabled = false;
     std::optional<QString> m_error;
     bool m_isFeatureEnabled = true;
@@ -257,49 +194,10 @@ private:
     StartGateReason m_canStartReason;
     std::optional<UserSettings> m_cachedSettings;
     std::optional<Clock::Duration> m_cachedSettingsLoadedAt;
-    std::shared_ptr<DictationInstrumentation::Session> m_instrumentation;
-    std::optional<TargetApplication> m_targetApp;
-    std::optional<DictationCleanupContext> m_dictationContext;
-    std::shared_ptr<ProviderSession> m_providerSession;
-    std::optional<AudioEngineHost::Lease> m_activeAudioLease;
-    std::optional<CancellationSource> m_providerAudioTask;
-    std::optional<AsyncStream<bool>> m_providerAudioEnded;
-    std::shared_ptr<DictationStartupAudioBuffer> m_startupBuffer;
-    std::optional<CancellationSource> m_sessionEventTask;
-    std::optional<CancellationSource> m_cleanupStreamTask;
-    std::optional<CancellationSource> m_stopAndInsertTask;
-    std::optional<QUuid> m_visibleCleanupStreamID;
-    QHash<QUuid, QString> m_cleanupStreamSnapshots;
-    bool m_dictationCancellationRequested = false;
-    std::optional<CancellationSource> m_timerTask;
     std::optional<CancellationSource> m_prefetchRefresh;
-    std::vector<QString> m_committedTexts;
-    QString m_currentInterim;
     bool m_isConfigured = false;
-    bool m_deferredStop = false;
-    DictationAudioSendCounter m_audioSendCounter;
-    bool m_firstTokenReported = false;
-    // The provider's connection dropped while the key was held: the rest of
-    // the dictation had no transcript.
-    bool m_providerConnectionLost = false;
-    // A lost connection is replaced once per dictation: the new session is
-    // sent the audio the lost one had not confirmed. Until it is attached
-    // the audio is held, and the stop waits for it.
-    int m_providerReconnects = 0;
-    bool m_providerReconnecting = false;
-    std::optional<AsyncStream<bool>> m_providerReconnected;
-    // What the lost sessions committed, ahead of what the last one returns.
-    std::vector<QString> m_earlierCommittedTexts;
-    // Which dictation is current: every start takes a new one, every return
-    // to idle moves it on, so a flow that resumes after either stops.
-    std::uint64_t m_generation = 0;
-    // The dictation's text reached the paste (or was asked); nothing to keep.
-    bool m_textHandedOver = false;
-    // The on-disk record of the words from the first committed text to the
-    // paste, and the final text it holds once the transcript is final.
-    QString m_pendingRecord;
-    QString m_pendingText;
-    bool m_overlayVisible = false;
+    // Gone before the members above, which it holds on to.
+    std::unique_ptr<DictationRun> m_run;
     LifetimeGuard m_lifetime;
 };
 

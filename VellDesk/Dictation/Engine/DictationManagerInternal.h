@@ -1,8 +1,9 @@
 #pragma once
 
-// What the files of the dictation manager share: its stored settings' names,
-// its error domain and the small helpers of its steps. Included only by
-// DictationManager*.cpp and the parts the manager hands its steps to.
+// What the files of the dictation manager and its session share: their error
+// domains and the small helpers of their steps. Included only by
+// DictationManager*.cpp, DictationRun*.cpp and the parts they hand their
+// steps to.
 
 #include "Audio/RealtimePCMEncoder.h"
 #include "Core/AppSettings.h"
@@ -10,6 +11,7 @@
 #include "Dictation/Engine/DictationContextCapture.h"
 #include "Dictation/Engine/DictationManager.h"
 #include "Dictation/Engine/DictationManagerLog.h"
+#include "Dictation/Engine/DictationRun.h"
 #include "Dictation/Engine/DictationStartupAudioBuffer.h"
 #include "Dictation/Engine/DictationTexts.h"
 #include "Dictation/Engine/GlobalHotkeyManager.h"

@@ -19,13 +19,6 @@ DictationCleanupStreamEvent token(const char* text)
 {
     return DictationCleanupStreamEvent::Token { text };
 }
-DictationCleanupStreamEvent done(const char* text)
-{
-    DictationCleanupStreamEvent::Done event;
-    event.text = text;
-    event.latencyMs = 12;
-    return event;
-}
 
 } // namespace
 
@@ -34,7 +27,7 @@ TEST_F(DictationEngineTest, HeldHotkeyStreamsPreRollFirstAndPastesTheCleanedText
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
     platform.preRoll = { tone(0.1f), tone(0.2f) };
-    backend->scriptedCleanup = { token("A"), token("B"), done("C") };
+    backend->scriptedCleanup = { token("A"), token("B"), cleanupDone("C") };
     startListening();
     // Pre-roll held while connecting, flushed first and in order, then live audio.
     ASSERT_EQ(platform.provider->sent.size(), 2u);
@@ -77,7 +70,7 @@ TEST_F(DictationEngineTest, AnOversizedTranscriptOrCleanupIsCutToOneDictationsLi
     manager.attachStores({ &history, nullptr, nullptr });
     const auto limit = DictationHistoryStore::kMaxEntryCharacters;
     const std::string flood(std::size_t(limit) * 3, 'w');
-    backend->scriptedCleanup = { done(flood.c_str()) };
+    backend->scriptedCleanup = { cleanupDone(flood.c_str()) };
     startListening();
     speak(QStringLiteral("words"));
     LiveTranscriptSegment segment;
@@ -408,7 +401,7 @@ TEST_F(DictationEngineTest, CleanupFailuresKeepTheDictatedText)
     };
     const std::vector<Case> cases {
         { "no done", { token("A") }, "Dictation cleanup stream ended before completion." },
-        { "blank done", { done("   ") }, "Dictation cleanup did not return text." },
+        { "blank done", { cleanupDone("   ") }, "Dictation cleanup did not return text." },
         { "error event", { DictationCleanupStreamEvent::Error { "rate_limit", "slow down" } },
             "rate_limit: slow down" },
     };
@@ -455,7 +448,7 @@ TEST_F(DictationEngineTest, CancelDuringCleanupEndsSilentlyAndQuitKeepsTheText)
     // The cancelled clean-up lets go of its request at once: a late answer
     // finds nobody reading.
     EXPECT_TRUE(backend->cleanup.isTerminated());
-    EXPECT_EQ(backend->cleanup.yield(done("late")), YieldResult::terminated);
+    EXPECT_EQ(backend->cleanup.yield(cleanupDone("late")), YieldResult::terminated);
     settle();
     EXPECT_TRUE(platform.inserted.isEmpty());
 

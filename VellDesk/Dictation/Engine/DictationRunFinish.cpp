@@ -62,7 +62,7 @@ QString applyReplacements(QString text, const std::vector<std::pair<QString, QSt
     return text;
 }
 
-void DictationManager::stopAndInsert()
+void DictationRun::stopAndInsert()
 {
     if (m_stopAndInsertTask)
         return;
@@ -70,13 +70,13 @@ void DictationManager::stopAndInsert()
     performStopAndInsert(m_generation);
 }
 
-bool DictationManager::abandoned(std::uint64_t generation) const
+bool DictationRun::abandoned(std::uint64_t generation) const
 {
     return generation != m_generation || (m_state != State::processing && m_state != State::inserting)
         || m_dictationCancellationRequested || !m_stopAndInsertTask || m_stopAndInsertTask->isCancelled();
 }
 
-QCoro::Task<void> DictationManager::performStopAndInsert(std::uint64_t generation)
+QCoro::Task<void> DictationRun::performStopAndInsert(std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
     if (m_state != State::listening || generation != m_generation) {
@@ -127,7 +127,7 @@ QCoro::Task<void> DictationManager::performStopAndInsert(std::uint64_t generatio
     co_await finalizeTranscript(std::move(segments), generation);
 }
 
-QCoro::Task<void> DictationManager::stopAudio()
+QCoro::Task<void> DictationRun::stopAudio()
 {
     const auto alive = m_lifetime.alive();
     const std::uint64_t generation = m_generation;
@@ -157,7 +157,7 @@ QCoro::Task<void> DictationManager::stopAudio()
     }
 }
 
-QCoro::Task<void> DictationManager::finalizeTranscript(
+QCoro::Task<void> DictationRun::finalizeTranscript(
     std::vector<LiveTranscriptSegment> segments, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
@@ -195,7 +195,7 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
         // Nothing was heard before the connection dropped: the user is told
         // why the words said are not there.
         if (m_providerConnectionLost)
-            setError(providerLostSentence());
+            m_host.setError(providerLostSentence());
         if (m_dictationDuration >= 1.0 && m_instrumentation) {
             m_instrumentation->fail(
                 DictationInstrumentationError::unknown(QStringLiteral("no transcript after finalization")),
@@ -213,7 +213,7 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
     // The connection went twice: the words heard go on to the paste, and the
     // user is told that what followed was not transcribed.
     if (m_providerConnectionLost)
-        setError(providerLostSentence());
+        m_host.setError(providerLostSentence());
     QString text = finalText;
     if (m_stores.dictionary) {
         std::vector<std::pair<QString, QString>> entries;
@@ -247,21 +247,21 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
 
 // ---- Clean-up and translation ----
 
-QStringList DictationManager::vocabulary() const
+QStringList DictationRun::vocabulary() const
 {
     return m_stores.dictionary ? m_stores.dictionary->keyTerms() : QStringList();
 }
 
-std::optional<DictationCleanupContext> DictationManager::requestContext() const
+std::optional<DictationCleanupContext> DictationRun::requestContext() const
 {
     return m_preferences.contextAwareFormattingEnabled() ? m_dictationContext : std::nullopt;
 }
 
-void DictationManager::keepDictatedText(const QString& text, std::optional<QString> failure)
+void DictationRun::keepDictatedText(const QString& text, std::optional<QString> failure)
 {
     if (m_textHandedOver) {
         if (failure)
-            setError(*failure);
+            m_host.setError(*failure);
         return;
     }
     m_textHandedOver = true;
@@ -270,7 +270,7 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
     if (m_activeMode == Mode::askAnything || text.trimmed().isEmpty()) {
         settlePendingRecord();
         if (failure)
-            setError(*failure);
+            m_host.setError(*failure);
         return;
     }
     if (m_stores.history)
@@ -285,16 +285,16 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
     // One message, published once: what went wrong and where the words are.
     if (file) {
         const QString sentence = failure.value_or(
-            m_error.value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)));
-        setError(insertionFailureMessage(sentence, *file));
+            m_host.error().value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)));
+        m_host.setError(insertionFailureMessage(sentence, *file));
     } else if (failure) {
-        setError(*failure);
+        m_host.setError(*failure);
     }
 }
 
 // One event of the clean-up's stream: a token grows the preview, the end
 // gives the result, an error the failure. Answers whether the stream ended.
-bool DictationManager::applyCleanupEvent(const DictationCleanupStreamEvent& event, const QUuid& id, const QString& text,
+bool DictationRun::applyCleanupEvent(const DictationCleanupStreamEvent& event, const QUuid& id, const QString& text,
     std::optional<QString>& result, std::exception_ptr& failure)
 {
     if (const auto* piece = event.as<DictationCleanupStreamEvent::Token>()) {
@@ -331,7 +331,7 @@ bool DictationManager::applyCleanupEvent(const DictationCleanupStreamEvent& even
     return false;
 }
 
-QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_t generation)
+QCoro::Task<void> DictationRun::finishWithCleanup(QString text, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
     if (m_preferences.cleanupLevel() == QStringLiteral("none")) {
@@ -348,7 +348,7 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
         // The dictated words are not lost with the clean-up.
         keepDictatedText(text, cleanupFailureSentence(error));
     };
-    auto backend = m_backend;
+    auto backend = m_host.backend();
     if (!backend) {
         fail(std::make_exception_ptr(
             cleanupError(2, QStringLiteral("AI cleanup is enabled but the API client is unavailable."))));

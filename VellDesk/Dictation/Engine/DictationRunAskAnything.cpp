@@ -8,10 +8,10 @@ using namespace dictationmanager;
 
 // ---- Ask Anything ----
 
-QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uint64_t generation)
+QCoro::Task<void> DictationRun::finishWithAskAnything(QString text, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
-    auto backend = m_backend;
+    auto backend = m_host.backend();
     if (!backend) {
         const auto error = askAnythingError(
             1, QStringLiteral("Ask Anything is unavailable because the API client is not configured."));
@@ -21,7 +21,7 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
         // A question is no text to keep: nothing of it goes to the history
         // or a recovery file.
         m_textHandedOver = true;
-        setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+        m_host.setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         co_return;
     }
     m_textHandedOver = true;
@@ -47,7 +47,7 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
         co_return;
     const QString sentence = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     m_askAnything.fail(sentence);
-    setError(sentence);
+    m_host.setError(sentence);
     recordFailure(failure, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } },
         QStringLiteral("dictation.ask_anything"));
     Q_EMIT changed();

@@ -7,10 +7,10 @@ namespace vell {
 
 using namespace dictationmanager;
 
-QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uint64_t generation)
+QCoro::Task<void> DictationRun::finishWithTranslation(QString text, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
-    auto backend = m_backend;
+    auto backend = m_host.backend();
     if (!backend) {
         const DictationDomainError error(QStringLiteral("is.dumari.velldesk.dictation.translation"), 1,
             QStringLiteral("AI translation is unavailable because the API client is not configured."));
@@ -20,7 +20,7 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
         keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         co_return;
     }
-    const auto target = TranslationLanguageCatalog::entry(m_translationStore->selectedLanguageCode())
+    const auto target = TranslationLanguageCatalog::entry(m_translationStore.selectedLanguageCode())
                             .value_or(*TranslationLanguageCatalog::entry(QStringLiteral("en")));
     const QStringList vocab = vocabulary();
     const auto context = requestContext();
@@ -62,7 +62,7 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
 
 // ---- Insertion ----
 
-QCoro::Task<void> DictationManager::insertFinalText(
+QCoro::Task<void> DictationRun::insertFinalText(
     QString text, QString rawText, std::optional<QString> cleanedText, std::uint64_t generation)
 {
     const auto alive = m_lifetime.alive();
@@ -80,14 +80,14 @@ QCoro::Task<void> DictationManager::insertFinalText(
     auto instrumentation = m_instrumentation;
     const double duration = m_dictationDuration;
     auto target = m_targetApp;
-    auto inserting = m_insertion->insert(text, std::move(target), instrumentation);
+    auto inserting = m_insertion.insert(text, std::move(target), instrumentation);
     const DictationInsertion::Outcome outcome = co_await std::move(inserting);
     if (!alive || outcome.abandoned)
         co_return;
     if (!outcome.pasted) {
         if (instrumentation && m_instrumentation == instrumentation)
             m_instrumentation.reset();
-        setError(outcome.failure);
+        m_host.setError(outcome.failure);
     }
     if (m_stores.history)
         m_stores.history->addEntry(rawText, cleanedText, duration);
