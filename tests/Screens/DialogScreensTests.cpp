@@ -76,6 +76,16 @@ protected:
         appSettings = std::make_unique<AppSettings>(*defaults);
     }
 
+    // The window a dialog opens over.
+    static std::unique_ptr<QWidget> hostWindow()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        window->show();
+        spin(40);
+        return window;
+    }
+
     // Asks the question over `window`, looks over the dialog it opens and
     // cancels it; the question must then end.
     template <typename T>
@@ -128,10 +138,8 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         if (variant.smallest)
             continue; // A dialog has the one size its texts give it.
         runner.apply(variant);
-        QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        spin(40);
+        const auto host = hostWindow();
+        QWidget& window = *host;
         const auto text = [](const char* source) { return QCoreApplication::translate("Settings", source); };
 
         DialogPresenter shell;
@@ -255,10 +263,8 @@ TEST_F(DialogScreens, TheImportsFileDialogSpeaksTheLanguage)
         if (variant.smallest || variant.smallScreen)
             continue;
         runner.apply(variant);
-        QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        spin(40);
+        const auto host = hostWindow();
+        QWidget& window = *host;
         MainWindowDialogPresenter main;
         auto done = std::make_shared<bool>(false);
         startDetached(answered<std::optional<QString>>(
@@ -294,15 +300,16 @@ TEST_F(DialogScreens, TheImportsFileDialogSpeaksTheLanguage)
 // does not know leaves the dialog's own choice.
 TEST_F(DialogScreens, TheExportsFileDialogNamesItsTypeInTheLanguage)
 {
+    QTemporaryDir folder(QStringLiteral("/tmp/vd-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("meetings")));
     ScreenRunner runner(*appSettings, *language);
     for (const Variant& variant : allVariants()) {
         if (variant.smallest || variant.dark)
             continue;
         runner.apply(variant);
-        QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        spin(40);
+        const auto host = hostWindow();
+        QWidget& window = *host;
         for (const QString& extension : { QStringLiteral("md"), QStringLiteral("txt"), QStringLiteral("srt"),
                  QStringLiteral("vellunknown") }) {
             const QString where = variant.name() + QLatin1Char(' ') + extension;
@@ -315,6 +322,13 @@ TEST_F(DialogScreens, TheExportsFileDialogNamesItsTypeInTheLanguage)
             ASSERT_NE(dialog, nullptr) << qPrintable(where);
             const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             ASSERT_NE(types, nullptr) << qPrintable(where);
+            if (extension == QLatin1String("md")) {
+                // A folder of its own: what the run's folder holds says
+                // nothing of the dialog.
+                dialog->setDirectory(folder.path());
+                spin(100);
+                runner.inspect(QStringLiteral("export-file-dialog"), *dialog, dialog->size(), false);
+            }
             const QString type
                 = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
                       .comment();
