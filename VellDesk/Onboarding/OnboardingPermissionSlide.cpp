@@ -163,7 +163,7 @@ void OnboardingPermissionSlide::applySpacing()
     const int leftWidth = m_widened ? kCompactLeftWidth : kLeftWidth;
     m_left->setMaximumWidth(leftWidth);
     m_columns->setStretchFactor(m_left, leftWidth);
-    m_leftColumn->setSpacing(m_compact ? sm : xl - xxs);
+    m_leftColumn->setSpacing(m_compact ? xs : xl - xxs);
     m_rows->setSpacing(m_compact ? xxs : m);
     for (PermissionRow* row : { m_microphone, m_accessibility, m_systemAudio })
         row->setCompact(m_compact);

@@ -142,7 +142,7 @@ void PermissionRow::setCompact(bool compact)
     // Between the texts and what sits under them (a button, a note), and
     // between the title and its detail.
     m_column->setSpacing(compact ? design::space::sm : design::space::m);
-    m_texts->setSpacing(compact ? design::space::xxs : design::space::xs);
+    m_texts->setSpacing(compact ? 0 : design::space::xs);
     // Between the texts and what stands beside them.
     m_gapBeforeTrailing = compact ? design::space::s : design::space::l;
     m_beforeTrailing->changeSize(m_gapBeforeTrailing, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);

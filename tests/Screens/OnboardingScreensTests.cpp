@@ -122,8 +122,7 @@ TEST_F(OnboardingScreens, ThePermissionPageWhenTheSystemAudioCheckHeardNothing)
 // grants, with a microphone the system settings must allow (its wider button
 // under the row's texts in Russian) and once the system-audio check heard
 // nothing (the restart, its note and the hint). (In the smallest window the
-// page scrolls: its two columns there are too narrow for their texts; so
-// does the Russian restart.)
+// page scrolls: its two columns there are too narrow for their texts.)
 TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
 {
     ScreenRunner runner(*appSettings, *language);
@@ -132,23 +131,19 @@ TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
         PermissionProbe::MicrophoneStatus microphone;
         bool trusted;
         bool systemAudioSilent = false;
-        bool englishOnly = false;
     };
     using Mic = PermissionProbe::MicrophoneStatus;
     const Case cases[] = {
         { "nothing-granted", Mic::notDetermined, false },
         { "system-audio-left", Mic::authorized, true },
         { "microphone-in-settings", Mic::denied, false },
-        // In Russian the restart's longer texts still need a few lines more.
-        { "system-audio-restart", Mic::authorized, true, true, true },
+        { "system-audio-restart", Mic::authorized, true, true },
     };
     for (const Variant& variant : allVariants(true)) {
         if (!variant.smallScreen)
             continue;
         runner.apply(variant);
         for (const Case& c : cases) {
-            if (c.englishOnly && language->isRussian())
-                continue;
             probe.microphone = c.microphone;
             probe.trusted = c.trusted;
             if (c.systemAudioSilent)
