@@ -57,8 +57,8 @@ QString RecordingDetailDialogPresenter::exportNameFilter(const QString& extensio
     // The dialog's choice of types shows the name alone, so a filter needs
     // one: the kind of file the desktop knows for the extension, in the
     // interface's language. An extension it does not know gets no filter.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(
-        QStringLiteral("export.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("export.") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault() || type.comment().isEmpty())
         return {};
     return type.comment() + QStringLiteral(" (*.") + extension + QLatin1Char(')');

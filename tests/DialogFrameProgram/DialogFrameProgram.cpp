@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     host.resize(800, 600);
     host.show();
     vell::SettingsDialogPresenter questions(&host);
-    vell::FolderNameSheet sheet({ QStringLiteral("New Folder"), QStringLiteral("Folder name"),
-                                    QStringLiteral("Create"), QStringLiteral("Cancel"), QString() },
+    vell::FolderNameSheet sheet({ QStringLiteral("New Folder"), QStringLiteral("Folder name"), QStringLiteral("Create"),
+                                    QStringLiteral("Cancel"), QString() },
         false, &host);
     // Once the window is mapped and the window manager has framed it.
     const auto reportShown = [](const QByteArray& name, QWidget& window) {

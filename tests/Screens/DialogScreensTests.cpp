@@ -310,8 +310,8 @@ TEST_F(DialogScreens, TheExportsFileDialogNamesItsTypeInTheLanguage)
         runner.apply(variant);
         const auto host = hostWindow();
         QWidget& window = *host;
-        for (const QString& extension : { QStringLiteral("md"), QStringLiteral("txt"), QStringLiteral("srt"),
-                 QStringLiteral("vellunknown") }) {
+        for (const QString& extension :
+            { QStringLiteral("md"), QStringLiteral("txt"), QStringLiteral("srt"), QStringLiteral("vellunknown") }) {
             const QString where = variant.name() + QLatin1Char(' ') + extension;
             RecordingDetailDialogPresenter detail;
             auto done = std::make_shared<bool>(false);
@@ -329,9 +329,9 @@ TEST_F(DialogScreens, TheExportsFileDialogNamesItsTypeInTheLanguage)
                 spin(100);
                 runner.inspect(QStringLiteral("export-file-dialog"), *dialog, dialog->size(), false);
             }
-            const QString type
-                = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
-                      .comment();
+            const QString type = QMimeDatabase()
+                                     .mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
+                                     .comment();
             if (extension == QLatin1String("vellunknown")) {
                 EXPECT_FALSE(dialog->nameFilters().join(QLatin1Char(' ')).contains(extension)) << qPrintable(where);
             } else {

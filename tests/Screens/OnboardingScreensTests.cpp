@@ -157,8 +157,8 @@ TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
                 ASSERT_NE(setup, nullptr);
                 setup->click();
                 settle();
-                ASSERT_EQ(view->permissionState().systemAudioReadiness,
-                    SystemAudioReadinessPolicy::Status::restartRequired);
+                ASSERT_EQ(
+                    view->permissionState().systemAudioReadiness, SystemAudioReadinessPolicy::Status::restartRequired);
             }
             const QString name = QStringLiteral("onboarding-permission-small-%1").arg(QLatin1String(c.name));
             runner.inspect(name, *view, QSize(1200, 800));

@@ -399,8 +399,7 @@ void checkTextField(const QAbstractScrollArea* field, const QString& placeholder
     const int margin = static_cast<int>(std::ceil(documentMargin));
     const QRect room = field->viewport()->rect().adjusted(margin, margin, -margin, -margin);
     const QFontMetrics metrics(field->font());
-    const int lines
-        = metrics.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, placeholder).height()
+    const int lines = metrics.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, placeholder).height()
         / metrics.lineSpacing();
     const int shown = room.height() / metrics.lineSpacing();
     if (lines > shown)

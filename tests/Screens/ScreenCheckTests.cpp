@@ -127,7 +127,8 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     // A message field whose placeholder takes more lines than it shows.
     auto* message = new QPlainTextEdit(&window);
     message->setObjectName(QStringLiteral("message"));
-    message->setPlaceholderText(QStringLiteral("Ask to search, remember, plan, or act on what was said in the meeting"));
+    message->setPlaceholderText(
+        QStringLiteral("Ask to search, remember, plan, or act on what was said in the meeting"));
     message->setFixedSize(120, QFontMetrics(window.font()).lineSpacing() * 2 + 16);
     layout->addWidget(message);
     window.resize(300, 480);
