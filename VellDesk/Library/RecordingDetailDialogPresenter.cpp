@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
 
@@ -44,10 +45,23 @@ QCoro::Task<std::optional<QString>> RecordingDetailDialogPresenter::chooseExport
     auto* dialog = new QFileDialog(window, LibraryTr::tr("Export Recording"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("*.") + extension);
+    if (const QString filter = exportNameFilter(extension); !filter.isEmpty())
+        dialog->setNameFilter(filter);
     dialog->setDefaultSuffix(extension);
     dialog->selectFile(proposedName);
     co_return co_await chosenFile(dialog);
+}
+
+QString RecordingDetailDialogPresenter::exportNameFilter(const QString& extension)
+{
+    // The dialog's choice of types shows the name alone, so a filter needs
+    // one: the kind of file the desktop knows for the extension, in the
+    // interface's language. An extension it does not know gets no filter.
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("export.") + extension, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault() || type.comment().isEmpty())
+        return {};
+    return type.comment() + QStringLiteral(" (*.") + extension + QLatin1Char(')');
 }
 
 QUrl RecordingDetailDialogPresenter::mailLink(const QUrl& link)

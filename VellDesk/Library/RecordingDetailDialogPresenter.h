@@ -20,6 +20,9 @@ public:
     // only, and "Send by E-mail" with the link in the message.
     static QMenu* makeShareMenu(const QUrl& link, QWidget* parent);
     static QUrl mailLink(const QUrl& link);
+    // The save dialog's type for an exported file ("Markdown document
+    // (*.md)"), or nothing where the desktop knows no type for `extension`.
+    static QString exportNameFilter(const QString& extension);
 };
 
 } // namespace vell

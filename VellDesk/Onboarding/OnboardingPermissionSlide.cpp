@@ -24,8 +24,17 @@ namespace {
 constexpr int kLeftWidth = 500;
 constexpr int kCardWidth = 360;
 // Below this height (a 1024x700 screen, the smallest window) the page draws
-// closer together, so that the title, the rows and the card show whole.
+// closer together, so that the title, the rows and the card show whole, in
+// the longer states too (a restart and its note, a button under its row's
+// texts).
 constexpr int kRoomyHeight = 600;
+// There, while a restart is asked for (the rows' column then the taller
+// one), a page this wide gives the rows more of its width, so that their
+// texts run on fewer lines while the card beside them keeps a width its
+// texts fit in (on a narrower page, or with the card the taller one, the
+// card would grow taller than the rows gain).
+constexpr int kCompactLeftWidth = 600;
+constexpr int kWidenedFrom = 960;
 
 } // namespace
 
@@ -37,6 +46,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     outer->setContentsMargins(design::space::xxxl, 0, design::space::xxxl, 0);
     QVBoxLayout* block = addEntranceBlock(outer);
     auto* columns = new QHBoxLayout;
+    m_columns = columns;
     columns->setSpacing(design::space::xxl + design::space::xs);
     block->addStretch(1);
     block->addLayout(columns);
@@ -46,6 +56,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     // the page first draws closer together (fit()), then scrolls, so the
     // rows and the card keep their height.
     auto* left = new QWidget(this);
+    m_left = left;
     left->setMaximumWidth(kLeftWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
@@ -148,14 +159,18 @@ void OnboardingPermissionSlide::applySpacing()
 {
     // Compact: the two title lines run on as one wrapped text in the same
     // face, and the gaps and the cards' margins close in.
-    m_leftColumn->setSpacing(m_compact ? design::space::m : design::space::xl - design::space::xxs);
-    m_rows->setSpacing(m_compact ? design::space::s : design::space::m);
+    using namespace design::space;
+    const int leftWidth = m_widened ? kCompactLeftWidth : kLeftWidth;
+    m_left->setMaximumWidth(leftWidth);
+    m_columns->setStretchFactor(m_left, leftWidth);
+    m_leftColumn->setSpacing(m_compact ? xs : xl - xxs);
+    m_rows->setSpacing(m_compact ? xxs : m);
     for (PermissionRow* row : { m_microphone, m_accessibility, m_systemAudio })
         row->setCompact(m_compact);
-    const int cardMargin = m_compact ? design::space::ml : design::space::xl - design::space::xxs;
+    const int cardMargin = m_compact ? ms : xl - xxs;
     m_cardColumn->setContentsMargins(cardMargin, cardMargin, cardMargin, cardMargin);
-    m_cardColumn->setSpacing(m_compact ? design::space::ms : design::space::l + design::space::xxs);
-    m_cardLines->setSpacing(m_compact ? design::space::sm : design::space::ms);
+    m_cardColumn->setSpacing(m_compact ? s : l + xxs);
+    m_cardLines->setSpacing(m_compact ? xs : ms);
     const QString title = OnboardingTr::tr("Give VellDesk permissions");
     const QString subtitle = OnboardingTr::tr("on this computer");
     m_title->setText(m_compact ? title + QLatin1Char(' ') + subtitle : title);
@@ -170,9 +185,12 @@ void OnboardingPermissionSlide::fit()
     if (!room)
         return;
     const bool compact = room->height() < kRoomyHeight;
-    if (compact == m_compact)
+    const bool restart = m_state.systemAudioStatus() == Status::staleNeedsRestart || m_state.showSettingsRestartHint;
+    const bool widened = compact && restart && room->width() >= kWidenedFrom;
+    if (compact == m_compact && widened == m_widened)
         return;
     m_compact = compact;
+    m_widened = widened;
     applySpacing();
 }
 
@@ -362,7 +380,9 @@ void OnboardingPermissionSlide::retranslate()
         design::setTextTone(m_lineSymbols[i], design::TextTone::accent);
         symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
-    // The title's texts, in one text or two.
+    // The title's texts, in one text or two, and the gaps for what the
+    // page now holds.
+    fit();
     applySpacing();
 }
 

@@ -3,6 +3,7 @@
 #include "Onboarding/OnboardingPermissionState.h"
 #include "Onboarding/OnboardingSlide.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -47,18 +48,22 @@ protected:
 private:
     // The gaps and the title's lines for the room the page has: as drawn by
     // default where the scrolling area is tall enough, closer together on a
-    // small screen.
+    // small screen, where a wide page also gives the rows more of its width
+    // while a restart is asked for.
     void applySpacing();
     void fit();
 
     OnboardingPermissionState m_state;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
+    QWidget* m_left = nullptr;
+    QHBoxLayout* m_columns = nullptr;
     QVBoxLayout* m_leftColumn = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QVBoxLayout* m_cardColumn = nullptr;
     QVBoxLayout* m_cardLines = nullptr;
     bool m_compact = false;
+    bool m_widened = false;
     PermissionRow* m_microphone = nullptr;
     PermissionRow* m_accessibility = nullptr;
     PermissionRow* m_systemAudio = nullptr;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -34,12 +35,10 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);
     m_column = column;
-    setCompact(false);
-    column->setSpacing(design::space::m);
     auto* line = new QHBoxLayout;
     line->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(design::space::xs);
+    m_texts = texts;
     m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), design::TextStyle::headline, this);
     m_title->setWordWrap(true);
     m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), design::TextStyle::callout, this);
@@ -47,7 +46,8 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     line->addLayout(texts, 1);
-    line->addSpacing(16);
+    m_beforeTrailing = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    line->addSpacerItem(m_beforeTrailing);
     m_line = line;
     m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), design::TextStyle::display, this);
     symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, design::grantGreen());
@@ -84,6 +84,7 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     m_limitNote = onboardingLabel(m_identifierBase + QStringLiteral("-limit-note"), design::TextStyle::caption, this);
     m_limitNote->setWordWrap(true);
     column->addWidget(m_limitNote);
+    setCompact(false);
     design::setTextTone(m_badge, design::TextTone::accent);
     design::setTextTone(m_limitBadge, design::TextTone::accent);
     design::setTextTone(m_limitNote, design::TextTone::tertiary);
@@ -136,8 +137,16 @@ void PermissionRow::setContent(Content content)
 
 void PermissionRow::setCompact(bool compact)
 {
-    const int vertical = compact ? design::space::m : design::space::l;
+    const int vertical = compact ? design::space::sm : design::space::l;
     m_column->setContentsMargins(design::space::l, vertical, design::space::l, vertical);
+    // Between the texts and what sits under them (a button, a note), and
+    // between the title and its detail.
+    m_column->setSpacing(compact ? design::space::sm : design::space::m);
+    m_texts->setSpacing(compact ? 0 : design::space::xs);
+    // Between the texts and what stands beside them.
+    m_gapBeforeTrailing = compact ? design::space::s : design::space::l;
+    m_beforeTrailing->changeSize(m_gapBeforeTrailing, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_line->invalidate();
 }
 
 void PermissionRow::resizeEvent(QResizeEvent* event)
@@ -164,7 +173,7 @@ void PermissionRow::placeTrailing()
         m_detail->fontMetrics().horizontalAdvance(m_detail->text()) / 2
             + m_detail->fontMetrics().averageCharWidth() * 4);
     const int room = contentsRect().width() - design::space::l * 2;
-    const bool under = room < texts + 16 + m_line->spacing() + oneLine;
+    const bool under = room < texts + m_gapBeforeTrailing + m_line->spacing() + oneLine;
     // Under the texts and still too wide (a narrow window in Russian): the
     // badge above the button, so the row does not hold the page wide.
     const auto direction = under && room < oneLine ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;

@@ -11,6 +11,7 @@ class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class QPushButton;
+class QSpacerItem;
 
 namespace vell {
 
@@ -44,7 +45,7 @@ public:
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
 
     void setContent(Content content);
-    // Tighter above and below the texts, for a page short of height.
+    // Tighter round and between its texts, for a page short of height.
     void setCompact(bool compact);
 
 Q_SIGNALS:
@@ -60,6 +61,9 @@ private:
     void placeTrailing();
 
     QString m_identifierBase;
+    QVBoxLayout* m_texts = nullptr;
+    QSpacerItem* m_beforeTrailing = nullptr;
+    int m_gapBeforeTrailing = 16;
     Content m_content;
     QVBoxLayout* m_column = nullptr;
     QLabel* m_title = nullptr;

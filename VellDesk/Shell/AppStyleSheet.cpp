@@ -185,6 +185,9 @@ QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 
 QPushButton[vellRole="prominent-button"] { color: @onAccent; background: @accent; border: none; border-radius: 6px; padding: 5px 16px; }
 QPushButton[vellRole="prominent-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="prominent-button"]:disabled { background: @accentDimmed; }
+/* The chat's Ask beside its message field: a closer inset, so that in a narrow panel the field keeps the room its
+   placeholder needs (the button is never under its 96 px). */
+QPushButton#vell-send-button[vellRole="prominent-button"] { padding: 5px 10px; }
 QPushButton[vellRole="kind-chip"] { color: @textSecondary; background: transparent; border: none; border-radius: 7px; padding: 5px 8px; }
 QPushButton[vellRole="kind-chip"]:checked { color: @textPrimary; background: @accent10; }
 /* A splitter's handle is the gap between two columns, which their own

@@ -150,15 +150,17 @@ QHBoxLayout* contentRow(QWidget* bar, int spacing)
 }
 
 // Adds a bar centred in `into` at the width it is offered, up to its maximum:
-// an aligned item would get only its preferred width.
+// an aligned item would get only its preferred width. The bar takes all the
+// width until it reaches its maximum, and only then do the two sides share
+// what is left (a stretch on them would take its share of a narrow panel).
 void addCentred(QBoxLayout* into, QWidget* bar)
 {
     auto* centred = new QHBoxLayout;
     centred->setContentsMargins(0, 0, 0, 0);
     centred->setSpacing(0);
-    centred->addStretch(1);
-    centred->addWidget(bar, 100);
-    centred->addStretch(1);
+    centred->addStretch(0);
+    centred->addWidget(bar, 1);
+    centred->addStretch(0);
     into->addLayout(centred);
 }
 

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -73,6 +74,16 @@ protected:
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
         language->installInApplication();
         appSettings = std::make_unique<AppSettings>(*defaults);
+    }
+
+    // The window a dialog opens over.
+    static std::unique_ptr<QWidget> hostWindow()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        window->show();
+        spin(40);
+        return window;
     }
 
     // Asks the question over `window`, looks over the dialog it opens and
@@ -127,10 +138,8 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         if (variant.smallest)
             continue; // A dialog has the one size its texts give it.
         runner.apply(variant);
-        QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        spin(40);
+        const auto host = hostWindow();
+        QWidget& window = *host;
         const auto text = [](const char* source) { return QCoreApplication::translate("Settings", source); };
 
         DialogPresenter shell;
@@ -254,10 +263,8 @@ TEST_F(DialogScreens, TheImportsFileDialogSpeaksTheLanguage)
         if (variant.smallest || variant.smallScreen)
             continue;
         runner.apply(variant);
-        QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        spin(40);
+        const auto host = hostWindow();
+        QWidget& window = *host;
         MainWindowDialogPresenter main;
         auto done = std::make_shared<bool>(false);
         startDetached(answered<std::optional<QString>>(
@@ -285,5 +292,65 @@ TEST_F(DialogScreens, TheImportsFileDialogSpeaksTheLanguage)
         for (int i = 0; i < 50 && !*done; ++i)
             spin(10);
         EXPECT_TRUE(*done);
+    }
+}
+
+// The export's save dialog names the one kind of file it saves, in the
+// interface's language, and saves with its extension; a kind the desktop
+// does not know leaves the dialog's own choice.
+TEST_F(DialogScreens, TheExportsFileDialogNamesItsTypeInTheLanguage)
+{
+    QTemporaryDir folder(QStringLiteral("/tmp/vd-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("meetings")));
+    ScreenRunner runner(*appSettings, *language);
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest || variant.dark)
+            continue;
+        runner.apply(variant);
+        const auto host = hostWindow();
+        QWidget& window = *host;
+        for (const QString& extension :
+            { QStringLiteral("md"), QStringLiteral("txt"), QStringLiteral("srt"), QStringLiteral("vellunknown") }) {
+            const QString where = variant.name() + QLatin1Char(' ') + extension;
+            RecordingDetailDialogPresenter detail;
+            auto done = std::make_shared<bool>(false);
+            startDetached(answered<std::optional<QString>>(
+                detail.chooseExportFile(&window, QStringLiteral("Weekly sync.") + extension, extension), done));
+            spin(60);
+            auto* dialog = qobject_cast<QFileDialog*>(openDialog(&window));
+            ASSERT_NE(dialog, nullptr) << qPrintable(where);
+            const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr) << qPrintable(where);
+            if (extension == QLatin1String("md")) {
+                // A folder of its own: what the run's folder holds says
+                // nothing of the dialog.
+                dialog->setDirectory(folder.path());
+                spin(100);
+                runner.inspect(QStringLiteral("export-file-dialog"), *dialog, dialog->size(), false);
+            }
+            const QString type = QMimeDatabase()
+                                     .mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
+                                     .comment();
+            if (extension == QLatin1String("vellunknown")) {
+                EXPECT_FALSE(dialog->nameFilters().join(QLatin1Char(' ')).contains(extension)) << qPrintable(where);
+            } else {
+                ASSERT_EQ(types->count(), 1) << qPrintable(where);
+                EXPECT_EQ(types->currentText(), type) << qPrintable(where);
+                EXPECT_EQ(dialog->nameFilters(), QStringList { type + QStringLiteral(" (*.") + extension + ')' })
+                    << qPrintable(where);
+                // The desktop's own name of the kind, in the language: a
+                // Russian one is written in Cyrillic.
+                static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-я]"));
+                EXPECT_EQ(cyrillic.match(types->currentText()).hasMatch(), language->isRussian())
+                    << qPrintable(where) << ": \"" << qPrintable(types->currentText()) << '"';
+            }
+            for (int i = 0; i < types->count(); ++i)
+                EXPECT_FALSE(types->itemText(i).trimmed().isEmpty()) << qPrintable(where) << ": an empty type";
+            dialog->reject();
+            for (int i = 0; i < 50 && !*done; ++i)
+                spin(10);
+            EXPECT_TRUE(*done) << qPrintable(where);
+        }
     }
 }

@@ -119,9 +119,10 @@ TEST_F(OnboardingScreens, ThePermissionPageWhenTheSystemAudioCheckHeardNothing)
 // On a 1024x700 screen the whole permission page shows at first sight: the
 // title, every row with its button and the next-step card, none of them cut
 // by the edge of the page's scrolling area, before and after the first
-// grants. (A microphone sent to the settings puts its wider button under the
-// row's texts, and a system-audio restart adds a note and the hint: those
-// pages scroll, as the silent check's screens above show.)
+// grants, with a microphone the system settings must allow (its wider button
+// under the row's texts in Russian) and once the system-audio check heard
+// nothing (the restart, its note and the hint). (In the smallest window the
+// page scrolls: its two columns there are too narrow for their texts.)
 TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
 {
     ScreenRunner runner(*appSettings, *language);
@@ -129,10 +130,14 @@ TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
         const char* name;
         PermissionProbe::MicrophoneStatus microphone;
         bool trusted;
+        bool systemAudioSilent = false;
     };
+    using Mic = PermissionProbe::MicrophoneStatus;
     const Case cases[] = {
-        { "nothing-granted", PermissionProbe::MicrophoneStatus::notDetermined, false },
-        { "system-audio-left", PermissionProbe::MicrophoneStatus::authorized, true },
+        { "nothing-granted", Mic::notDetermined, false },
+        { "system-audio-left", Mic::authorized, true },
+        { "microphone-in-settings", Mic::denied, false },
+        { "system-audio-restart", Mic::authorized, true, true },
     };
     for (const Variant& variant : allVariants(true)) {
         if (!variant.smallScreen)
@@ -141,8 +146,20 @@ TEST_F(OnboardingScreens, ThePermissionPageShowsWholeOnASmallScreen)
         for (const Case& c : cases) {
             probe.microphone = c.microphone;
             probe.trusted = c.trusted;
+            if (c.systemAudioSilent)
+                preflight = [](double) -> QCoro::Task<bool> { co_return false; };
+            else
+                preflight = [](double) -> QCoro::Task<bool> { co_return true; };
             auto view = onPermissionPage();
             ASSERT_NE(view, nullptr);
+            if (c.systemAudioSilent) {
+                auto* setup = child<QPushButton>(*view, QStringLiteral("onboarding-permission-system-audio-setup"));
+                ASSERT_NE(setup, nullptr);
+                setup->click();
+                settle();
+                ASSERT_EQ(
+                    view->permissionState().systemAudioReadiness, SystemAudioReadinessPolicy::Status::restartRequired);
+            }
             const QString name = QStringLiteral("onboarding-permission-small-%1").arg(QLatin1String(c.name));
             runner.inspect(name, *view, QSize(1200, 800));
             QScrollArea* scroll = nullptr;

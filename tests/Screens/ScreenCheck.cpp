@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -23,7 +24,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
@@ -381,6 +384,28 @@ void checkField(const QLineEdit* field, const QWidget* window, QStringList& faul
     if (needed > room)
         faults << QStringLiteral("%1: placeholder needs %2 px of width, has %3: \"%4\"")
                       .arg(where, QString::number(needed), QString::number(room), placeholder);
+    checkGlyphs(placeholder, field->font(), where, faults);
+    checkRaw(placeholder, false, where, faults);
+}
+
+// An empty multi-line field shows its placeholder whole: wrapped to the
+// field's width, its lines fit the height the field has.
+void checkTextField(const QAbstractScrollArea* field, const QString& placeholder, bool empty, qreal documentMargin,
+    const QWidget* window, QStringList& faults)
+{
+    if (placeholder.isEmpty() || !empty)
+        return;
+    const QString where = pathOf(field, window);
+    const int margin = static_cast<int>(std::ceil(documentMargin));
+    const QRect room = field->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    const QFontMetrics metrics(field->font());
+    const int lines = metrics.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, placeholder).height()
+        / metrics.lineSpacing();
+    const int shown = room.height() / metrics.lineSpacing();
+    if (lines > shown)
+        faults << QStringLiteral("%1: placeholder needs %2 lines of %3 px, the field shows %4: \"%5\"")
+                      .arg(where, QString::number(lines), QString::number(room.width()), QString::number(shown),
+                          placeholder);
     checkGlyphs(placeholder, field->font(), where, faults);
     checkRaw(placeholder, false, where, faults);
 }
@@ -745,6 +770,12 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             checkButton(button, &window, image, faults);
         else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
             checkField(field, &window, faults);
+        else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+            checkTextField(plain, plain->placeholderText(), plain->document()->isEmpty(),
+                plain->document()->documentMargin(), &window, faults);
+        else if (const auto* rich = qobject_cast<const QTextEdit*>(widget))
+            checkTextField(rich, rich->placeholderText(), rich->document()->isEmpty(),
+                rich->document()->documentMargin(), &window, faults);
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             checkIndicator(button, &window, image, faults);
         if (auto* button = qobject_cast<QAbstractButton*>(widget))

@@ -124,7 +124,14 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     narrow->addItem(QStringLiteral("Double-tap the push-to-talk key"));
     narrow->setFixedWidth(120);
     layout->addWidget(narrow);
-    window.resize(300, 420);
+    // A message field whose placeholder takes more lines than it shows.
+    auto* message = new QPlainTextEdit(&window);
+    message->setObjectName(QStringLiteral("message"));
+    message->setPlaceholderText(
+        QStringLiteral("Ask to search, remember, plan, or act on what was said in the meeting"));
+    message->setFixedSize(120, QFontMetrics(window.font()).lineSpacing() * 2 + 16);
+    layout->addWidget(message);
+    window.resize(300, 480);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -146,6 +153,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("tight", "runs within")) << faults.join('\n').toStdString();
     EXPECT_FALSE(has("plain", "runs within")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("narrow", "its choice needs")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("message", "placeholder needs")) << faults.join('\n').toStdString();
 }
 
 // The keyboard's check: a control below the fold of a page that Tab leaves
