@@ -3,6 +3,7 @@
 #include "Recording/LiveRecordingView.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewFakes.h"
+#include "Shell/AppearanceController.h"
 #include "Shell/ShellFixture.h"
 
 #include <QLabel>
@@ -266,32 +267,54 @@ TEST(PulseModifierCurve, EasesDownAndBackUpInEightTenthsOfASecondEachWay)
     EXPECT_LT(moved(700), moved(350) / 5);
 }
 
-// The frames a period takes, as the timer brings them: none that repaints
-// the dot at the level it already has, none seen as a step (no more than
-// one alpha level, or 30 ms after the last), and no more of them than that.
-TEST(PulseModifierCurve, FramesMoveByOneLevelOrComeThirtyMillisecondsApart)
+// The frames of a period, for each dot on each look's window: none that
+// draws what is already there, none that holds a change the eye tells apart
+// for longer than a frame's 30 ms (a step that can be seen), both turns
+// shown, and fewer frames than one every 30 ms would take.
+TEST(PulseModifierCurve, FramesShowNoStepTheEyeCanSee)
 {
-    std::vector<qint64> times { 0 };
-    while (times.back() < 2 * PulseModifier::kHalfPeriodMs)
-        times.push_back(times.back() + PulseModifier::msToNextStep(times.back()));
-    int lowest = 255;
-    int highest = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        SCOPED_TRACE(times[i]);
-        const qint64 gap = times[i] - times[i - 1];
-        const int change = std::abs(PulseModifier::levelAt(times[i]) - PulseModifier::levelAt(times[i - 1]));
-        EXPECT_GE(gap, PulseModifier::kFrameMs);
-        EXPECT_GE(change, 1);
-        EXPECT_TRUE(change == 1 || gap == PulseModifier::kFrameMs) << change << " levels in " << gap << " ms";
-        lowest = std::min(lowest, PulseModifier::levelAt(times[i]));
-        if (times[i] > PulseModifier::kHalfPeriodMs)
-            highest = std::max(highest, PulseModifier::levelAt(times[i]));
+    // The measure itself: black to white is 100; sRGB red is L*a*b*
+    // (53.24, 80.09, 67.20).
+    EXPECT_NEAR(PulseModifier::colourDifference(Qt::black, Qt::white), 100.0, 0.01);
+    EXPECT_NEAR(PulseModifier::colourDifference(QColor(255, 0, 0), Qt::black), std::hypot(53.24, 80.09, 67.20), 0.05);
+
+    const auto window = [](ColorScheme scheme) {
+        return AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window);
+    };
+    const struct {
+        const char* name;
+        QColor dot;
+        QColor background;
+    } cases[] = {
+        { "red, light", design::red(ColorScheme::light), window(ColorScheme::light) },
+        { "red, dark", design::red(ColorScheme::dark), window(ColorScheme::dark) },
+        { "orange, light", design::orange(), window(ColorScheme::light) },
+        { "orange, dark", design::orange(), window(ColorScheme::dark) },
+    };
+    constexpr int period = 2 * PulseModifier::kHalfPeriodMs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> times = PulseModifier::frameTimes(c.dot, c.background);
+        ASSERT_GE(times.size(), 3U);
+        EXPECT_EQ(times.front(), 0);
+        EXPECT_EQ(times.back(), period);
+        const auto drawn
+            = [&](int at) { return PulseModifier::drawnColour(c.dot, c.background, PulseModifier::levelAt(at)); };
+        int lowest = 255;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            SCOPED_TRACE(times[i]);
+            const int gap = times[i] - times[i - 1];
+            const double change = PulseModifier::colourDifference(drawn(times[i - 1]), drawn(times[i]));
+            EXPECT_GE(gap, PulseModifier::kFrameMs);
+            EXPECT_GT(change, 0.0);
+            EXPECT_TRUE(change <= PulseModifier::kJustNoticeable || gap == PulseModifier::kFrameMs)
+                << change << " in " << gap << " ms";
+            lowest = std::min(lowest, PulseModifier::levelAt(times[i]));
+        }
+        EXPECT_EQ(lowest, 102);
+        // Mid-fade a frame every 30 ms; at the turns far fewer.
+        EXPECT_LE(times.size() - 1, std::size_t(0.8 * period / PulseModifier::kFrameMs)) << times.size() - 1;
     }
-    // Both turns are shown.
-    EXPECT_EQ(lowest, 102);
-    EXPECT_EQ(highest, 255);
-    // Mid-fade a frame every 30 ms; at the turns fewer.
-    EXPECT_LE(times.size() - 1, std::size_t(2 * PulseModifier::kHalfPeriodMs / PulseModifier::kFrameMs));
 }
 
 namespace {
