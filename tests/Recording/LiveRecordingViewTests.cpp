@@ -358,3 +358,28 @@ TEST_F(LiveRecordingViewTest, DotFramesRepaintTheDotAloneAndWaitWhileTheWindowIs
     view->setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(view->dotPulse()->isStepping());
 }
+
+// A change of look while recording: the frames follow the new window's
+// background, so its turns keep no step the eye sees.
+TEST_F(LiveRecordingViewTest, DotFramesFollowTheWindowThroughAChangeOfLook)
+{
+    show();
+    recording();
+    settle();
+    const PulseModifier* pulse = view->dotPulse();
+    ASSERT_NE(pulse, nullptr);
+    const QPalette before = QApplication::palette();
+    const auto frameTimesOn = [&](ColorScheme scheme) {
+        return PulseModifier::frameTimes(pulse->colour(),
+            AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window));
+    };
+    ASSERT_NE(frameTimesOn(ColorScheme::light), frameTimesOn(ColorScheme::dark));
+    for (ColorScheme scheme : { ColorScheme::dark, ColorScheme::light }) {
+        QApplication::setPalette(AppearanceController::paletteFor(scheme, AccentChoice::system));
+        const std::vector<int> expected = frameTimesOn(scheme);
+        EXPECT_TRUE(FakeService::waitUntil([&] { return pulse->frameTimes() == expected; }))
+            << (scheme == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(pulse->isStepping());
+    }
+    QApplication::setPalette(before);
+}
