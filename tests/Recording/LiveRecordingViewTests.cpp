@@ -319,14 +319,20 @@ TEST(PulseModifierCurve, FramesShowNoStepTheEyeCanSee)
 
 namespace {
 
-// Every widget's paint events, with the region each one asked for.
+// Every widget's paint events, with the region each one asked for, and the
+// level a pulse was at for each.
 class PaintLog final : public QObject {
 public:
     std::vector<std::pair<QWidget*, QRegion>> paints;
+    const PulseModifier* pulse = nullptr;
+    std::vector<int> levels;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             paints.emplace_back(static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region());
+            if (pulse)
+                levels.push_back(int(std::lround(pulse->opacity() * 255)));
+        }
         return false;
     }
 };
@@ -341,15 +347,26 @@ TEST_F(LiveRecordingViewTest, DotFramesRepaintTheDotAloneAndWaitWhileTheWindowIs
     auto* dot = widget("status-dot-recording");
     ASSERT_NE(dot, nullptr);
     PaintLog log;
+    log.pulse = view->dotPulse();
     qApp->installEventFilter(&log);
     const auto dotPaints = [&] {
         return std::count_if(log.paints.begin(), log.paints.end(), [&](const auto& p) { return p.first == dot; });
     };
-    ASSERT_TRUE(FakeService::waitUntil([&] { return dotPaints() >= 3; }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return dotPaints() >= 6; }));
     qApp->removeEventFilter(&log);
     for (const auto& [painted, region] : log.paints) {
         EXPECT_EQ(painted, dot) << painted->metaObject()->className() << " " << painted->objectName().toStdString();
         EXPECT_EQ(region, QRegion(dot->rect()));
+    }
+    // Each frame shows a level of the schedule's, and a new one.
+    std::vector<int> scheduled;
+    for (int at : log.pulse->frameTimes())
+        scheduled.push_back(PulseModifier::levelAt(at));
+    for (std::size_t i = 0; i < log.levels.size(); ++i) {
+        EXPECT_NE(std::find(scheduled.begin(), scheduled.end(), log.levels[i]), scheduled.end()) << log.levels[i];
+        if (i > 0) {
+            EXPECT_NE(log.levels[i], log.levels[i - 1]);
+        }
     }
 
     view->setWindowState(Qt::WindowMinimized);
