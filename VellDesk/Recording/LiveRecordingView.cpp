@@ -271,10 +271,11 @@ void LiveRecordingView::setDot(Dot dot)
     switch (dot) {
     case Dot::red:
     case Dot::orange: {
-        auto* pulsing = new DotWidget(dot == Dot::red ? design::red() : design::orange(), this);
+        const QColor colour = dot == Dot::red ? design::red() : design::orange();
+        auto* pulsing = new DotWidget(colour, this);
         pulsing->setObjectName(
             dot == Dot::red ? QStringLiteral("status-dot-recording") : QStringLiteral("status-dot-reconnecting"));
-        m_pulse = new PulseModifier(pulsing);
+        m_pulse = new PulseModifier(pulsing, colour);
         pulsing->setPulse(m_pulse);
         m_dotWidget = pulsing;
         break;

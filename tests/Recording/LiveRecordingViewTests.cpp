@@ -3,6 +3,7 @@
 #include "Recording/LiveRecordingView.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewFakes.h"
+#include "Shell/AppearanceController.h"
 #include "Shell/ShellFixture.h"
 
 #include <QLabel>
@@ -266,44 +267,72 @@ TEST(PulseModifierCurve, EasesDownAndBackUpInEightTenthsOfASecondEachWay)
     EXPECT_LT(moved(700), moved(350) / 5);
 }
 
-// The frames a period takes, as the timer brings them: none that repaints
-// the dot at the level it already has, none seen as a step (no more than
-// one alpha level, or 30 ms after the last), and no more of them than that.
-TEST(PulseModifierCurve, FramesMoveByOneLevelOrComeThirtyMillisecondsApart)
+// The frames of a period, for each dot on each look's window: none that
+// draws what is already there, none that holds a change the eye tells apart
+// for longer than a frame's 30 ms (a step that can be seen), both turns
+// shown, and fewer frames than one every 30 ms would take.
+TEST(PulseModifierCurve, FramesShowNoStepTheEyeCanSee)
 {
-    std::vector<qint64> times { 0 };
-    while (times.back() < 2 * PulseModifier::kHalfPeriodMs)
-        times.push_back(times.back() + PulseModifier::msToNextStep(times.back()));
-    int lowest = 255;
-    int highest = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        SCOPED_TRACE(times[i]);
-        const qint64 gap = times[i] - times[i - 1];
-        const int change = std::abs(PulseModifier::levelAt(times[i]) - PulseModifier::levelAt(times[i - 1]));
-        EXPECT_GE(gap, PulseModifier::kFrameMs);
-        EXPECT_GE(change, 1);
-        EXPECT_TRUE(change == 1 || gap == PulseModifier::kFrameMs) << change << " levels in " << gap << " ms";
-        lowest = std::min(lowest, PulseModifier::levelAt(times[i]));
-        if (times[i] > PulseModifier::kHalfPeriodMs)
-            highest = std::max(highest, PulseModifier::levelAt(times[i]));
+    // The measure itself: black to white is 100; sRGB red is L*a*b*
+    // (53.24, 80.09, 67.20).
+    EXPECT_NEAR(PulseModifier::colourDifference(Qt::black, Qt::white), 100.0, 0.01);
+    EXPECT_NEAR(PulseModifier::colourDifference(QColor(255, 0, 0), Qt::black), std::hypot(53.24, 80.09, 67.20), 0.05);
+
+    const auto window = [](ColorScheme scheme) {
+        return AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window);
+    };
+    const struct {
+        const char* name;
+        QColor dot;
+        QColor background;
+    } cases[] = {
+        { "red, light", design::red(ColorScheme::light), window(ColorScheme::light) },
+        { "red, dark", design::red(ColorScheme::dark), window(ColorScheme::dark) },
+        { "orange, light", design::orange(), window(ColorScheme::light) },
+        { "orange, dark", design::orange(), window(ColorScheme::dark) },
+    };
+    constexpr int period = 2 * PulseModifier::kHalfPeriodMs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> times = PulseModifier::frameTimes(c.dot, c.background);
+        ASSERT_GE(times.size(), 3U);
+        EXPECT_EQ(times.front(), 0);
+        EXPECT_EQ(times.back(), period);
+        const auto drawn
+            = [&](int at) { return PulseModifier::drawnColour(c.dot, c.background, PulseModifier::levelAt(at)); };
+        int lowest = 255;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            SCOPED_TRACE(times[i]);
+            const int gap = times[i] - times[i - 1];
+            const double change = PulseModifier::colourDifference(drawn(times[i - 1]), drawn(times[i]));
+            EXPECT_GE(gap, PulseModifier::kFrameMs);
+            EXPECT_GT(change, 0.0);
+            EXPECT_TRUE(change <= PulseModifier::kJustNoticeable || gap == PulseModifier::kFrameMs)
+                << change << " in " << gap << " ms";
+            lowest = std::min(lowest, PulseModifier::levelAt(times[i]));
+        }
+        EXPECT_EQ(lowest, 102);
+        // Mid-fade a frame every 30 ms; at the turns far fewer.
+        EXPECT_LE(times.size() - 1, std::size_t(0.8 * period / PulseModifier::kFrameMs)) << times.size() - 1;
     }
-    // Both turns are shown.
-    EXPECT_EQ(lowest, 102);
-    EXPECT_EQ(highest, 255);
-    // Mid-fade a frame every 30 ms; at the turns fewer.
-    EXPECT_LE(times.size() - 1, std::size_t(2 * PulseModifier::kHalfPeriodMs / PulseModifier::kFrameMs));
 }
 
 namespace {
 
-// Every widget's paint events, with the region each one asked for.
+// Every widget's paint events, with the region each one asked for, and the
+// level a pulse was at for each.
 class PaintLog final : public QObject {
 public:
     std::vector<std::pair<QWidget*, QRegion>> paints;
+    const PulseModifier* pulse = nullptr;
+    std::vector<int> levels;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             paints.emplace_back(static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region());
+            if (pulse)
+                levels.push_back(int(std::lround(pulse->opacity() * 255)));
+        }
         return false;
     }
 };
@@ -318,15 +347,26 @@ TEST_F(LiveRecordingViewTest, DotFramesRepaintTheDotAloneAndWaitWhileTheWindowIs
     auto* dot = widget("status-dot-recording");
     ASSERT_NE(dot, nullptr);
     PaintLog log;
+    log.pulse = view->dotPulse();
     qApp->installEventFilter(&log);
     const auto dotPaints = [&] {
         return std::count_if(log.paints.begin(), log.paints.end(), [&](const auto& p) { return p.first == dot; });
     };
-    ASSERT_TRUE(FakeService::waitUntil([&] { return dotPaints() >= 3; }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return dotPaints() >= 6; }));
     qApp->removeEventFilter(&log);
     for (const auto& [painted, region] : log.paints) {
         EXPECT_EQ(painted, dot) << painted->metaObject()->className() << " " << painted->objectName().toStdString();
         EXPECT_EQ(region, QRegion(dot->rect()));
+    }
+    // Each frame shows a level of the schedule's, and a new one.
+    std::vector<int> scheduled;
+    for (int at : log.pulse->frameTimes())
+        scheduled.push_back(PulseModifier::levelAt(at));
+    for (std::size_t i = 0; i < log.levels.size(); ++i) {
+        EXPECT_NE(std::find(scheduled.begin(), scheduled.end(), log.levels[i]), scheduled.end()) << log.levels[i];
+        if (i > 0) {
+            EXPECT_NE(log.levels[i], log.levels[i - 1]);
+        }
     }
 
     view->setWindowState(Qt::WindowMinimized);
@@ -334,4 +374,29 @@ TEST_F(LiveRecordingViewTest, DotFramesRepaintTheDotAloneAndWaitWhileTheWindowIs
     EXPECT_TRUE(view->dotPulse()->isPulsing());
     view->setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(view->dotPulse()->isStepping());
+}
+
+// A change of look while recording: the frames follow the new window's
+// background, so its turns keep no step the eye sees.
+TEST_F(LiveRecordingViewTest, DotFramesFollowTheWindowThroughAChangeOfLook)
+{
+    show();
+    recording();
+    settle();
+    const PulseModifier* pulse = view->dotPulse();
+    ASSERT_NE(pulse, nullptr);
+    const QPalette before = QApplication::palette();
+    const auto frameTimesOn = [&](ColorScheme scheme) {
+        return PulseModifier::frameTimes(pulse->colour(),
+            AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window));
+    };
+    ASSERT_NE(frameTimesOn(ColorScheme::light), frameTimesOn(ColorScheme::dark));
+    for (ColorScheme scheme : { ColorScheme::dark, ColorScheme::light }) {
+        QApplication::setPalette(AppearanceController::paletteFor(scheme, AccentChoice::system));
+        const std::vector<int> expected = frameTimesOn(scheme);
+        EXPECT_TRUE(FakeService::waitUntil([&] { return pulse->frameTimes() == expected; }))
+            << (scheme == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(pulse->isStepping());
+    }
+    QApplication::setPalette(before);
 }
