@@ -2,9 +2,13 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -99,6 +103,79 @@ QWidget* focusFirstControl(QWidget* page)
             return true;
         return stop->objectName() == QLatin1String("vell-message-editor");
     });
+}
+
+namespace {
+
+// Waits for a page's first control; ends at the first key or click in the
+// window, or once it placed the focus.
+class FirstControlLanding final : public QObject {
+public:
+    FirstControlLanding(QWidget* page, QString part)
+        : QObject(page)
+        , m_page(page)
+        , m_part(std::move(part))
+        , m_window(page->window())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &FirstControlLanding::tryLanding);
+        m_timer.start();
+        QTimer::singleShot(0, this, &FirstControlLanding::tryLanding);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == m_window)
+                deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void tryLanding()
+    {
+        if (!m_window || !m_page) {
+            deleteLater();
+            return;
+        }
+        if (++m_tries > kTries) {
+            // The part never came: the page's own first control.
+            if (!m_part.isEmpty() && m_page->isVisible())
+                focusFirstControl(m_page);
+            deleteLater();
+            return;
+        }
+        QWidget* target
+            = m_part.isEmpty() || m_page->objectName() == m_part ? m_page.data() : m_page->findChild<QWidget*>(m_part);
+        if (!target || !target->isVisible())
+            return;
+        if (focusFirstControl(target)) {
+            m_timer.stop();
+            deleteLater();
+        }
+    }
+
+    static constexpr int kTries = 200; // ten seconds at 50 ms
+    QPointer<QWidget> m_page;
+    QString m_part;
+    QPointer<QWidget> m_window;
+    QTimer m_timer;
+    int m_tries = 0;
+};
+
+} // namespace
+
+void focusFirstControlOnceShown(QWidget* page, const QString& part)
+{
+    if (page && page->window())
+        new FirstControlLanding(page, part);
 }
 
 void followLayoutOrder(QWidget* container)
