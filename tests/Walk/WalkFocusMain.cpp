@@ -5,19 +5,17 @@
 // instead. Ends with 1 when there is none, 2 when no such application is on
 // the bus. scripts/walk reads it before each key it presses.
 
+#include "support/AtspiTree.h"
+
 #include <atspi/atspi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
+using vell::test::forEachChild;
+using vell::test::takenText;
 
-std::string taken(gchar* text)
-{
-    std::string copy = text ? text : "";
-    g_free(text);
-    return copy;
-}
+namespace {
 
 // One line, tabs and line breaks read as spaces.
 std::string oneLine(std::string text)
@@ -38,7 +36,7 @@ AtspiAccessible* focusedBelow(AtspiAccessible* node, int depth, const char* iden
     if (identifier) {
         GError* error = nullptr;
         focused = depth > 0 && states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING)
-            && taken(atspi_accessible_get_description(node, &error)) == identifier;
+            && takenText(atspi_accessible_get_description(node, &error)) == identifier;
         g_clear_error(&error);
     }
     const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -58,20 +56,12 @@ AtspiAccessible* focusedBelow(AtspiAccessible* node, int depth, const char* iden
         return static_cast<AtspiAccessible*>(g_object_ref(node));
     if ((!showing && !application) || depth > 60)
         return nullptr;
-    GError* error = nullptr;
-    const int children = atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < children; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        g_clear_error(&error);
-        if (!child)
-            continue;
-        AtspiAccessible* found = focusedBelow(child, depth + 1, identifier);
-        g_object_unref(child);
-        if (found)
-            return found;
-    }
-    return nullptr;
+    AtspiAccessible* found = nullptr;
+    forEachChild(node, [&](AtspiAccessible* child) {
+        found = focusedBelow(child, depth + 1, identifier);
+        return found != nullptr;
+    });
+    return found;
 }
 
 } // namespace
@@ -103,11 +93,11 @@ int main(int argc, char** argv)
         if (owner == pid) {
             status = 1;
             if (AtspiAccessible* found = focusedBelow(application, 0, identifier)) {
-                const std::string carried = taken(atspi_accessible_get_description(found, &error));
+                const std::string carried = takenText(atspi_accessible_get_description(found, &error));
                 g_clear_error(&error);
-                const std::string role = taken(atspi_accessible_get_role_name(found, &error));
+                const std::string role = takenText(atspi_accessible_get_role_name(found, &error));
                 g_clear_error(&error);
-                const std::string name = taken(atspi_accessible_get_name(found, &error));
+                const std::string name = takenText(atspi_accessible_get_name(found, &error));
                 g_clear_error(&error);
                 std::printf("%s\t%s\t%s\n", oneLine(carried).c_str(), oneLine(role).c_str(), oneLine(name).c_str());
                 g_object_unref(found);
