@@ -2,9 +2,13 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -70,7 +74,11 @@ void followColumnOrder(const std::vector<QWidget*>& columns)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
-QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped)
+namespace {
+
+// The first stop of `container` in reading order that is shown and enabled
+// and that `skipped` does not name.
+QWidget* firstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped)
 {
     if (!container)
         return nullptr;
@@ -83,22 +91,122 @@ QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidg
         if (stop == container || !stop->isEnabled() || !stop->isVisibleTo(container->window())
             || (skipped && skipped(stop)))
             continue;
-        stop->setFocus(Qt::TabFocusReason);
-        container->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         return stop;
     }
     return nullptr;
 }
 
+// What a page's first control is not: a text only read (a live
+// transcript), nor the chat's message field.
+bool notAFirstControl(const QWidget* stop)
+{
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
+        return true;
+    if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
+        return true;
+    return stop->objectName() == QLatin1String("vell-message-editor");
+}
+
+QWidget* focusOn(QWidget* stop)
+{
+    if (stop) {
+        stop->setFocus(Qt::TabFocusReason);
+        stop->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    return stop;
+}
+
+} // namespace
+
+QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidget*)>& skipped)
+{
+    return focusOn(firstStop(container, skipped));
+}
+
 QWidget* focusFirstControl(QWidget* page)
 {
-    return focusFirstStop(page, [](const QWidget* stop) {
-        if (const auto* text = qobject_cast<const QPlainTextEdit*>(stop); text && text->isReadOnly())
-            return true;
-        if (const auto* text = qobject_cast<const QTextEdit*>(stop); text && text->isReadOnly())
-            return true;
-        return stop->objectName() == QLatin1String("vell-message-editor");
-    });
+    return focusFirstStop(page, notAFirstControl);
+}
+
+namespace {
+
+// Waits for a page's first control; ends at the first key or click in the
+// window, or once it placed the focus.
+class FirstControlLanding final : public QObject {
+public:
+    FirstControlLanding(QWidget* page, QString part)
+        : QObject(page)
+        , m_page(page)
+        , m_part(std::move(part))
+        , m_window(page->window())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &FirstControlLanding::tryLanding);
+        m_timer.start();
+        QTimer::singleShot(0, this, &FirstControlLanding::tryLanding);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == m_window)
+                deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void tryLanding()
+    {
+        if (!m_window || !m_page) {
+            deleteLater();
+            return;
+        }
+        if (++m_tries > kTries) {
+            // The part never came: the page's own first control.
+            if (!m_part.isEmpty() && m_page->isVisible())
+                focusFirstControl(m_page);
+            deleteLater();
+            return;
+        }
+        QWidget* target
+            = m_part.isEmpty() || m_page->objectName() == m_part ? m_page.data() : m_page->findChild<QWidget*>(m_part);
+        if (!target || !target->isVisible())
+            return;
+        // A page that is still laying itself out (its actions shown once
+        // their width is known) offers another first control a moment
+        // later: the focus goes to one that stays first from one look to
+        // the next.
+        QWidget* first = firstStop(target, notAFirstControl);
+        if (first && first == m_candidate) {
+            focusOn(first);
+            m_timer.stop();
+            deleteLater();
+        }
+        m_candidate = first;
+    }
+
+    static constexpr int kTries = 200; // ten seconds at 50 ms
+    QPointer<QWidget> m_page;
+    QString m_part;
+    QPointer<QWidget> m_window;
+    QTimer m_timer;
+    QPointer<QWidget> m_candidate;
+    int m_tries = 0;
+};
+
+} // namespace
+
+void focusFirstControlOnceShown(QWidget* page, const QString& part)
+{
+    if (page && page->window())
+        new FirstControlLanding(page, part);
 }
 
 void followLayoutOrder(QWidget* container)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+class QString;
 class QWidget;
 
 namespace vell::design {
@@ -30,5 +31,12 @@ QWidget* focusFirstStop(QWidget* container, const std::function<bool(const QWidg
 // (a live transcript) nor the chat's message field, which takes the focus
 // only from a click on it or the voice button.
 QWidget* focusFirstControl(QWidget* page);
+
+// For a page whose content comes a moment after it shows (a recording's
+// page loads it from the service): gives its first control the focus as
+// soon as the part of `page` named `part` (or `page` itself when `part` is
+// empty or names it) shows with one, within ten seconds. A key pressed or a
+// click in the window before then leaves the focus where the user put it.
+void focusFirstControlOnceShown(QWidget* page, const QString& part = {});
 
 } // namespace vell::design

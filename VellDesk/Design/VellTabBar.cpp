@@ -15,9 +15,15 @@ VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
     , m_selection(std::move(selection))
 {
     auto* row = new QHBoxLayout(this);
-    // The tabs' own side padding makes up the rest of the gap between them.
-    row->setSpacing(design::space::l);
-    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
+    // Each tab keeps 9 px round its text (a margin of 5 clear of the focus
+    // ring, a padding of 4): the bar's spacing and margins give that back,
+    // so the texts stand 24 px apart and 20 px in as before, and the
+    // underline as far from the bar's bottom edge.
+    constexpr int kTabMargin = 5;
+    constexpr int kTabPadding = 4;
+    row->setSpacing(design::space::xl - 2 * (kTabMargin + kTabPadding));
+    row->setContentsMargins(
+        design::space::l - kTabMargin, 0, design::space::l - kTabMargin, design::space::s - kTabMargin);
     for (const Tab& tab : m_tabs) {
         auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
         button->setObjectName(identifierFor(tab.first));

@@ -136,13 +136,13 @@ MainView::MainView(Services services, QWidget* parent)
         });
         connect(events, &AppEvents::navigateToSettings, this, [this] {
             if (m_onScreen)
-                setSelectedSection(SidebarSection::of(Kind::settings));
+                navigateToSection(SidebarSection::of(Kind::settings));
         });
         connect(events, &AppEvents::navigateTo, this, [this](const QString& name) {
             if (!m_onScreen)
                 return;
             if (OptionalSection section = sectionForNavigationName(name))
-                setSelectedSection(section);
+                navigateToSection(section);
         });
         connect(events, &AppEvents::showNewRecordingRequested, this, [this] {
             if (m_onScreen)
@@ -202,6 +202,16 @@ void MainView::setSelectedSection(OptionalSection section)
     }
     render();
     placeFocusAtSectionStart();
+}
+
+void MainView::navigateToSection(OptionalSection section)
+{
+    // A section's command lands the keyboard at the section's start, also
+    // when that section is already the one shown.
+    if (section == m_selectedSection)
+        placeFocusAtSectionStart();
+    else
+        setSelectedSection(std::move(section));
 }
 
 void MainView::placeFocusAtSectionStart()
@@ -898,10 +908,11 @@ void MainView::renderDetail()
     if (const QVariant kept = page->property(kKeptSizePolicy); kept.isValid())
         page->setSizePolicy(kept.value<QSizePolicy>());
     // The recording's own views (live, then the transition) and the page
-    // after them open with the keyboard on their first control.
+    // after them open with the keyboard on their first control; after them,
+    // on the first control of the finished recording's page once it shows.
+    const bool ownView = key.first == DetailPage::live || key.first == DetailPage::transition;
     const bool newLayer = shown
-        && (m_shownPage.first == DetailPage::live || m_shownPage.first == DetailPage::transition
-            || key.first == DetailPage::live || key.first == DetailPage::transition)
+        && (m_shownPage.first == DetailPage::live || m_shownPage.first == DetailPage::transition || ownView)
         && m_shownPage.first != key.first;
     m_shownPage = key;
     m_detail->setCurrentWidget(page);
@@ -909,12 +920,8 @@ void MainView::renderDetail()
     // they stand: the sidebar, the list, then the detail.
     if (built)
         design::followColumnOrder({ m_sidebar, m_listColumn, m_detail });
-    if (newLayer && m_onScreen) {
-        QTimer::singleShot(0, page, [this, page] {
-            if (page->isVisible() && m_detail->currentWidget() == page)
-                design::focusFirstControl(page);
-        });
-    }
+    if (newLayer && m_onScreen)
+        design::focusFirstControlOnceShown(page, ownView ? QString() : QStringLiteral("recording-detail-page"));
     Q_EMIT detailContentChanged();
 }
 

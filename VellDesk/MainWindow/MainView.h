@@ -200,6 +200,8 @@ private:
     void onLanguageChanged();
     // Puts the keyboard focus where each section starts (its sidebar row).
     void placeFocusAtSectionStart();
+    // The section a command names; the one shown already starts over.
+    void navigateToSection(OptionalSection section);
     void render();
     void renderDetail();
     // The page and, for a section page, its kind (inbox otherwise).

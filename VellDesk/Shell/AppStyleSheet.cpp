@@ -40,7 +40,8 @@ QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
 QPushButton[vellRole="ghost-button"]:disabled { color: @textTertiary; }
 QLabel[vellRole="section-header"] { color: @textTertiary; }
 QFrame[vellRole="divider"] { background: @border; border: none; }
-QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; padding: 0 4px 4px 4px; background: transparent; }
+/* A tab keeps its text and underline clear of the keyboard's ring (the outer 4 px): a margin of 5 px round what it draws, the text 4 px further in, as far from the ring as a button's label. */
+QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; margin: 5px; padding: 4px; background: transparent; }
 QPushButton[vellRole="tab"][selected="true"] { color: @accent; border-bottom: 2px solid @accent; }
 /* Tray panel */
 QLabel#tray-panel-status-dot { background: @textTertiary; border-radius: 3px; }

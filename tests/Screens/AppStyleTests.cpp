@@ -1,6 +1,7 @@
 #include "Core/AppSettings.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
+#include "Design/VellTabBar.h"
 #include "Foundation/Defaults.h"
 #include "Shell/AppStyleSheet.h"
 #include "Shell/AppearanceController.h"
@@ -327,4 +328,56 @@ TEST_F(AppStyle, TheChatMessageFieldWritesInTheBodyFaceInsetFromItsEdge)
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(textAt(), unfocused);
+}
+
+// The keyboard's ring takes a control's outer 4 px. A tab draws its text and
+// its underline clear of it, the text 5 px further in, as a button's label
+// keeps; the tabs stand as far apart as before.
+TEST_F(AppStyle, TheTabsKeepTheirTextAndUnderlineClearOfTheRing)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* tabs = new VellTabBar({ { QStringLiteral("Login"), 0 }, { QStringLiteral("Magic Link"), 2 } }, 0, &window);
+    column->addWidget(tabs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QPushButton*> buttons = tabs->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    // Neither has the focus: no ring.
+    window.setFocusPolicy(Qt::StrongFocus);
+    window.setFocus();
+    QCoreApplication::processEvents();
+    // What a tab draws without the ring: its text, and its underline when chosen.
+    const auto drawn = [](QPushButton* tab) {
+        const QImage image = tab->grab().toImage();
+        const QRgb ground = image.pixel(0, 0);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != ground)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    for (QPushButton* tab : buttons) {
+        SCOPED_TRACE(tab->text().toStdString());
+        const QRect box = drawn(tab);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(box.left(), 5);
+        EXPECT_GE(box.top(), 5);
+        EXPECT_LE(box.right(), tab->width() - 6);
+        EXPECT_LE(box.bottom(), tab->height() - 6);
+    }
+    // The tab not chosen draws its text alone.
+    const QRect text = drawn(buttons.at(1));
+    EXPECT_GE(text.left(), 4 + 5);
+    EXPECT_GE(text.top(), 4 + 5 - 2); // the font's own space above its capitals
+    EXPECT_LE(text.right(), buttons.at(1)->width() - 1 - (4 + 5));
+    // The texts stand the bar's 24 px apart, 20 px in from its edge.
+    tabs->setSelection(2);
+    QCoreApplication::processEvents();
+    const int firstText = buttons.at(0)->geometry().left() + drawn(buttons.at(0)).left();
+    const int secondText = buttons.at(1)->geometry().left() + text.left();
+    EXPECT_NEAR(firstText, 16 + 4, 2);
+    EXPECT_NEAR(secondText - firstText - buttons.at(0)->fontMetrics().horizontalAdvance(buttons.at(0)->text()), 24, 2);
 }

@@ -47,9 +47,15 @@ bool within(const QWidget* widget, const char* ancestor)
 
 } // namespace
 
+// Every step waits for the control it expects the keyboard on and fails
+// naming the one it found: a focus gone astray stops the run where it went.
 TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrashAndKeepsTheAccount)
 {
     signIn();
+    // Whatever the service is asked to delete.
+    int deletes = 0;
+    QObject::connect(&dev.http(), &FakeService::requestReceived, &dev,
+        [&deletes](const RecordedRequest& request) { deletes += request.method == "DELETE"; });
     for (const Variant& variant : allVariants(true))
         if (variant.smallScreen && !variant.dark && variant.language == SupportedLanguage::english)
             apply(variant);
@@ -64,6 +70,12 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
         services.versionText = QStringLiteral("1.0 (1)");
         return new SettingsView(std::move(services), p);
     });
+    // The menu bar's commands, with their keys.
+    AppCommands commands(*state, events, *language);
+    using Menu = AppCommands::Menu;
+    for (const Menu command :
+        { Menu::newRecording, Menu::stopRecording, Menu::showAllRecordings, Menu::showSettings, Menu::showTrash })
+        window->addAction(commands.action(command));
     window->resize(smallScreenSize(QSize(1200, 800)));
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -76,80 +88,66 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
         QTest::keyClick(focused() ? focused() : window.get(), key, modifiers);
         waitForIdle(40);
     };
-    // Tab (or Shift+Tab) until the focus is on what `wanted` names.
-    const auto tabTo = [&](const std::function<bool(const QWidget*)>& wanted, bool back = false) {
-        for (int step = 0; step < 80; ++step) {
-            press(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-            if (focused() && wanted(focused()))
+    // Waits until the keyboard is on `name`, shown with the ring.
+    const auto focusOn = [&](const char* name) {
+        const bool there = QTest::qWaitFor(
+            [&] { return focused() && focused()->objectName() == QLatin1String(name) && focused()->isVisible(); });
+        return there && window->testAttribute(Qt::WA_KeyboardFocusChange);
+    };
+    // Tab until the focus is on `name`, at most `most` times.
+    const auto tabTo = [&](const char* name, int most) {
+        for (int step = 0; step < most; ++step) {
+            press(Qt::Key_Tab);
+            if (focused() && focused()->objectName() == QLatin1String(name))
                 return true;
         }
         return false;
     };
-    const auto named = [](const char* name) {
-        return [name](const QWidget* widget) { return widget->objectName() == QLatin1String(name); };
-    };
-    // Down (or up) the sidebar's rows to `row`, then Return opens its section.
-    const auto openSection = [&](const char* row) {
-        if (!within(focused(), "sidebar")) {
-            EXPECT_TRUE(tabTo([](const QWidget* widget) { return within(widget, "sidebar"); }, true))
-                << describe(focused()).toStdString();
-        }
-        for (int step = 0; step < 16 && focused() && focused()->objectName() != QLatin1String(row); ++step)
-            press(step < 8 ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_EQ(focused()->objectName(), QLatin1String(row)) << describe(focused()).toStdString();
-        press(Qt::Key_Return);
-        waitForIdle(200);
-    };
+    const auto sidebarShown = [&] { return window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible(); };
 
-    // The inbox's Record tile starts a recording; the live view opens with
-    // the keyboard on its first control, and Return on Stop ends it.
-    QStringList path;
-    ASSERT_TRUE(tabTo([&](const QWidget* widget) {
-        path << describe(widget);
-        return widget->objectName() == QLatin1String("mac-inbox-tile-record");
-    })) << path.join(QLatin1Char('\n')).toStdString();
-    press(Qt::Key_Return);
-    waitForIdle(300);
-    ASSERT_EQ(state->recordingViewModel().phase(), RecordingPhase::recording);
-    EXPECT_TRUE(within(focused(), "live-recording-view")) << describe(focused()).toStdString();
-    if (!within(focused(), "stop-recording-button")) {
-        ASSERT_TRUE(tabTo(named("stop-recording-button"))) << describe(focused()).toStdString();
-    }
-    press(Qt::Key_Return);
-    waitForIdle(300);
-    EXPECT_NE(state->recordingViewModel().phase(), RecordingPhase::recording);
-    // Whatever the detail shows after it, the keyboard is on the window.
-    ASSERT_NE(focused(), nullptr);
-    EXPECT_EQ(focused()->window(), window.get());
-    EXPECT_FALSE(focused()->visibleRegion().isEmpty()) << describe(focused()).toStdString();
+    // Ctrl+N: the live view opens with the keyboard on its first control.
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->recordingViewModel().phase() == RecordingPhase::recording; }));
+    ASSERT_TRUE(focusOn("discard-recording-button")) << describe(focused()).toStdString();
+    // Ctrl+R: once the finished recording's page shows, its first control
+    // (this recorder's recording is not on the service: the load error's).
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->recordingViewModel().phase() != RecordingPhase::recording; }));
+    ASSERT_TRUE(focusOn("recording-detail-load-error-retry")) << describe(focused()).toStdString();
+    // Ctrl+1 in the inbox: its row in the sidebar, one Tab before the page.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(focusOn("sidebar-inbox")) << describe(focused()).toStdString();
 
     // A recording of the inbox opens with Return on its row.
-    openSection("sidebar-inbox");
-    ASSERT_TRUE(tabTo(named("mac-inbox-rows"))) << describe(focused()).toStdString();
+    ASSERT_TRUE(tabTo("mac-inbox-rows", 6)) << describe(focused()).toStdString();
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    waitForIdle(500);
     auto* detail = window->findChild<QWidget*>(QStringLiteral("recording-detail-page"));
     ASSERT_NE(detail, nullptr);
-    EXPECT_TRUE(detail->isVisible());
+    waitUntilLoaded(*detail);
+    ASSERT_TRUE(focusOn("mac-inbox-rows")) << describe(focused()).toStdString();
+    // Ctrl+1 from the list too.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(focusOn("sidebar-inbox")) << describe(focused()).toStdString();
 
-    // The trash folds the sidebar away on a small screen; Tab reaches the
-    // control that shows it again, and the keyboard leaves by a row.
-    openSection("sidebar-trash");
-    ASSERT_FALSE(window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
-    ASSERT_TRUE(tabTo(named("show-sidebar-button"))) << describe(focused()).toStdString();
+    // The trash folds the sidebar away on a small screen: the keyboard
+    // starts on the control that shows it again, and Return brings it back
+    // with the keyboard on the trash's row.
+    press(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebarShown(); }));
+    ASSERT_TRUE(focusOn("show-sidebar-button")) << describe(focused()).toStdString();
     press(Qt::Key_Return);
-    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
-    EXPECT_TRUE(within(focused(), "sidebar")) << describe(focused()).toStdString();
-    openSection("sidebar-settings");
-    EXPECT_TRUE(within(focused(), "sidebar")) << describe(focused()).toStdString();
+    EXPECT_TRUE(sidebarShown());
+    ASSERT_TRUE(focusOn("sidebar-trash")) << describe(focused()).toStdString();
+    press(Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(focusOn("sidebar-settings")) << describe(focused()).toStdString();
 
     // The delete-account question opens on Cancel: Return keeps the account,
-    // at once and once the look changed under it and everything settled.
+    // at once and a second after the look changed under it.
     // The settings areas are one Tab stop; the arrows go along them.
-    ASSERT_TRUE(tabTo([](const QWidget* widget) {
-        return widget->objectName().startsWith(QLatin1String("settings-category-picker-"));
-    })) << describe(focused()).toStdString();
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(focused() && focused()->objectName().startsWith(QLatin1String("settings-category-picker-")))
+        << describe(focused()).toStdString();
     for (int step = 0; step < 3 && focused()->objectName() != QLatin1String("settings-category-picker-account"); ++step)
         press(Qt::Key_Right);
     ASSERT_EQ(focused()->objectName(), QLatin1String("settings-category-picker-account"));
@@ -159,14 +157,15 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
     press(Qt::Key_Tab);
     EXPECT_TRUE(within(focused(), "settings-view") && !within(focused(), "sidebar"))
         << describe(focused()).toStdString();
-    for (const bool restyled : { false, true }) {
-        SCOPED_TRACE(restyled ? "after a restyle" : "at once");
-        ASSERT_TRUE(tabTo(named("settings-delete-account-button"))) << describe(focused()).toStdString();
+    ASSERT_TRUE(tabTo("settings-delete-account-button", 40)) << describe(focused()).toStdString();
+    for (const bool later : { false, true }) {
+        SCOPED_TRACE(later ? "a second after a restyle" : "at once");
+        ASSERT_TRUE(focusOn("settings-delete-account-button")) << describe(focused()).toStdString();
         press(Qt::Key_Space);
         QMessageBox* box = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window->findChild<QMessageBox*>()) && box->isVisible(); }));
         QApplication::setActiveWindow(box);
-        if (restyled) {
+        if (later) {
             // The dark look, as the appearance picker sets it.
             appSettings->setAppearanceMode(AppearanceMode::dark);
             AppearanceController(*appSettings).apply();
@@ -174,7 +173,8 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             // The window manager hands the question the focus again.
             QApplication::setActiveWindow(box);
-            QCoreApplication::processEvents();
+            // What the user sees for a second before answering.
+            waitForIdle(1000);
         }
         const auto* answer = qobject_cast<const QAbstractButton*>(focused());
         ASSERT_NE(answer, nullptr) << describe(focused()).toStdString();
@@ -184,6 +184,7 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
         QApplication::setActiveWindow(window.get());
         waitForIdle(200);
         EXPECT_TRUE(state->isAuthenticated());
+        EXPECT_EQ(deletes, 0);
     }
 }
 
@@ -240,4 +241,51 @@ TEST_F(MainWindowScreens, TheTrayPanelOpensWithTheKeyboardOnItsFirstEntry)
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(first)) << describe(first).toStdString();
     EXPECT_TRUE(panel.testAttribute(Qt::WA_KeyboardFocusChange));
     panel.hide();
+}
+
+// Ctrl+R ends the recording; once the finished recording's page shows,
+// which takes the service a moment, the keyboard is on that page's first
+// control, with the ring: the same control in both languages at either size,
+// not whatever the inbox's list or header offered first while it loaded.
+TEST_F(MainWindowScreens, StoppingWithTheKeyLandsOnTheRecordingPagesFirstControlInEveryLanguageAndSize)
+{
+    signIn();
+    // This recorder's recording is not on the service: its page answers
+    // with the load error, late, as a page of a busy service does.
+    FakeResponse late;
+    late.status = 404;
+    late.body = R"({"detail":"Recording not found"})";
+    late.delayBeforeMs = 1500;
+    dev.http().on("GET", QStringLiteral("/api/recordings/rec-*")).reply(late);
+    AppCommands commands(*state, events, *language);
+    for (const Variant& variant : allVariants(true)) {
+        if (variant.dark || variant.smallest)
+            continue;
+        SCOPED_TRACE(variant.name().toStdString());
+        apply(variant);
+        auto window = showWindow(variant);
+        window->addActions(
+            { commands.action(AppCommands::Menu::newRecording), commands.action(AppCommands::Menu::stopRecording) });
+        QApplication::setActiveWindow(window.get());
+        waitForIdle(300);
+        const auto focused = [] { return QApplication::focusWidget(); };
+        QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->recordingViewModel().phase() == RecordingPhase::recording; }));
+        waitForIdle(300);
+        QTest::keyClick(focused() ? focused() : window.get(), Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* retry = window->findChild<QWidget*>(QStringLiteral("recording-detail-load-error-retry"));
+                return retry && retry->isVisible();
+            },
+            15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return focused() && focused()->objectName() == QLatin1String("recording-detail-load-error-retry");
+        })) << describe(focused()).toStdString();
+        EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+        // And it stays there.
+        waitForIdle(500);
+        EXPECT_EQ(focused()->objectName(), QLatin1String("recording-detail-load-error-retry"))
+            << describe(focused()).toStdString();
+    }
 }
