@@ -423,6 +423,13 @@ protected:
         QWidget* widget = panel->findChild<QWidget*>(QString::fromLatin1(name));
         return widget && widget->isVisibleTo(panel.get());
     }
+    // The text of a command row's part ("title", "key").
+    QString rowPart(const char* rowName, const char* part)
+    {
+        auto* label = row(rowName)->findChild<QLabel*>(
+            QStringLiteral("%1-%2").arg(QString::fromLatin1(rowName), QString::fromLatin1(part)));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
     QString labelText(const char* name)
     {
         auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
@@ -532,10 +539,7 @@ TEST_F(PanelTest, TheMenuAndThePanelShowTheirOwnTitlesOfOneAction)
     build();
     WindowFrame window(*commands, *language);
     panel->show();
-    auto rowTitle = [this](const char* name) {
-        auto* title = row(name)->findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral("-title"));
-        return title ? title->text() : QStringLiteral("<none>");
-    };
+    auto rowTitle = [this](const char* name) { return rowPart(name, "title"); };
     EXPECT_EQ(menuItem(window, "menu-new-recording")->text(), QStringLiteral("New Recording"));
     EXPECT_EQ(rowTitle("tray-panel-record"), QStringLiteral("Record"));
     language->setLanguage(SupportedLanguage::russian);
@@ -842,10 +846,7 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
     build();
     WindowFrame window(*commands, *language);
     panel->show();
-    auto keyText = [this](const char* rowName) {
-        auto* key = row(rowName)->findChild<QLabel*>(QString::fromLatin1(rowName) + QStringLiteral("-key"));
-        return key ? key->text() : QStringLiteral("<none>");
-    };
+    auto keyText = [this](const char* rowName) { return rowPart(rowName, "key"); };
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
     QAction* menuStop = menuItem(window, "menu-stop-recording");
