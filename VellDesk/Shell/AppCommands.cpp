@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QVariantMap>
-#include <span>
 
 namespace vell {
 
@@ -116,141 +115,135 @@ void setCommandKey(QAction* action, const AppCommands::Row& row)
 
 } // namespace
 
-const AppCommands::Row* AppCommands::rows(std::size_t& count)
-{
-    using R = const RecorderState&;
-    // Where the panel shows a recording command, it may be chosen: its show
-    // rule there implies the menu's enable rule.
-    static constexpr Row kRows[] = {
-        { .command = Command::pauseResume,
-            .objectName = "menu-pause-resume",
-            .menuTitle
-            = [](R r) { return r.canResume() ? MenuTr::tr("Resume Recording") : MenuTr::tr("Pause Recording"); },
-            .panelTitle
-            = [](R r) { return r.canResume() ? PanelTr::tr("Resume Recording") : PanelTr::tr("Pause Recording"); },
-            .panelSymbol = [](R r) { return r.canResume() ? "play.circle.fill" : "pause.circle"; },
-            .key = Qt::CTRL | Qt::SHIFT | Qt::Key_P,
-            .shown = Rule::recorderBusy,
-            .enabled = Rule::canPauseOrResume,
-            .shownInPanel = Rule::recorderBusy,
-            .handler = [](AppCommands& c) { c.pauseOrResume(); } },
-        { .command = Command::stopRecording,
-            .objectName = "menu-stop-recording",
-            .menuTitle = [](R) { return MenuTr::tr("Stop Recording"); },
-            .panelTitle =
-                [](R r) {
-                    return r.phase() == RecordingPhase::recording ? PanelTr::tr("Stop Recording") : r.statusTitle();
-                },
-            .panelSymbol
-            = [](R r) { return r.phase() == RecordingPhase::recording ? "stop.circle.fill" : "hourglass.circle"; },
-            .key = Qt::CTRL | Qt::Key_R,
-            .shown = Rule::recorderBusy,
-            .enabled = Rule::isRecording,
-            .shownInPanel = Rule::recorderBusy,
-            .handler = [](AppCommands& c) { c.stopRecording(); } },
-        { .command = Command::newRecording,
-            .objectName = "menu-new-recording",
-            .menuTitle = [](R) { return MenuTr::tr("New Recording"); },
-            //: Tray panel: command that starts a new recording (a verb)
-            .panelTitle = [](R) { return PanelTr::tr("Record"); },
-            .panelSymbol = [](R) { return "waveform"; },
-            .key = Qt::CTRL | Qt::Key_N,
-            .standardKey = QKeySequence::New,
-            .keyChoice = KeyChoice::standardWhereSame,
-            .enabled = Rule::canStartRecording,
-            .shownInPanel = Rule::readyToRecord,
-            .handler = [](AppCommands& c) { c.startRecording(); } },
-        { .command = Command::importAudioFile,
-            .objectName = "menu-import-audio",
-            .menuTitle = [](R) { return MenuTr::tr("Import Audio File"); },
-            .panelTitle = [](R) { return PanelTr::tr("Import Audio File"); },
-            .panelSymbol = [](R) { return "square.and.arrow.down"; },
-            .key = Qt::CTRL | Qt::Key_I,
-            .enabled = Rule::canStartRecording,
-            .shownInPanel = Rule::readyToRecord,
-            .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::importAudioFile); } },
-        { .command = Command::settings,
-            .objectName = "menu-settings",
-            //: File menu: command that opens the settings
-            .menuTitle = [](R) { return MenuTr::tr("Settings…"); },
-            .key = Qt::CTRL | Qt::Key_Comma,
-            .standardKey = QKeySequence::Preferences,
-            .keyChoice = KeyChoice::ownAndStandard,
-            .enabled = Rule::noRecordingActive,
-            .handler = [](AppCommands& c) { Q_EMIT c.m_events.navigateToSettings(); } },
-        // Checked at once, or once the recording is over: the settings'
-        // button takes the same road while the menu's item is disabled.
-        { .command = Command::checkForUpdates,
-            .objectName = "menu-check-for-updates",
-            .menuTitle = [](R) { return MenuTr::tr("Check for Updates…"); },
-            .enabled = Rule::noRecordingActive,
-            .handler = [](AppCommands& c) { Q_EMIT c.m_events.checkForUpdatesRequested(); } },
-        { .command = Command::quit,
-            .objectName = "menu-quit",
-            //: File menu: command that quits the application
-            .menuTitle = [](R) { return MenuTr::tr("Quit"); },
-            .key = Qt::CTRL | Qt::Key_Q,
-            .standardKey = QKeySequence::Quit,
-            .keyChoice = KeyChoice::standardWhereSame,
-            .handler = [](AppCommands& c) { Q_EMIT c.quitRequested(); } },
-        { .command = Command::showAllRecordings,
-            .objectName = "menu-view-all-recordings",
-            .menuTitle = [](R) { return MenuTr::tr("All Recordings"); },
-            .key = Qt::CTRL | Qt::Key_1,
-            .handler = [](AppCommands& c) { c.navigate("allRecordings"); } },
-        { .command = Command::showSearch,
-            .objectName = "menu-view-search",
-            //: View menu: command that shows the search page
-            .menuTitle = [](R) { return MenuTr::tr("Search"); },
-            .key = Qt::CTRL | Qt::Key_F,
-            .standardKey = QKeySequence::Find,
-            .keyChoice = KeyChoice::standardWhereSame,
-            .handler = [](AppCommands& c) { c.navigate("search"); } },
-        { .command = Command::showHistory,
-            .objectName = "menu-view-history",
-            //: View menu: command that shows the dictation history
-            .menuTitle = [](R) { return MenuTr::tr("History"); },
-            .key = Qt::CTRL | Qt::Key_2,
-            .handler = [](AppCommands& c) { c.navigate("history"); } },
-        { .command = Command::showDictionary,
-            .objectName = "menu-view-dictionary",
-            //: View menu: command that shows the dictation dictionary
-            .menuTitle = [](R) { return MenuTr::tr("Dictionary"); },
-            .key = Qt::CTRL | Qt::Key_3,
-            .handler = [](AppCommands& c) { c.navigate("dictionary"); } },
-        { .command = Command::showSettings,
-            .objectName = "menu-view-settings",
-            //: View menu: command that shows the settings page
-            .menuTitle = [](R) { return MenuTr::tr("Settings"); },
-            //: Tray panel: button that opens the settings
-            .panelTitle = [](R) { return PanelTr::tr("Settings"); },
-            .key = Qt::CTRL | Qt::Key_4,
-            .shownInPanel = Rule::always,
-            .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::settings); } },
-        { .command = Command::showTrash,
-            .objectName = "menu-view-trash",
-            //: View menu: command that shows the deleted recordings
-            .menuTitle = [](R) { return MenuTr::tr("Trash"); },
-            .key = Qt::CTRL | Qt::Key_5,
-            .handler = [](AppCommands& c) { c.navigate("trash"); } },
-        { .command = Command::openApp,
-            .objectName = "panel-open-app",
-            .panelTitle = [](R) { return PanelTr::tr("Open App"); },
-            .shown = Rule::never,
-            .shownInPanel = Rule::always,
-            .handler = [](AppCommands& c) { Q_EMIT c.showMainWindowRequested(); } },
-        { .command = Command::quitNow,
-            .objectName = "panel-quit",
-            //: Tray panel: button that quits the application
-            .panelTitle = [](R) { return PanelTr::tr("Quit"); },
-            .shown = Rule::never,
-            .shownInPanel = Rule::always,
-            .handler = [](AppCommands& c) { Q_EMIT c.quitNowRequested(); } },
-    };
-    static_assert(eachCommandOnce(kRows), "every command has exactly one row");
-    count = std::size(kRows);
-    return kRows;
+namespace {
+using R = const RecorderState&;
 }
+
+// Where the panel shows a recording command, it may be chosen: its show rule
+// there implies the menu's enable rule.
+constexpr AppCommands::Row AppCommands::kRows[] = {
+    { .command = Command::pauseResume,
+        .objectName = "menu-pause-resume",
+        .menuTitle = [](R r) { return r.canResume() ? MenuTr::tr("Resume Recording") : MenuTr::tr("Pause Recording"); },
+        .panelTitle
+        = [](R r) { return r.canResume() ? PanelTr::tr("Resume Recording") : PanelTr::tr("Pause Recording"); },
+        .panelSymbol = [](R r) { return r.canResume() ? "play.circle.fill" : "pause.circle"; },
+        .key = Qt::CTRL | Qt::SHIFT | Qt::Key_P,
+        .shown = Rule::recorderBusy,
+        .enabled = Rule::canPauseOrResume,
+        .shownInPanel = Rule::recorderBusy,
+        .handler = [](AppCommands& c) { c.pauseOrResume(); } },
+    { .command = Command::stopRecording,
+        .objectName = "menu-stop-recording",
+        .menuTitle = [](R) { return MenuTr::tr("Stop Recording"); },
+        .panelTitle
+        = [](R r) { return r.phase() == RecordingPhase::recording ? PanelTr::tr("Stop Recording") : r.statusTitle(); },
+        .panelSymbol
+        = [](R r) { return r.phase() == RecordingPhase::recording ? "stop.circle.fill" : "hourglass.circle"; },
+        .key = Qt::CTRL | Qt::Key_R,
+        .shown = Rule::recorderBusy,
+        .enabled = Rule::isRecording,
+        .shownInPanel = Rule::recorderBusy,
+        .handler = [](AppCommands& c) { c.stopRecording(); } },
+    { .command = Command::newRecording,
+        .objectName = "menu-new-recording",
+        .menuTitle = [](R) { return MenuTr::tr("New Recording"); },
+        //: Tray panel: command that starts a new recording (a verb)
+        .panelTitle = [](R) { return PanelTr::tr("Record"); },
+        .panelSymbol = [](R) { return "waveform"; },
+        .key = Qt::CTRL | Qt::Key_N,
+        .standardKey = QKeySequence::New,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .enabled = Rule::canStartRecording,
+        .shownInPanel = Rule::readyToRecord,
+        .handler = [](AppCommands& c) { c.startRecording(); } },
+    { .command = Command::importAudioFile,
+        .objectName = "menu-import-audio",
+        .menuTitle = [](R) { return MenuTr::tr("Import Audio File"); },
+        .panelTitle = [](R) { return PanelTr::tr("Import Audio File"); },
+        .panelSymbol = [](R) { return "square.and.arrow.down"; },
+        .key = Qt::CTRL | Qt::Key_I,
+        .enabled = Rule::canStartRecording,
+        .shownInPanel = Rule::readyToRecord,
+        .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::importAudioFile); } },
+    { .command = Command::settings,
+        .objectName = "menu-settings",
+        //: File menu: command that opens the settings
+        .menuTitle = [](R) { return MenuTr::tr("Settings…"); },
+        .key = Qt::CTRL | Qt::Key_Comma,
+        .standardKey = QKeySequence::Preferences,
+        .keyChoice = KeyChoice::ownAndStandard,
+        .enabled = Rule::noRecordingActive,
+        .handler = [](AppCommands& c) { Q_EMIT c.m_events.navigateToSettings(); } },
+    // Checked at once, or once the recording is over: the settings'
+    // button takes the same road while the menu's item is disabled.
+    { .command = Command::checkForUpdates,
+        .objectName = "menu-check-for-updates",
+        .menuTitle = [](R) { return MenuTr::tr("Check for Updates…"); },
+        .enabled = Rule::noRecordingActive,
+        .handler = [](AppCommands& c) { Q_EMIT c.m_events.checkForUpdatesRequested(); } },
+    { .command = Command::quit,
+        .objectName = "menu-quit",
+        //: File menu: command that quits the application
+        .menuTitle = [](R) { return MenuTr::tr("Quit"); },
+        .key = Qt::CTRL | Qt::Key_Q,
+        .standardKey = QKeySequence::Quit,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .handler = [](AppCommands& c) { Q_EMIT c.quitRequested(); } },
+    { .command = Command::showAllRecordings,
+        .objectName = "menu-view-all-recordings",
+        .menuTitle = [](R) { return MenuTr::tr("All Recordings"); },
+        .key = Qt::CTRL | Qt::Key_1,
+        .handler = [](AppCommands& c) { c.navigate("allRecordings"); } },
+    { .command = Command::showSearch,
+        .objectName = "menu-view-search",
+        //: View menu: command that shows the search page
+        .menuTitle = [](R) { return MenuTr::tr("Search"); },
+        .key = Qt::CTRL | Qt::Key_F,
+        .standardKey = QKeySequence::Find,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .handler = [](AppCommands& c) { c.navigate("search"); } },
+    { .command = Command::showHistory,
+        .objectName = "menu-view-history",
+        //: View menu: command that shows the dictation history
+        .menuTitle = [](R) { return MenuTr::tr("History"); },
+        .key = Qt::CTRL | Qt::Key_2,
+        .handler = [](AppCommands& c) { c.navigate("history"); } },
+    { .command = Command::showDictionary,
+        .objectName = "menu-view-dictionary",
+        //: View menu: command that shows the dictation dictionary
+        .menuTitle = [](R) { return MenuTr::tr("Dictionary"); },
+        .key = Qt::CTRL | Qt::Key_3,
+        .handler = [](AppCommands& c) { c.navigate("dictionary"); } },
+    { .command = Command::showSettings,
+        .objectName = "menu-view-settings",
+        //: View menu: command that shows the settings page
+        .menuTitle = [](R) { return MenuTr::tr("Settings"); },
+        //: Tray panel: button that opens the settings
+        .panelTitle = [](R) { return PanelTr::tr("Settings"); },
+        .key = Qt::CTRL | Qt::Key_4,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::settings); } },
+    { .command = Command::showTrash,
+        .objectName = "menu-view-trash",
+        //: View menu: command that shows the deleted recordings
+        .menuTitle = [](R) { return MenuTr::tr("Trash"); },
+        .key = Qt::CTRL | Qt::Key_5,
+        .handler = [](AppCommands& c) { c.navigate("trash"); } },
+    { .command = Command::openApp,
+        .objectName = "panel-open-app",
+        .panelTitle = [](R) { return PanelTr::tr("Open App"); },
+        .shown = Rule::never,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { Q_EMIT c.showMainWindowRequested(); } },
+    { .command = Command::quitNow,
+        .objectName = "panel-quit",
+        //: Tray panel: button that quits the application
+        .panelTitle = [](R) { return PanelTr::tr("Quit"); },
+        .shown = Rule::never,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { Q_EMIT c.quitNowRequested(); } },
+};
 
 AppCommands::AppCommands(AppState& state, AppEvents& events, LanguageManager& language, QObject* parent)
     : QObject(parent)
@@ -258,10 +251,9 @@ AppCommands::AppCommands(AppState& state, AppEvents& events, LanguageManager& la
     , m_events(events)
     , m_language(language)
 {
+    static_assert(eachCommandOnce(kRows), "every command has exactly one row");
     installRules();
-    std::size_t count = 0;
-    const Row* table = rows(count);
-    for (const Row& row : std::span(table, count)) {
+    for (const Row& row : kRows) {
         auto* action = new QAction(this);
         action->setObjectName(QString::fromLatin1(row.objectName));
         setCommandKey(action, row);
@@ -359,9 +351,7 @@ void AppCommands::navigate(const char* section)
 void AppCommands::refresh()
 {
     const RecorderState& recorder = m_state.recordingViewModel();
-    std::size_t count = 0;
-    const Row* table = rows(count);
-    for (const Row& row : std::span(table, count)) {
+    for (const Row& row : kRows) {
         QAction* command = action(row.command);
         // The panel's part first: the title set last tells of it too.
         QVariantMap panel;

@@ -102,7 +102,8 @@ Q_SIGNALS:
     void stopFinished();
 
 private:
-    static const Row* rows(std::size_t& count);
+    // One row a command, in the order of the enumeration or any other.
+    static const Row kRows[];
     void installRules();
     void pauseOrResume();
     void startRecording();
