@@ -302,8 +302,6 @@ void ShellApplication::makeWindow()
     m_commands = std::make_unique<AppCommands>(*m_state, *m_events, language);
     connect(m_commands.get(), &AppCommands::quitRequested, this, &ShellApplication::requestQuit);
     connect(m_commands.get(), &AppCommands::quitNowRequested, this, &ShellApplication::terminate);
-    connect(
-        m_commands.get(), &AppCommands::checkForUpdatesRequested, m_updatePolicy.get(), &UpdatePolicy::checkForUpdates);
     connect(m_commands.get(), &AppCommands::showMainWindowRequested, m_presentation.get(),
         [presentation = m_presentation.get()] { presentation->showMainWindow(); });
     m_window = std::make_unique<WindowFrame>(*m_commands, language);

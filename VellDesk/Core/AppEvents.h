@@ -18,6 +18,9 @@ Q_SIGNALS:
     // A URL the system (or a second launch) asked the application to open,
     // as it was written.
     void incomingURL(const QString& url);
+    // Start the audio-file import in the main window (no sender in the
+    // application: the Import command goes through the pending main-window
+    // action, which also waits for a hidden window).
     void importAudioFileRequested();
     // A sidebar section by name ("allRecordings", "search", "history", ...).
     void navigateTo(const QString& section);

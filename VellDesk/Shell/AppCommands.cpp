@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QVariantMap>
 
 namespace vell {
 
@@ -23,77 +24,226 @@ struct PanelTr {
     Q_DECLARE_TR_FUNCTIONS(TrayPanel)
 };
 
-using Menu = AppCommands::Menu;
-using Panel = AppCommands::Panel;
+using Command = AppCommands::Command;
 using Rule = AppCommands::Rule;
 
-// When each command is shown and when it may be chosen: one row a command,
-// naming it, in any order.
-template <typename Command> struct Placement {
+// How a command's key is chosen.
+enum class KeyChoice {
+    // The command's own key.
+    own,
+    // The platform's standard key where it is the command's own, else the
+    // own one: on a desktop whose scheme binds the standard command
+    // elsewhere, the application keeps its key.
+    standardWhereSame,
+    // The command's own key, and the desktop's standard one beside it where
+    // the desktop gives another.
+    ownAndStandard,
+};
+
+const QString kPanelTitle = QStringLiteral("panelTitle");
+const QString kPanelSymbol = QStringLiteral("panelSymbol");
+const QString kShownInPanel = QStringLiteral("shownInPanel");
+
+} // namespace
+
+// One row a command: everything the command is, in one place. What a row
+// leaves out is the common case: no panel row, no key, always shown and
+// enabled.
+struct AppCommands::Row {
+    using Title = QString (*)(const RecorderState&);
     Command command;
-    Rule shown;
-    Rule enabled;
+    const char* objectName;
+    // The title in the menus, and in the panel (none where the command does
+    // not stand there).
+    Title menuTitle = nullptr;
+    Title panelTitle = nullptr;
+    const char* (*panelSymbol)(const RecorderState&) = nullptr;
+    QKeyCombination key = {};
+    QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
+    KeyChoice keyChoice = KeyChoice::own;
+    // In the menus: when the item is there, and when it may be chosen; in
+    // the panel: when its row stands there (it may be chosen as the item).
+    Rule shown = Rule::always;
+    Rule enabled = Rule::always;
+    Rule shownInPanel = Rule::never;
+    void (*handler)(AppCommands&) = nullptr;
 };
 
-constexpr Placement<Menu> kMenuPlacement[] = {
-    { Menu::pauseResume, Rule::recorderBusy, Rule::canPauseOrResume },
-    { Menu::stopRecording, Rule::recorderBusy, Rule::isRecording },
-    { Menu::newRecording, Rule::always, Rule::canStartRecording },
-    { Menu::importAudioFile, Rule::always, Rule::canImport },
-    { Menu::settings, Rule::always, Rule::noRecordingActive },
-    { Menu::checkForUpdates, Rule::always, Rule::noRecordingActive },
-    { Menu::quit, Rule::always, Rule::always },
-    { Menu::showAllRecordings, Rule::always, Rule::always },
-    { Menu::showSearch, Rule::always, Rule::always },
-    { Menu::showHistory, Rule::always, Rule::always },
-    { Menu::showDictionary, Rule::always, Rule::always },
-    { Menu::showSettings, Rule::always, Rule::always },
-    { Menu::showTrash, Rule::always, Rule::always },
-};
-
-// The panel's Record and Import rows can always be chosen: without a
-// recorder or a session the start does nothing, the import waits in the
-// main window.
-constexpr Placement<Panel> kPanelPlacement[] = {
-    { Panel::pauseResume, Rule::recorderBusy, Rule::canPauseOrResume },
-    { Panel::stop, Rule::recorderBusy, Rule::isRecording },
-    { Panel::record, Rule::readyToRecord, Rule::always },
-    { Panel::importAudioFile, Rule::readyToRecord, Rule::always },
-    { Panel::openApp, Rule::always, Rule::always },
-    { Panel::settings, Rule::always, Rule::always },
-    { Panel::quit, Rule::always, Rule::always },
-};
+namespace {
 
 // Every command has exactly one row: none left out, none twice.
-template <typename Command, std::size_t n> constexpr bool eachCommandOnce(const Placement<Command> (&rows)[n])
+template <std::size_t n> constexpr bool eachCommandOnce(const AppCommands::Row (&rows)[n])
 {
     if (n != std::size_t(Command::count))
         return false;
     for (std::size_t command = 0; command < n; ++command) {
         std::size_t found = 0;
-        for (const Placement<Command>& row : rows)
+        for (const AppCommands::Row& row : rows)
             found += std::size_t(row.command) == command ? 1 : 0;
         if (found != 1)
             return false;
     }
     return true;
 }
-static_assert(eachCommandOnce(kMenuPlacement), "every menu command has exactly one placement row");
-static_assert(eachCommandOnce(kPanelPlacement), "every panel command has exactly one placement row");
 
-// The platform's standard key where it is the one wanted, else that one: on
-// a desktop whose scheme binds the standard command elsewhere, the
-// application keeps its own key.
-void setCommandKey(QAction* action, QKeySequence::StandardKey standard, const QKeySequence& wanted)
+void setCommandKey(QAction* action, const AppCommands::Row& row)
 {
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(standard);
-    if (!bindings.isEmpty() && bindings.first() == wanted)
-        action->setShortcuts(standard);
-    else
-        action->setShortcut(wanted);
+    const QKeySequence own = row.key == QKeyCombination() ? QKeySequence() : QKeySequence(row.key);
+    const QList<QKeySequence> bindings = row.standardKey == QKeySequence::UnknownKey
+        ? QList<QKeySequence>()
+        : QKeySequence::keyBindings(row.standardKey);
+    switch (row.keyChoice) {
+    case KeyChoice::own:
+        action->setShortcut(own);
+        return;
+    case KeyChoice::standardWhereSame:
+        if (!bindings.isEmpty() && bindings.first() == own)
+            action->setShortcuts(row.standardKey);
+        else
+            action->setShortcut(own);
+        return;
+    case KeyChoice::ownAndStandard: {
+        QList<QKeySequence> keys { own };
+        for (const QKeySequence& binding : bindings)
+            if (!keys.contains(binding))
+                keys.append(binding);
+        action->setShortcuts(keys);
+        return;
+    }
+    }
 }
 
 } // namespace
+
+namespace {
+using R = const RecorderState&;
+}
+
+// Where the panel shows a recording command, it may be chosen: its show rule
+// there implies the menu's enable rule.
+constexpr AppCommands::Row AppCommands::kRows[] = {
+    { .command = Command::pauseResume,
+        .objectName = "menu-pause-resume",
+        .menuTitle = [](R r) { return r.canResume() ? MenuTr::tr("Resume Recording") : MenuTr::tr("Pause Recording"); },
+        .panelTitle
+        = [](R r) { return r.canResume() ? PanelTr::tr("Resume Recording") : PanelTr::tr("Pause Recording"); },
+        .panelSymbol = [](R r) { return r.canResume() ? "play.circle.fill" : "pause.circle"; },
+        .key = Qt::CTRL | Qt::SHIFT | Qt::Key_P,
+        .shown = Rule::recorderBusy,
+        .enabled = Rule::canPauseOrResume,
+        .shownInPanel = Rule::recorderBusy,
+        .handler = [](AppCommands& c) { c.pauseOrResume(); } },
+    { .command = Command::stopRecording,
+        .objectName = "menu-stop-recording",
+        .menuTitle = [](R) { return MenuTr::tr("Stop Recording"); },
+        .panelTitle
+        = [](R r) { return r.phase() == RecordingPhase::recording ? PanelTr::tr("Stop Recording") : r.statusTitle(); },
+        .panelSymbol
+        = [](R r) { return r.phase() == RecordingPhase::recording ? "stop.circle.fill" : "hourglass.circle"; },
+        .key = Qt::CTRL | Qt::Key_R,
+        .shown = Rule::recorderBusy,
+        .enabled = Rule::isRecording,
+        .shownInPanel = Rule::recorderBusy,
+        .handler = [](AppCommands& c) { c.stopRecording(); } },
+    { .command = Command::newRecording,
+        .objectName = "menu-new-recording",
+        .menuTitle = [](R) { return MenuTr::tr("New Recording"); },
+        //: Tray panel: command that starts a new recording (a verb)
+        .panelTitle = [](R) { return PanelTr::tr("Record"); },
+        .panelSymbol = [](R) { return "waveform"; },
+        .key = Qt::CTRL | Qt::Key_N,
+        .standardKey = QKeySequence::New,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .enabled = Rule::canStartRecording,
+        .shownInPanel = Rule::readyToRecord,
+        .handler = [](AppCommands& c) { c.startRecording(); } },
+    { .command = Command::importAudioFile,
+        .objectName = "menu-import-audio",
+        .menuTitle = [](R) { return MenuTr::tr("Import Audio File"); },
+        .panelTitle = [](R) { return PanelTr::tr("Import Audio File"); },
+        .panelSymbol = [](R) { return "square.and.arrow.down"; },
+        .key = Qt::CTRL | Qt::Key_I,
+        .enabled = Rule::canStartRecording,
+        .shownInPanel = Rule::readyToRecord,
+        .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::importAudioFile); } },
+    { .command = Command::settings,
+        .objectName = "menu-settings",
+        //: File menu: command that opens the settings
+        .menuTitle = [](R) { return MenuTr::tr("Settings…"); },
+        .key = Qt::CTRL | Qt::Key_Comma,
+        .standardKey = QKeySequence::Preferences,
+        .keyChoice = KeyChoice::ownAndStandard,
+        .enabled = Rule::noRecordingActive,
+        .handler = [](AppCommands& c) { Q_EMIT c.m_events.navigateToSettings(); } },
+    // Checked at once, or once the recording is over: the settings'
+    // button takes the same road while the menu's item is disabled.
+    { .command = Command::checkForUpdates,
+        .objectName = "menu-check-for-updates",
+        .menuTitle = [](R) { return MenuTr::tr("Check for Updates…"); },
+        .enabled = Rule::noRecordingActive,
+        .handler = [](AppCommands& c) { Q_EMIT c.m_events.checkForUpdatesRequested(); } },
+    { .command = Command::quit,
+        .objectName = "menu-quit",
+        //: File menu: command that quits the application
+        .menuTitle = [](R) { return MenuTr::tr("Quit"); },
+        .key = Qt::CTRL | Qt::Key_Q,
+        .standardKey = QKeySequence::Quit,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .handler = [](AppCommands& c) { Q_EMIT c.quitRequested(); } },
+    { .command = Command::showAllRecordings,
+        .objectName = "menu-view-all-recordings",
+        .menuTitle = [](R) { return MenuTr::tr("All Recordings"); },
+        .key = Qt::CTRL | Qt::Key_1,
+        .handler = [](AppCommands& c) { c.navigate("allRecordings"); } },
+    { .command = Command::showSearch,
+        .objectName = "menu-view-search",
+        //: View menu: command that shows the search page
+        .menuTitle = [](R) { return MenuTr::tr("Search"); },
+        .key = Qt::CTRL | Qt::Key_F,
+        .standardKey = QKeySequence::Find,
+        .keyChoice = KeyChoice::standardWhereSame,
+        .handler = [](AppCommands& c) { c.navigate("search"); } },
+    { .command = Command::showHistory,
+        .objectName = "menu-view-history",
+        //: View menu: command that shows the dictation history
+        .menuTitle = [](R) { return MenuTr::tr("History"); },
+        .key = Qt::CTRL | Qt::Key_2,
+        .handler = [](AppCommands& c) { c.navigate("history"); } },
+    { .command = Command::showDictionary,
+        .objectName = "menu-view-dictionary",
+        //: View menu: command that shows the dictation dictionary
+        .menuTitle = [](R) { return MenuTr::tr("Dictionary"); },
+        .key = Qt::CTRL | Qt::Key_3,
+        .handler = [](AppCommands& c) { c.navigate("dictionary"); } },
+    { .command = Command::showSettings,
+        .objectName = "menu-view-settings",
+        //: View menu: command that shows the settings page
+        .menuTitle = [](R) { return MenuTr::tr("Settings"); },
+        //: Tray panel: button that opens the settings
+        .panelTitle = [](R) { return PanelTr::tr("Settings"); },
+        .key = Qt::CTRL | Qt::Key_4,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { c.continueInMainWindow(MainWindowAction::settings); } },
+    { .command = Command::showTrash,
+        .objectName = "menu-view-trash",
+        //: View menu: command that shows the deleted recordings
+        .menuTitle = [](R) { return MenuTr::tr("Trash"); },
+        .key = Qt::CTRL | Qt::Key_5,
+        .handler = [](AppCommands& c) { c.navigate("trash"); } },
+    { .command = Command::openApp,
+        .objectName = "panel-open-app",
+        .panelTitle = [](R) { return PanelTr::tr("Open App"); },
+        .shown = Rule::never,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { Q_EMIT c.showMainWindowRequested(); } },
+    { .command = Command::quitNow,
+        .objectName = "panel-quit",
+        //: Tray panel: button that quits the application
+        .panelTitle = [](R) { return PanelTr::tr("Quit"); },
+        .shown = Rule::never,
+        .shownInPanel = Rule::always,
+        .handler = [](AppCommands& c) { Q_EMIT c.quitNowRequested(); } },
+};
 
 AppCommands::AppCommands(AppState& state, AppEvents& events, LanguageManager& language, QObject* parent)
     : QObject(parent)
@@ -101,9 +251,15 @@ AppCommands::AppCommands(AppState& state, AppEvents& events, LanguageManager& la
     , m_events(events)
     , m_language(language)
 {
+    static_assert(eachCommandOnce(kRows), "every command has exactly one row");
     installRules();
-    makeMenuCommands();
-    makePanelCommands();
+    for (const Row& row : kRows) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(row.objectName));
+        setCommandKey(action, row);
+        connect(action, &QAction::triggered, this, [this, handler = row.handler] { handler(*this); });
+        m_actions[std::size_t(row.command)] = action;
+    }
     // The state passes on every change of the recorder.
     connect(&m_state, &AppState::changed, this, &AppCommands::refresh);
     connect(&m_language, &LanguageManager::currentChanged, this, &AppCommands::refresh);
@@ -114,6 +270,7 @@ void AppCommands::installRules()
 {
     const RecorderState& recorder = m_state.recordingViewModel();
     m_rules[std::size_t(Rule::always)] = [] { return true; };
+    m_rules[std::size_t(Rule::never)] = [] { return false; };
     m_rules[std::size_t(Rule::recorderBusy)] = [&recorder] { return recorder.phase() != RecordingPhase::idle; };
     m_rules[std::size_t(Rule::canPauseOrResume)] = [&recorder] { return recorder.canPause() || recorder.canResume(); };
     m_rules[std::size_t(Rule::isRecording)] = [&recorder] { return recorder.phase() == RecordingPhase::recording; };
@@ -121,8 +278,6 @@ void AppCommands::installRules()
         return recorder.phase() == RecordingPhase::idle && !m_state.completedRecordingContext();
     };
     m_rules[std::size_t(Rule::canStartRecording)]
-        = [this, &recorder] { return holds(Rule::canImport) && recorder.canRecord(); };
-    m_rules[std::size_t(Rule::canImport)]
         = [this] { return m_state.isAuthenticated() && holds(Rule::noRecordingActive); };
     m_rules[std::size_t(Rule::noRecordingActive)] = [this] { return !m_state.isRecordingActive(); };
 }
@@ -139,86 +294,19 @@ void AppCommands::setRule(Rule rule, std::function<bool()> test)
     refresh();
 }
 
-QAction* AppCommands::make(const char* name, std::function<void()> handler)
+QString AppCommands::panelTitle(const QAction* action)
 {
-    auto* action = new QAction(this);
-    if (name)
-        action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-    return action;
+    return action->data().toMap().value(kPanelTitle).toString();
 }
 
-void AppCommands::makeMenuCommands()
+QString AppCommands::panelSymbol(const QAction* action)
 {
-    auto navigate = [this](const char* section) {
-        return [this, section] { Q_EMIT m_events.navigateTo(QString::fromLatin1(section)); };
-    };
-    auto settings = [this] { Q_EMIT m_events.navigateToSettings(); };
-    auto& m = m_menu;
-    m[std::size_t(Menu::pauseResume)] = make("menu-pause-resume", [this] { pauseOrResume(); });
-    m[std::size_t(Menu::stopRecording)]
-        = make("menu-stop-recording", [this] { startDetached(m_state.stopRecording()); });
-    m[std::size_t(Menu::newRecording)] = make("menu-new-recording", [this] { startRecording(); });
-    m[std::size_t(Menu::importAudioFile)]
-        = make("menu-import-audio", [this] { Q_EMIT m_events.importAudioFileRequested(); });
-    m[std::size_t(Menu::settings)] = make("menu-settings", settings);
-    m[std::size_t(Menu::checkForUpdates)]
-        = make("menu-check-for-updates", [this] { Q_EMIT checkForUpdatesRequested(); });
-    m[std::size_t(Menu::quit)] = make("menu-quit", [this] { Q_EMIT quitRequested(); });
-    m[std::size_t(Menu::showAllRecordings)] = make("menu-view-all-recordings", navigate("allRecordings"));
-    m[std::size_t(Menu::showSearch)] = make("menu-view-search", navigate("search"));
-    m[std::size_t(Menu::showHistory)] = make("menu-view-history", navigate("history"));
-    m[std::size_t(Menu::showDictionary)] = make("menu-view-dictionary", navigate("dictionary"));
-    m[std::size_t(Menu::showSettings)] = make("menu-view-settings", settings);
-    m[std::size_t(Menu::showTrash)] = make("menu-view-trash", navigate("trash"));
-
-    action(Menu::pauseResume)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    action(Menu::stopRecording)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    setCommandKey(action(Menu::newRecording), QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N));
-    action(Menu::importAudioFile)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    action(Menu::settings)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    setCommandKey(action(Menu::quit), QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    action(Menu::showAllRecordings)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
-    setCommandKey(action(Menu::showSearch), QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F));
-    action(Menu::showHistory)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    action(Menu::showDictionary)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
-    action(Menu::showSettings)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
-    action(Menu::showTrash)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_5));
+    return action->data().toMap().value(kPanelSymbol).toString();
 }
 
-void AppCommands::makePanelCommands()
+bool AppCommands::shownInPanel(const QAction* action)
 {
-    auto inMainWindow = [this](MainWindowAction next) {
-        return [this, next] {
-            m_state.setPendingMainWindowAction(next);
-            Q_EMIT showMainWindowRequested();
-        };
-    };
-    auto& p = m_panel;
-    p[std::size_t(Panel::pauseResume)] = make(nullptr, [this] { pauseOrResume(); });
-    p[std::size_t(Panel::stop)] = make(nullptr, [this] { stopFromPanel(); });
-    p[std::size_t(Panel::record)] = make(nullptr, [this] { startRecording(); });
-    p[std::size_t(Panel::importAudioFile)] = make(nullptr, inMainWindow(MainWindowAction::importAudioFile));
-    p[std::size_t(Panel::openApp)] = make(nullptr, [this] { Q_EMIT showMainWindowRequested(); });
-    p[std::size_t(Panel::settings)] = make(nullptr, inMainWindow(MainWindowAction::settings));
-    p[std::size_t(Panel::quit)] = make(nullptr, [this] { Q_EMIT quitNowRequested(); });
-    // The panel shows the menu's keys beside its rows.
-    followKey(Panel::pauseResume, Menu::pauseResume);
-    followKey(Panel::stop, Menu::stopRecording);
-    followKey(Panel::record, Menu::newRecording);
-    followKey(Panel::importAudioFile, Menu::importAudioFile);
-}
-
-void AppCommands::followKey(Panel command, Menu keyOf)
-{
-    QAction* source = action(keyOf);
-    QAction* follower = action(command);
-    auto follow = [source, follower] {
-        if (follower->shortcut() != source->shortcut())
-            follower->setShortcut(source->shortcut());
-    };
-    connect(source, &QAction::changed, follower, follow);
-    follow();
+    return action->data().toMap().value(kShownInPanel).toBool();
 }
 
 void AppCommands::pauseOrResume()
@@ -231,84 +319,53 @@ void AppCommands::pauseOrResume()
 
 void AppCommands::startRecording()
 {
+    // Without a recorder the start does nothing.
     startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
 }
 
-void AppCommands::stopFromPanel()
+void AppCommands::stopRecording()
 {
     auto stopThenTell = [](AppState* state, QPointer<AppCommands> self) -> QCoro::Task<void> {
         co_await state->stopRecording();
         if (self)
-            Q_EMIT self->panelStopFinished();
+            Q_EMIT self->stopFinished();
     };
     startDetached(stopThenTell(&m_state, this));
 }
 
-void AppCommands::retitle()
+void AppCommands::continueInMainWindow(MainWindowAction action)
 {
-    const RecorderState& recorder = m_state.recordingViewModel();
-    const bool paused = recorder.canResume();
-    const bool recording = recorder.phase() == RecordingPhase::recording;
-    const std::pair<Menu, QString> menuTitles[] = {
-        { Menu::pauseResume, paused ? MenuTr::tr("Resume Recording") : MenuTr::tr("Pause Recording") },
-        { Menu::stopRecording, MenuTr::tr("Stop Recording") },
-        { Menu::newRecording, MenuTr::tr("New Recording") },
-        { Menu::importAudioFile, MenuTr::tr("Import Audio File") },
-        //: File menu: command that opens the settings
-        { Menu::settings, MenuTr::tr("Settings…") },
-        { Menu::checkForUpdates, MenuTr::tr("Check for Updates…") },
-        //: File menu: command that quits the application
-        { Menu::quit, MenuTr::tr("Quit") },
-        { Menu::showAllRecordings, MenuTr::tr("All Recordings") },
-        //: View menu: command that shows the search page
-        { Menu::showSearch, MenuTr::tr("Search") },
-        //: View menu: command that shows the dictation history
-        { Menu::showHistory, MenuTr::tr("History") },
-        //: View menu: command that shows the dictation dictionary
-        { Menu::showDictionary, MenuTr::tr("Dictionary") },
-        //: View menu: command that shows the settings page
-        { Menu::showSettings, MenuTr::tr("Settings") },
-        //: View menu: command that shows the deleted recordings
-        { Menu::showTrash, MenuTr::tr("Trash") },
-    };
-    for (const auto& [command, title] : menuTitles)
-        action(command)->setText(title);
+    // The main window takes the action up when its content is on screen,
+    // at once or once it has been brought there; signed out there is none
+    // to take it, and the window only comes to the front.
+    if (m_state.isAuthenticated())
+        m_state.setPendingMainWindowAction(action);
+    Q_EMIT showMainWindowRequested();
+}
 
-    // Each panel action's data is the name of its row's symbol.
-    const struct {
-        Panel command;
-        QString title;
-        const char* symbol;
-    } panelTitles[] = {
-        { Panel::pauseResume, paused ? PanelTr::tr("Resume Recording") : PanelTr::tr("Pause Recording"),
-            paused ? "play.circle.fill" : "pause.circle" },
-        { Panel::stop, recording ? PanelTr::tr("Stop Recording") : recorder.statusTitle(),
-            recording ? "stop.circle.fill" : "hourglass.circle" },
-        //: Tray panel: command that starts a new recording (a verb)
-        { Panel::record, PanelTr::tr("Record"), "waveform" },
-        { Panel::importAudioFile, PanelTr::tr("Import Audio File"), "square.and.arrow.down" },
-        { Panel::openApp, PanelTr::tr("Open App"), nullptr },
-        //: Tray panel: button that opens the settings
-        { Panel::settings, PanelTr::tr("Settings"), nullptr },
-        //: Tray panel: button that quits the application
-        { Panel::quit, PanelTr::tr("Quit"), nullptr },
-    };
-    for (const auto& row : panelTitles) {
-        action(row.command)->setText(row.title);
-        action(row.command)->setData(row.symbol ? QString::fromLatin1(row.symbol) : QString());
-    }
+void AppCommands::navigate(const char* section)
+{
+    Q_EMIT m_events.navigateTo(QString::fromLatin1(section));
 }
 
 void AppCommands::refresh()
 {
-    retitle();
-    for (const Placement<Menu>& row : kMenuPlacement) {
-        action(row.command)->setVisible(holds(row.shown));
-        action(row.command)->setEnabled(holds(row.enabled));
-    }
-    for (const Placement<Panel>& row : kPanelPlacement) {
-        action(row.command)->setVisible(holds(row.shown));
-        action(row.command)->setEnabled(holds(row.enabled));
+    const RecorderState& recorder = m_state.recordingViewModel();
+    for (const Row& row : kRows) {
+        QAction* command = action(row.command);
+        // The panel's part first: the title set last tells of it too.
+        QVariantMap panel;
+        if (row.panelTitle) {
+            panel.insert(kPanelTitle, row.panelTitle(recorder));
+            panel.insert(kPanelSymbol, row.panelSymbol ? QString::fromLatin1(row.panelSymbol(recorder)) : QString());
+            panel.insert(kShownInPanel, holds(row.shownInPanel));
+        }
+        command->setData(panel);
+        command->setText(row.menuTitle ? row.menuTitle(recorder) : panel.value(kPanelTitle).toString());
+        // The menus follow the action's presence; a command of the panel
+        // alone is present where the panel shows it.
+        command->setVisible(holds(row.menuTitle ? row.shown : row.shownInPanel));
+        command->setEnabled(holds(row.enabled));
     }
 }
 

@@ -11,19 +11,21 @@ namespace vell {
 class AppEvents;
 class AppState;
 class LanguageManager;
+enum class MainWindowAction;
 
-// Every command of the main window's menus and of the tray panel, made once.
-// A command's handler, its key and the rules that show and enable it live
-// here; the menus and the panel only place these actions. Where a command
-// stands in both places (pause and resume, stop, start, import), each place
-// has its own action, with its own title and symbol, but the one handler, the
-// key of the menu's action (the panel's follows it) and, where both places
-// share a rule, that one rule.
+// Every command of the main window's menus and of the tray panel, one
+// `QAction` each, made once from one row that names the command: its object
+// name, titles, key, the rules that show and enable it and its handler. The
+// menus, the panel and the settings place these actions; a command that
+// stands in two places is the same action in both. The panel's own wording
+// and symbol, and whether its row is shown there, ride on the action (see
+// panelTitle(), panelSymbol(), shownInPanel()).
 class AppCommands final : public QObject {
     Q_OBJECT
 public:
-    // The menus' commands: the File menu's, then the View menu's.
-    enum class Menu {
+    enum class Command {
+        // The File menu's; pause, stop, new recording and import are the
+        // panel's recording rows too.
         pauseResume,
         stopRecording,
         newRecording,
@@ -31,20 +33,24 @@ public:
         settings,
         checkForUpdates,
         quit,
+        // The View menu's; its Settings is the panel's Settings too.
         showAllRecordings,
         showSearch,
         showHistory,
         showDictionary,
         showSettings,
         showTrash,
+        // The panel's alone.
+        openApp,
+        quitNow,
         // Not a command: how many there are.
         count,
     };
-    // The tray panel's commands; count is not one.
-    enum class Panel { pauseResume, stop, record, importAudioFile, openApp, settings, quit, count };
     // When a command is shown, and when it may be chosen.
     enum class Rule {
         always,
+        // Not in that place at all.
+        never,
         // The recorder is not idle: its pause and stop commands are shown.
         recorderBusy,
         canPauseOrResume,
@@ -52,30 +58,36 @@ public:
         isRecording,
         // The recorder is idle and no stopped recording is being saved.
         readyToRecord,
-        // Signed in, no recording active, and a recorder to start.
+        // Signed in and no recording active: a recording may start, a file
+        // may be imported.
         canStartRecording,
-        // Signed in and no recording active.
-        canImport,
         noRecordingActive,
         // Not a rule: how many there are.
         count,
     };
-    static constexpr int kMenuCount = int(Menu::count);
-    static constexpr int kPanelCount = int(Panel::count);
+    static constexpr int kCommandCount = int(Command::count);
     static constexpr int kRuleCount = int(Rule::count);
 
     AppCommands(AppState& state, AppEvents& events, LanguageManager& language, QObject* parent = nullptr);
 
-    QAction* action(Menu command) const { return m_menu[std::size_t(command)]; }
-    QAction* action(Panel command) const { return m_panel[std::size_t(command)]; }
+    QAction* action(Command command) const { return m_actions[std::size_t(command)]; }
+
+    // What the tray panel shows of an action: its own title, the name of its
+    // row's symbol (empty for none), and whether its row stands in the panel
+    // now. The action's changed() signal tells of a change of any of them.
+    static QString panelTitle(const QAction* action);
+    static QString panelSymbol(const QAction* action);
+    static bool shownInPanel(const QAction* action);
 
     bool holds(Rule rule) const;
-    // Replaces a rule's test for every command it governs, in either place;
+    // Replaces a rule's test for every command it governs, in every place;
     // the actions follow at once.
     void setRule(Rule rule, std::function<bool()> test);
     // Titles, presence and enabling brought up to date with the state and
     // the interface language.
     void refresh();
+
+    struct Row;
 
 Q_SIGNALS:
     // The menu's Quit: asks first while a recording runs.
@@ -83,28 +95,26 @@ Q_SIGNALS:
     // The panel's Quit: at once, without asking; a running recording is
     // stopped and saved on the way out.
     void quitNowRequested();
-    void checkForUpdatesRequested();
-    // A panel command that continues in the main window.
+    // A command that continues in the main window.
     void showMainWindowRequested();
-    // A stop chosen in the panel has finished (the recording is saved or failed).
-    void panelStopFinished();
+    // A stop chosen from any place has finished (the recording is saved or
+    // failed).
+    void stopFinished();
 
 private:
+    // One row a command, in the order of the enumeration or any other.
+    static const Row kRows[];
     void installRules();
-    void makeMenuCommands();
-    void makePanelCommands();
-    QAction* make(const char* name, std::function<void()> handler);
-    void followKey(Panel command, Menu keyOf);
-    void retitle();
     void pauseOrResume();
     void startRecording();
-    void stopFromPanel();
+    void stopRecording();
+    void continueInMainWindow(MainWindowAction action);
+    void navigate(const char* section);
 
     AppState& m_state;
     AppEvents& m_events;
     LanguageManager& m_language;
-    std::array<QAction*, kMenuCount> m_menu {};
-    std::array<QAction*, kPanelCount> m_panel {};
+    std::array<QAction*, kCommandCount> m_actions {};
     std::array<std::function<bool()>, kRuleCount> m_rules {};
 };
 

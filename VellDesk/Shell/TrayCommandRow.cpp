@@ -3,6 +3,7 @@
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Recording/RecordingViewText.h"
+#include "Shell/AppCommands.h"
 #include "UI/PlainLabel.h"
 
 #include <QAction>
@@ -66,7 +67,7 @@ ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget*
     line->addWidget(key, 0, Qt::AlignTop);
 
     auto follow = [action, row, symbol, title, key, redSymbol] {
-        const QString symbolName = action->data().toString();
+        const QString symbolName = AppCommands::panelSymbol(action);
         const bool red = !redSymbol.isEmpty() && symbolName == redSymbol;
         symbol->setVisible(!symbolName.isEmpty());
         if (symbol->property("symbol").toString() != symbolName || symbol->property("red").toBool() != red) {
@@ -74,12 +75,13 @@ ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget*
             design::setTextTone(symbol, red ? design::TextTone::destructive : design::TextTone::secondary);
             recordingview::setSymbol(symbol, symbolName, kTrayRowSymbolSize);
         }
-        title->setText(action->text());
+        const QString text = AppCommands::panelTitle(action);
+        title->setText(text);
         key->setText(trayKeyText(action));
         key->setVisible(!key->text().isEmpty());
         row->setEnabled(action->isEnabled());
-        row->setVisible(action->isVisible());
-        row->setAccessibleName(action->text());
+        row->setVisible(AppCommands::shownInPanel(action));
+        row->setAccessibleName(text);
     };
     QObject::connect(action, &QAction::changed, row, follow);
     QObject::connect(row, &ContentButton::clicked, row, [action, beforeTrigger = std::move(beforeTrigger)] {

@@ -16,9 +16,9 @@ enum class TextStyle;
 class ContentButton;
 
 // A row of the tray panel that shows one command and chooses it: the
-// action's symbol (the name in its data), its title, which wraps at words
-// where it does not fit beside the key, and its key. The row follows the
-// action: hidden, disabled and retitled with it. `beforeTrigger` runs on a
+// action's panel symbol, its panel title, which wraps at words where it does
+// not fit beside the key, and its key. The row follows the action: shown
+// where the panel shows the command, disabled and retitled with it. `beforeTrigger` runs on a
 // click before the action does (the panel closes first, as a menu does).
 // `redSymbol` names the symbol drawn in red instead of the secondary tone.
 ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget* parent,

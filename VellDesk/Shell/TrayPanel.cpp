@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vell {
 
@@ -39,7 +40,7 @@ struct TrayPanelTr {
     Q_DECLARE_TR_FUNCTIONS(TrayPanel)
 };
 
-using Panel = AppCommands::Panel;
+using Command = AppCommands::Command;
 
 // A text of the panel's own: plain, in its type and tone, wrapped at words
 // where the panel is too narrow for it (never cut inside a word).
@@ -104,7 +105,13 @@ TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& la
     connect(&m_state, &AppState::changed, this, &TrayPanel::refresh);
     if (m_dictation)
         connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
-    connect(&m_commands, &AppCommands::panelStopFinished, this, [this] { startDetached(loadRecentRecordings()); });
+    // A stop chosen in the menus leaves the list alone: it is fetched
+    // again when the panel is next shown.
+    connect(&m_commands, &AppCommands::stopFinished, this, [this] {
+        if (!std::exchange(m_reloadAfterStop, false))
+            return;
+        startDetached(loadRecentRecordings());
+    });
     // The rows are made once: Tab goes through them where they stand.
     design::followLayoutOrder(this);
     showState();
@@ -231,7 +238,7 @@ void TrayPanel::closeForAction()
 void TrayPanel::bindToAction(QPushButton* button, QAction* action, int wrapWidth)
 {
     auto follow = [button, action, wrapWidth] {
-        const QString text = design::escapeMnemonic(action->text());
+        const QString text = design::escapeMnemonic(AppCommands::panelTitle(action));
         button->setText(wrapWidth > 0
                 ? ElidedLabel::elidedLines(text, design::textStyleFont(design::TextStyle::subheadline), wrapWidth, 2)
                 : text);
@@ -245,7 +252,7 @@ void TrayPanel::bindToAction(QPushButton* button, QAction* action, int wrapWidth
     });
 }
 
-QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Panel command)
+QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Command command)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -270,11 +277,11 @@ QWidget* TrayPanel::makeSignedOut()
     m_openAppSignedOut->setObjectName(QStringLiteral("tray-panel-signed-out-open-app"));
     // A button's text keeps to one line unless told: where the words do not
     // fit between its padding, they go on to a second.
-    bindToAction(m_openAppSignedOut, m_commands.action(Panel::openApp),
+    bindToAction(m_openAppSignedOut, m_commands.action(Command::openApp),
         kWidth - 2 * design::space::l - 2 * kPrimaryButtonPadding);
     layout->addWidget(m_openAppSignedOut);
     layout->addWidget(new VellDivider(body));
-    layout->addWidget(footerEntry(body, "tray-panel-signed-out-quit", Panel::quit), 0, Qt::AlignHCenter);
+    layout->addWidget(footerEntry(body, "tray-panel-signed-out-quit", Command::quitNow), 0, Qt::AlignHCenter);
     return body;
 }
 
@@ -293,9 +300,9 @@ QWidget* TrayPanel::makeSignedIn()
     auto* footer = new QVBoxLayout();
     footer->setContentsMargins(0, 0, 0, design::space::m);
     footer->setSpacing(0);
-    footer->addWidget(footerEntry(body, "tray-panel-open-app", Panel::openApp));
-    footer->addWidget(footerEntry(body, "tray-panel-settings", Panel::settings));
-    footer->addWidget(footerEntry(body, "tray-panel-quit", Panel::quit));
+    footer->addWidget(footerEntry(body, "tray-panel-open-app", Command::openApp));
+    footer->addWidget(footerEntry(body, "tray-panel-settings", Command::showSettings));
+    footer->addWidget(footerEntry(body, "tray-panel-quit", Command::quitNow));
     layout->addLayout(footer);
     return body;
 }
@@ -324,9 +331,14 @@ QWidget* TrayPanel::makeControls(QWidget* parent)
     QVBoxLayout* layout = trayColumn(controls, design::space::xs);
     auto close = [this] { closeForAction(); };
     layout->addWidget(makeTrayCommandRow(
-        m_commands.action(Panel::pauseResume), QStringLiteral("tray-panel-pause-resume"), controls, close));
-    layout->addWidget(makeTrayCommandRow(m_commands.action(Panel::stop), QStringLiteral("tray-panel-stop"), controls,
-        close, QStringLiteral("stop.circle.fill")));
+        m_commands.action(Command::pauseResume), QStringLiteral("tray-panel-pause-resume"), controls, close));
+    layout->addWidget(makeTrayCommandRow(
+        m_commands.action(Command::stopRecording), QStringLiteral("tray-panel-stop"), controls,
+        [this] {
+            m_reloadAfterStop = true;
+            closeForAction();
+        },
+        QStringLiteral("stop.circle.fill")));
     // The stopped recording is being saved: a row that is no command.
     m_saving = new QWidget(controls);
     m_saving->setObjectName(QStringLiteral("tray-panel-saving-row"));
@@ -340,10 +352,10 @@ QWidget* TrayPanel::makeControls(QWidget* parent)
     m_savingText = trayPanelText("tray-panel-saving", design::TextStyle::body, m_saving);
     saving->addWidget(m_savingText, 1);
     layout->addWidget(m_saving);
-    layout->addWidget(
-        makeTrayCommandRow(m_commands.action(Panel::record), QStringLiteral("tray-panel-record"), controls, close));
     layout->addWidget(makeTrayCommandRow(
-        m_commands.action(Panel::importAudioFile), QStringLiteral("tray-panel-import"), controls, close));
+        m_commands.action(Command::newRecording), QStringLiteral("tray-panel-record"), controls, close));
+    layout->addWidget(makeTrayCommandRow(
+        m_commands.action(Command::importAudioFile), QStringLiteral("tray-panel-import"), controls, close));
     return controls;
 }
 

@@ -88,7 +88,7 @@ private:
     // of the primary button's type `wrapWidth` wide, when given) and
     // chooses it.
     void bindToAction(QPushButton* button, QAction* action, int wrapWidth = 0);
-    QPushButton* footerEntry(QWidget* parent, const char* name, AppCommands::Panel command);
+    QPushButton* footerEntry(QWidget* parent, const char* name, AppCommands::Command command);
     void showTexts();
     void showHeader();
     void showRecent();
@@ -104,6 +104,9 @@ private:
     std::vector<Recording> m_recent;
     bool m_lastDictationCopied = false;
     bool m_stale = false;
+    // The panel's Stop was chosen: the recent recordings are fetched again
+    // once it has finished.
+    bool m_reloadAfterStop = false;
 
     QWidget* m_signedOut = nullptr;
     QLabel* m_notSignedIn = nullptr;

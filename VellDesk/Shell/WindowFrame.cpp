@@ -33,33 +33,34 @@ WindowFrame::WindowFrame(AppCommands& commands, LanguageManager& language, QWidg
     // the bottom stay in view.
     resize(fittedSize(kPreferredSize, screen() ? screen()->availableGeometry() : QRect()));
 
-    using Menu = AppCommands::Menu;
+    using Command = AppCommands::Command;
     m_fileMenu = menuBar()->addMenu(QString());
     m_fileMenu->setObjectName(QStringLiteral("menu-file"));
-    m_fileMenu->addAction(m_commands.action(Menu::pauseResume));
-    m_fileMenu->addAction(m_commands.action(Menu::stopRecording));
+    m_fileMenu->addAction(m_commands.action(Command::pauseResume));
+    m_fileMenu->addAction(m_commands.action(Command::stopRecording));
     m_recordingDivider = m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_commands.action(Menu::newRecording));
+    m_fileMenu->addAction(m_commands.action(Command::newRecording));
     m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_commands.action(Menu::importAudioFile));
+    m_fileMenu->addAction(m_commands.action(Command::importAudioFile));
     m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_commands.action(Menu::settings));
+    m_fileMenu->addAction(m_commands.action(Command::settings));
     m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_commands.action(Menu::checkForUpdates));
+    m_fileMenu->addAction(m_commands.action(Command::checkForUpdates));
     m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_commands.action(Menu::quit));
+    m_fileMenu->addAction(m_commands.action(Command::quit));
 
     m_viewMenu = menuBar()->addMenu(QString());
     m_viewMenu->setObjectName(QStringLiteral("menu-view"));
-    for (const Menu command :
-        { Menu::showAllRecordings, Menu::showSearch, Menu::showHistory, Menu::showDictionary, Menu::showSettings }) {
+    for (const Command command : { Command::showAllRecordings, Command::showSearch, Command::showHistory,
+             Command::showDictionary, Command::showSettings }) {
         m_viewMenu->addAction(m_commands.action(command));
     }
     m_viewMenu->addSeparator();
-    m_viewMenu->addAction(m_commands.action(Menu::showTrash));
+    m_viewMenu->addAction(m_commands.action(Command::showTrash));
 
     // The divider under the recording commands comes and goes with them.
-    connect(m_commands.action(Menu::pauseResume), &QAction::visibleChanged, this, &WindowFrame::showRecordingDivider);
+    connect(
+        m_commands.action(Command::pauseResume), &QAction::visibleChanged, this, &WindowFrame::showRecordingDivider);
     showRecordingDivider();
     retitle();
 }
@@ -97,7 +98,7 @@ void WindowFrame::retitle()
 
 void WindowFrame::showRecordingDivider()
 {
-    m_recordingDivider->setVisible(m_commands.action(AppCommands::Menu::pauseResume)->isVisible());
+    m_recordingDivider->setVisible(m_commands.action(AppCommands::Command::pauseResume)->isVisible());
 }
 
 void WindowFrame::showEvent(QShowEvent* event)

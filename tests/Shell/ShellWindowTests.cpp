@@ -55,6 +55,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -163,7 +164,9 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     run(state->signOut());
     check({ "signed out", false, false, false, false, false, true });
 
-    QSignalSpy updateCheck(commands.get(), &AppCommands::checkForUpdatesRequested);
+    // Signed out, as during a recording, the check takes the settings' road:
+    // at once when nothing records, else once the recording is over.
+    QSignalSpy updateCheck(&events, &AppEvents::checkForUpdatesRequested);
     EXPECT_EQ(item("menu-check-for-updates")->text(), QStringLiteral("Check for Updates…"));
     item("menu-check-for-updates")->trigger();
     EXPECT_EQ(updateCheck.count(), 1);
@@ -420,6 +423,13 @@ protected:
         QWidget* widget = panel->findChild<QWidget*>(QString::fromLatin1(name));
         return widget && widget->isVisibleTo(panel.get());
     }
+    // The text of a command row's part ("title", "key").
+    QString rowPart(const char* rowName, const char* part)
+    {
+        auto* label = row(rowName)->findChild<QLabel*>(
+            QStringLiteral("%1-%2").arg(QString::fromLatin1(rowName), QString::fromLatin1(part)));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
     QString labelText(const char* name)
     {
         auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
@@ -443,9 +453,171 @@ TEST_F(PanelTest, QuitAsksNothingEvenWhileRecording)
     row("tray-panel-quit")->click();
     EXPECT_EQ(atOnce.count(), 1);
     EXPECT_EQ(asking.count(), 0);
-    commands->action(AppCommands::Menu::quit)->trigger();
+    commands->action(AppCommands::Command::quit)->trigger();
     EXPECT_EQ(asking.count(), 1);
     EXPECT_EQ(atOnce.count(), 1);
+}
+
+// Each command is one action: the menus hold it, and the panel's row or
+// button for it chooses that same action, whichever places it stands in.
+TEST_F(PanelTest, EachCommandIsOneActionInEveryPlace)
+{
+    signedIn();
+    build();
+    WindowFrame window(*commands, *language);
+    using C = AppCommands::Command;
+    std::set<QAction*> distinct;
+    for (int c = 0; c < AppCommands::kCommandCount; ++c)
+        distinct.insert(commands->action(C(c)));
+    EXPECT_EQ(distinct.size(), std::size_t(AppCommands::kCommandCount));
+    EXPECT_FALSE(distinct.count(nullptr));
+    EXPECT_EQ(commands->findChildren<QAction*>().size(), AppCommands::kCommandCount) << "no action besides";
+
+    const struct {
+        C command;
+        const char* menuItem;
+        const char* panelEntry;
+        // The panel shows the entry while the recorder is busy.
+        bool whileRecording;
+    } places[] = {
+        { C::pauseResume, "menu-pause-resume", "tray-panel-pause-resume", true },
+        { C::stopRecording, "menu-stop-recording", "tray-panel-stop", true },
+        { C::importAudioFile, "menu-import-audio", "tray-panel-import", false },
+        { C::newRecording, "menu-new-recording", "tray-panel-record", false },
+        { C::settings, "menu-settings", nullptr, false },
+        { C::checkForUpdates, "menu-check-for-updates", nullptr, false },
+        { C::quit, "menu-quit", nullptr, false },
+        { C::showAllRecordings, "menu-view-all-recordings", nullptr, false },
+        { C::showSearch, "menu-view-search", nullptr, false },
+        { C::showHistory, "menu-view-history", nullptr, false },
+        { C::showDictionary, "menu-view-dictionary", nullptr, false },
+        { C::showSettings, "menu-view-settings", "tray-panel-settings", false },
+        { C::showTrash, "menu-view-trash", nullptr, false },
+        { C::openApp, nullptr, "tray-panel-open-app", false },
+        { C::quitNow, nullptr, "tray-panel-quit", false },
+    };
+    ASSERT_EQ(std::size(places), std::size_t(AppCommands::kCommandCount));
+    for (const bool recording : { false, true }) {
+        if (recording) {
+            recorder->setCurrentRecordingId(QStringLiteral("r"));
+            recorder->setPhase(RecordingPhase::recording);
+        }
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.menuItem ? place.menuItem : place.panelEntry);
+            QAction* action = commands->action(place.command);
+            if (place.menuItem && !recording) {
+                EXPECT_EQ(menuItem(window, place.menuItem), action);
+            }
+            if (!place.panelEntry || place.whileRecording != recording)
+                continue;
+            auto* entry = panel->findChild<QAbstractButton*>(QString::fromLatin1(place.panelEntry));
+            ASSERT_TRUE(entry);
+            EXPECT_TRUE(entry->isVisibleTo(panel.get()));
+            ASSERT_TRUE(entry->isEnabled());
+            QSignalSpy chosen(action, &QAction::triggered);
+            entry->click();
+            EXPECT_EQ(chosen.count(), 1);
+        }
+    }
+    settle();
+    // The signed-out panel's two buttons are the same two commands.
+    run(state->signOut());
+    settle();
+    for (const auto& [command, name] : { std::pair { C::openApp, "tray-panel-signed-out-open-app" },
+             std::pair { C::quitNow, "tray-panel-signed-out-quit" } }) {
+        QSignalSpy chosen(commands->action(command), &QAction::triggered);
+        panel->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+        EXPECT_EQ(chosen.count(), 1) << name;
+    }
+}
+
+// The panel's own wording rides on the shared action: the menu and the
+// panel each show theirs, in either language.
+TEST_F(PanelTest, TheMenuAndThePanelShowTheirOwnTitlesOfOneAction)
+{
+    signedIn();
+    build();
+    WindowFrame window(*commands, *language);
+    panel->show();
+    auto rowTitle = [this](const char* name) { return rowPart(name, "title"); };
+    EXPECT_EQ(menuItem(window, "menu-new-recording")->text(), QStringLiteral("New Recording"));
+    EXPECT_EQ(rowTitle("tray-panel-record"), QStringLiteral("Record"));
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(menuItem(window, "menu-new-recording")->text(), QStringLiteral("Новая запись"));
+    EXPECT_EQ(rowTitle("tray-panel-record"), QStringLiteral("Записать"));
+    language->setLanguage(SupportedLanguage::english);
+
+    // While preparing, the menu's Stop keeps its title and the panel's row
+    // shows the recorder's status with the hourglass, both disabled.
+    recorder->setCurrentRecordingId(QStringLiteral("r"));
+    recorder->setPhase(RecordingPhase::preparing);
+    EXPECT_EQ(menuItem(window, "menu-stop-recording")->text(), QStringLiteral("Stop Recording"));
+    EXPECT_EQ(rowTitle("tray-panel-stop"), recorder->statusTitle());
+    EXPECT_EQ(AppCommands::panelSymbol(commands->action(AppCommands::Command::stopRecording)),
+        QStringLiteral("hourglass.circle"));
+    EXPECT_FALSE(row("tray-panel-stop")->isEnabled());
+    EXPECT_FALSE(menuItem(window, "menu-stop-recording")->isEnabled());
+}
+
+// The panel's Stop fetches the recent recordings again once the recording
+// is saved; the same command chosen in the menu leaves them to the panel's
+// next opening.
+TEST_F(PanelTest, OnlyTheStopChosenInThePanelFetchesTheRecentRecordings)
+{
+    signedIn();
+    build();
+    WindowFrame window(*commands, *language);
+    panel->panelShown();
+    settle();
+    const int fetched = backend->count(QStringLiteral("list-recordings"));
+    auto record = [this] {
+        recorder->setCurrentRecordingId(QStringLiteral("r"));
+        recorder->setPhase(RecordingPhase::recording);
+    };
+    record();
+    menuItem(window, "menu-stop-recording")->trigger();
+    settle();
+    EXPECT_EQ(backend->count(QStringLiteral("list-recordings")), fetched);
+    state->dismissCompletedRecording(QStringLiteral("r"));
+    record();
+    row("tray-panel-stop")->click();
+    settle();
+    EXPECT_EQ(backend->count(QStringLiteral("list-recordings")), fetched + 1);
+}
+
+// Import and Settings continue in the main window by one road from the menu
+// and the panel: the window takes the action up when its content shows.
+TEST_F(PanelTest, ImportAndSettingsWaitForTheMainWindowFromEitherPlace)
+{
+    signedIn();
+    build();
+    WindowFrame window(*commands, *language);
+    const struct {
+        const char* name;
+        bool inMenu;
+        MainWindowAction pending;
+    } roads[] = {
+        { "menu-import-audio", true, MainWindowAction::importAudioFile },
+        { "tray-panel-import", false, MainWindowAction::importAudioFile },
+        { "menu-view-settings", true, MainWindowAction::settings },
+        { "tray-panel-settings", false, MainWindowAction::settings },
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        state->setPendingMainWindowAction(std::nullopt);
+        const int before = opened;
+        if (road.inMenu)
+            menuItem(window, road.name)->trigger();
+        else
+            panel->findChild<QAbstractButton*>(QString::fromLatin1(road.name))->click();
+        EXPECT_EQ(state->pendingMainWindowAction(), road.pending);
+        EXPECT_EQ(opened, before + 1);
+    }
+    // Signed out there is no content to take it up: the window only comes up.
+    state->setPendingMainWindowAction(std::nullopt);
+    run(state->signOut());
+    menuItem(window, "menu-view-settings")->trigger();
+    EXPECT_FALSE(state->pendingMainWindowAction());
 }
 
 // The footer's entries line up as a menu's do: each as wide as the panel,
@@ -648,11 +820,11 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
     expectKept("Russian");
     language->setLanguage(SupportedLanguage::english);
 
-    // The Record row is enabled even with no recorder wired, where the
-    // menu's New Recording is not.
+    // With no recorder wired the Record row, and the menu's New Recording,
+    // can still be chosen, and the start does nothing.
     recorder->setOperations(nullptr);
     panel->showState();
-    EXPECT_FALSE(commands->action(AppCommands::Menu::newRecording)->isEnabled());
+    EXPECT_TRUE(commands->action(AppCommands::Command::newRecording)->isEnabled());
     ASSERT_TRUE(row("tray-panel-record")->isEnabled());
     row("tray-panel-record")->click();
     settle();
@@ -674,10 +846,7 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
     build();
     WindowFrame window(*commands, *language);
     panel->show();
-    auto keyText = [this](const char* rowName) {
-        auto* key = row(rowName)->findChild<QLabel*>(QString::fromLatin1(rowName) + QStringLiteral("-key"));
-        return key ? key->text() : QStringLiteral("<none>");
-    };
+    auto keyText = [this](const char* rowName) { return rowPart(rowName, "key"); };
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
     QAction* menuStop = menuItem(window, "menu-stop-recording");
@@ -701,7 +870,7 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
     EXPECT_EQ(keyText("tray-panel-stop"), QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText));
     EXPECT_EQ(keyText("tray-panel-pause-resume"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText));
-    commands->action(AppCommands::Menu::stopRecording)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    commands->action(AppCommands::Command::stopRecording)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(menuStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(keyText("tray-panel-stop"), QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText));
 
@@ -724,6 +893,11 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
     };
     for (const auto& key : keys)
         EXPECT_EQ(menuItem(window, key.item)->shortcut(), key.key) << key.item;
+    // Settings keeps its own key first, and answers the desktop's key for
+    // preferences too where the desktop has one.
+    const QList<QKeySequence> settingsKeys = menuItem(window, "menu-settings")->shortcuts();
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Preferences))
+        EXPECT_TRUE(settingsKeys.contains(desktop)) << desktop.toString().toStdString();
 }
 
 // Every text of the panel is shown whole, in either language: its own texts
