@@ -72,7 +72,7 @@ TEST_F(MainWindowScreens, TheKeyboardAloneRecordsOpensTheRecordingLeavesTheTrash
     });
     // The menu bar's commands, with their keys.
     AppCommands commands(*state, events, *language);
-    using Menu = AppCommands::Menu;
+    using Menu = AppCommands::Command;
     for (const Menu command :
         { Menu::newRecording, Menu::stopRecording, Menu::showAllRecordings, Menu::showSettings, Menu::showTrash })
         window->addAction(commands.action(command));
@@ -265,7 +265,7 @@ TEST_F(MainWindowScreens, StoppingWithTheKeyLandsOnTheRecordingPagesFirstControl
         apply(variant);
         auto window = showWindow(variant);
         window->addActions(
-            { commands.action(AppCommands::Menu::newRecording), commands.action(AppCommands::Menu::stopRecording) });
+            { commands.action(AppCommands::Command::newRecording), commands.action(AppCommands::Command::stopRecording) });
         QApplication::setActiveWindow(window.get());
         waitForIdle(300);
         const auto focused = [] { return QApplication::focusWidget(); };
