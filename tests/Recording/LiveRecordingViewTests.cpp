@@ -387,8 +387,8 @@ TEST_F(LiveRecordingViewTest, DotFramesFollowTheWindowThroughAChangeOfLook)
     ASSERT_NE(pulse, nullptr);
     const QPalette before = QApplication::palette();
     const auto frameTimesOn = [&](ColorScheme scheme) {
-        return PulseModifier::frameTimes(pulse->colour(),
-            AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window));
+        return PulseModifier::frameTimes(
+            pulse->colour(), AppearanceController::paletteFor(scheme, AccentChoice::system).color(QPalette::Window));
     };
     ASSERT_NE(frameTimesOn(ColorScheme::light), frameTimesOn(ColorScheme::dark));
     for (ColorScheme scheme : { ColorScheme::dark, ColorScheme::light }) {

@@ -264,8 +264,8 @@ TEST_F(MainWindowScreens, StoppingWithTheKeyLandsOnTheRecordingPagesFirstControl
         SCOPED_TRACE(variant.name().toStdString());
         apply(variant);
         auto window = showWindow(variant);
-        window->addActions(
-            { commands.action(AppCommands::Command::newRecording), commands.action(AppCommands::Command::stopRecording) });
+        window->addActions({ commands.action(AppCommands::Command::newRecording),
+            commands.action(AppCommands::Command::stopRecording) });
         QApplication::setActiveWindow(window.get());
         waitForIdle(300);
         const auto focused = [] { return QApplication::focusWidget(); };
