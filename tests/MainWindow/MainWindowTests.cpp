@@ -35,12 +35,13 @@ TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
 namespace {
 
 constexpr const char* kUserJson = R"({"id":"u1","email":"a@b.c","created_at":"2025-01-31T09:30:00Z"})";
-constexpr const char* kSettingsJson = R"({"default_language":"en","summary_language":"en","summary_style":"medium",)"
-                                      R"("dictation_live_stt_provider":"p","dictation_live_stt_model":"m",)"
-                                      R"("recording_live_stt_provider":"p","recording_live_stt_model":"m",)"
-                                      R"("file_stt_provider":"p","file_stt_model":"m","dictation_post_filter_enabled":false,)"
-                                      R"("dictation_cleanup_level":"light","dictation_post_filter_provider":"p",)"
-                                      R"("dictation_post_filter_model":"m","region":"global"})";
+constexpr const char* kSettingsJson
+    = R"({"default_language":"en","summary_language":"en","summary_style":"medium",)"
+      R"("dictation_live_stt_provider":"p","dictation_live_stt_model":"m",)"
+      R"("recording_live_stt_provider":"p","recording_live_stt_model":"m",)"
+      R"("file_stt_provider":"p","file_stt_model":"m","dictation_post_filter_enabled":false,)"
+      R"("dictation_cleanup_level":"light","dictation_post_filter_provider":"p",)"
+      R"("dictation_post_filter_model":"m","region":"global"})";
 
 } // namespace
 
@@ -68,8 +69,7 @@ protected:
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
         make();
         makeRoot();
-        ASSERT_TRUE(
-            waitFor([&] { return root->findChild<MainView*>() != nullptr && service.requests().size() >= 2; }));
+        ASSERT_TRUE(waitFor([&] { return root->findChild<MainView*>() != nullptr && service.requests().size() >= 2; }));
         prepared = root->findChild<MainView*>();
         EXPECT_EQ(root->screen(), Screen::loading);
         EXPECT_EQ(root->mainView(), nullptr);
@@ -93,8 +93,8 @@ TEST_F(PreparedMainViewTest, ShowsTheViewMadeWhileWaitingAndKeepsTheRequestsInOr
         if (!order.contains(QString::fromLatin1(request.path)))
             order.push_back(QString::fromLatin1(request.path));
     EXPECT_EQ(order.mid(0, 3),
-        (QStringList { QStringLiteral("/api/auth/me"), QStringLiteral("/api/settings"),
-            QStringLiteral("/api/recordings") }));
+        (QStringList {
+            QStringLiteral("/api/auth/me"), QStringLiteral("/api/settings"), QStringLiteral("/api/recordings") }));
 }
 
 TEST_F(PreparedMainViewTest, ASessionEndedMeanwhileThrowsTheViewAwayUnseen)
