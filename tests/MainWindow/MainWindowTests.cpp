@@ -82,24 +82,27 @@ protected:
 TEST_F(PreparedMainViewTest, ShowsTheViewMadeWhileWaitingAndKeepsTheRequestsInOrder)
 {
     startWithTheSettingsHeld();
+    ASSERT_TRUE(prepared);
     settingsHeld->open();
     ASSERT_TRUE(waitFor([&] { return root->screen() == Screen::main; }));
     EXPECT_EQ(root->mainView(), prepared.data());
     EXPECT_TRUE(prepared->isVisible());
     ASSERT_TRUE(waitFor([&] { return doneAtLibrary.has_value(); }));
     EXPECT_EQ(*doneAtLibrary, std::make_pair(1, true));
-    QStringList order;
-    for (const RecordedRequest& request : service.requests())
-        if (!order.contains(QString::fromLatin1(request.path)))
-            order.push_back(QString::fromLatin1(request.path));
-    EXPECT_EQ(order.mid(0, 3),
-        (QStringList {
-            QStringLiteral("/api/auth/me"), QStringLiteral("/api/settings"), QStringLiteral("/api/recordings") }));
+    // The library's requests go out together, in either order.
+    const QList<RecordedRequest>& requests = service.requests();
+    ASSERT_GE(requests.size(), 3);
+    EXPECT_EQ(requests[0].path, "/api/auth/me");
+    EXPECT_EQ(requests[1].path, "/api/settings");
+    for (qsizetype i = 2; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].path == "/api/recordings" || requests[i].path == "/api/folders")
+            << requests[i].path.toStdString();
 }
 
 TEST_F(PreparedMainViewTest, ASessionEndedMeanwhileThrowsTheViewAwayUnseen)
 {
     startWithTheSettingsHeld();
+    ASSERT_TRUE(prepared);
     state->invalidateSession();
     settingsHeld->open();
     ASSERT_TRUE(waitFor([&] { return root->screen() == Screen::signIn; }));
