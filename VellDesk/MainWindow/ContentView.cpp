@@ -134,9 +134,55 @@ MainView* ContentView::mainView() const
     return m_screen == Screen::main ? qobject_cast<MainView*>(m_screenWidget.data()) : nullptr;
 }
 
+MainView* ContentView::makeMainView()
+{
+    auto* main = new MainView(m_services.main, this);
+    connect(main, &MainView::detailContentChanged, this, &ContentView::keepBannerLast);
+    return main;
+}
+
+void ContentView::prepareMainViewWhileLoading()
+{
+    const bool landsOnMain = m_screen == Screen::loading && m_appState.isAuthenticated()
+        && m_appState.onboarding().hasCompletedPostAuthOnboarding();
+    if (!landsOnMain) {
+        discardPreparedMainView();
+        return;
+    }
+    if (m_preparedMain || m_preparing)
+        return;
+    // Made once the sign-in's next request is on its way (it goes out
+    // through events posted as it is asked for, after this one: so this one
+    // posts again), while the loop would otherwise wait for the answer.
+    m_preparing = true;
+    const auto makeHidden = [this, round = ++m_prepareRound] {
+        if (!m_preparing || round != m_prepareRound)
+            return;
+        m_preparing = false;
+        MainView* main = makeMainView();
+        main->hide();
+        // Styled now rather than as it shows.
+        main->ensurePolished();
+        m_preparedMain = main;
+    };
+    QMetaObject::invokeMethod(
+        this, [this, makeHidden] { QMetaObject::invokeMethod(this, makeHidden, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void ContentView::discardPreparedMainView()
+{
+    m_preparing = false;
+    if (m_preparedMain)
+        m_preparedMain->deleteLater();
+    m_preparedMain = nullptr;
+}
+
 void ContentView::update()
 {
     m_screen = screenFor(m_appState);
+    if (m_screen != Screen::main)
+        prepareMainViewWhileLoading();
     if (m_screen != m_shown) {
         m_shown = m_screen;
         if (m_banner)
@@ -163,12 +209,11 @@ void ContentView::update()
         case Screen::postAuthOnboarding:
             m_screenWidget = pages.makeOnboardingPage(OnboardingPagePhase::postAuth, this);
             break;
-        case Screen::main: {
-            auto* main = new MainView(m_services.main, this);
-            connect(main, &MainView::detailContentChanged, this, &ContentView::keepBannerLast);
-            m_screenWidget = main;
+        case Screen::main:
+            m_preparing = false;
+            m_screenWidget = m_preparedMain ? m_preparedMain.data() : makeMainView();
+            m_preparedMain = nullptr;
             break;
-        }
         }
         // The place a screen gives the focus as it is made (onboarding's
         // Continue) is lost when the stack hides it on the way in: given

@@ -63,6 +63,13 @@ private:
     void layoutBanner();
     void keepBannerLast();
     QRect bannerGeometry() const;
+    MainView* makeMainView();
+    // While the saved sign-in of a user who will land on the main window is
+    // still being completed (the account's settings, the backups, dictation),
+    // the main window is made hidden while the answers are awaited, so that
+    // showing it costs only its attachment. It starts nothing until it shows.
+    void prepareMainViewWhileLoading();
+    void discardPreparedMainView();
     QCoro::Task<void> showDictationAlert();
     // Only over our own active window: a dictation's error never takes the
     // focus from the application being typed into; it waits until the user
@@ -75,6 +82,9 @@ private:
     Screen m_screen = Screen::loading;
     QStackedLayout* m_stack = nullptr;
     QPointer<QWidget> m_screenWidget;
+    QPointer<MainView> m_preparedMain;
+    bool m_preparing = false;
+    int m_prepareRound = 0;
     QPointer<QWidget> m_banner;
     // Where the banners tell of their taps.
     MainWindowPageEvents* m_bannerEvents = nullptr;

@@ -32,6 +32,87 @@ TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
     EXPECT_TRUE(waitFor([&] { return root->screen() == Screen::postAuthOnboarding; }));
 }
 
+namespace {
+
+constexpr const char* kUserJson = R"({"id":"u1","email":"a@b.c","created_at":"2025-01-31T09:30:00Z"})";
+constexpr const char* kSettingsJson
+    = R"({"default_language":"en","summary_language":"en","summary_style":"medium",)"
+      R"("dictation_live_stt_provider":"p","dictation_live_stt_model":"m",)"
+      R"("recording_live_stt_provider":"p","recording_live_stt_model":"m",)"
+      R"("file_stt_provider":"p","file_stt_model":"m","dictation_post_filter_enabled":false,)"
+      R"("dictation_cleanup_level":"light","dictation_post_filter_provider":"p",)"
+      R"("dictation_post_filter_model":"m","region":"global"})";
+
+} // namespace
+
+// A returning user's start: the main window is made while the account's
+// settings are still awaited, hidden and asking for nothing; the library is
+// asked for only after the settings, the backups and dictation, as before.
+class PreparedMainViewTest : public RootTest {
+protected:
+    std::shared_ptr<FakeGate> settingsHeld = std::make_shared<FakeGate>();
+    // What the start had done when the library was first asked for.
+    std::optional<std::pair<int, bool>> doneAtLibrary;
+    QPointer<MainView> prepared;
+
+    void startWithTheSettingsHeld()
+    {
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
+        variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
+        sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+        service.on("GET", "/api/auth/me").reply(200, kUserJson);
+        service.on("GET", "/api/settings").reply(FakeResponse::json(200, kSettingsJson).after(settingsHeld));
+        QObject::connect(&service, &FakeService::requestReceived, [this](const RecordedRequest& request) {
+            if (request.path == "/api/recordings" && !doneAtLibrary)
+                doneAtLibrary.emplace(backups.syncs, dictation.configured);
+        });
+        backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+        make();
+        makeRoot();
+        ASSERT_TRUE(waitFor([&] { return root->findChild<MainView*>() != nullptr && service.requests().size() >= 2; }));
+        prepared = root->findChild<MainView*>();
+        EXPECT_EQ(root->screen(), Screen::loading);
+        EXPECT_EQ(root->mainView(), nullptr);
+        EXPECT_FALSE(prepared->isVisible());
+        EXPECT_TRUE(root->screenWidget()->isVisible());
+        EXPECT_EQ(service.requests().size(), 2);
+    }
+};
+
+TEST_F(PreparedMainViewTest, ShowsTheViewMadeWhileWaitingAndKeepsTheRequestsInOrder)
+{
+    startWithTheSettingsHeld();
+    ASSERT_TRUE(prepared);
+    settingsHeld->open();
+    ASSERT_TRUE(waitFor([&] { return root->screen() == Screen::main; }));
+    EXPECT_EQ(root->mainView(), prepared.data());
+    EXPECT_TRUE(prepared->isVisible());
+    ASSERT_TRUE(waitFor([&] { return doneAtLibrary.has_value(); }));
+    EXPECT_EQ(*doneAtLibrary, std::make_pair(1, true));
+    // The library's requests go out together, in either order.
+    const QList<RecordedRequest>& requests = service.requests();
+    ASSERT_GE(requests.size(), 3);
+    EXPECT_EQ(requests[0].path, "/api/auth/me");
+    EXPECT_EQ(requests[1].path, "/api/settings");
+    for (qsizetype i = 2; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].path == "/api/recordings" || requests[i].path == "/api/folders")
+            << requests[i].path.toStdString();
+}
+
+TEST_F(PreparedMainViewTest, ASessionEndedMeanwhileThrowsTheViewAwayUnseen)
+{
+    startWithTheSettingsHeld();
+    ASSERT_TRUE(prepared);
+    state->invalidateSession();
+    settingsHeld->open();
+    ASSERT_TRUE(waitFor([&] { return root->screen() == Screen::signIn; }));
+    waitForNetwork();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(service.requests("GET", QStringLiteral("/api/recordings")).isEmpty());
+    EXPECT_EQ(root->findChild<MainView*>(), nullptr);
+}
+
 TEST_F(RootTest, ScreensFollowTheState)
 {
     defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
