@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <vector>
 
-class QString;
 class QWidget;
 
 namespace vell::design {
