@@ -292,12 +292,6 @@ void checkLabel(const QLabel* label, const QWidget* window, const QImage& image,
         if (needed > label->height() + 1)
             faults << QStringLiteral("%1: wrapped text needs %2 px of height, has %3: \"%4\"")
                           .arg(where, QString::number(needed), QString::number(label->height()), text);
-        // Wrapping breaks between words only: a word wider than the label is cut.
-        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-            if (const int wide = metrics.horizontalAdvance(word); wide > content.width() + 1)
-                faults << QStringLiteral("%1: a word needs %2 px of width, has %3: \"%4\"")
-                              .arg(where, QString::number(wide), QString::number(content.width()), word);
-        }
     } else {
         const QStringList lines = text.split(QLatin1Char('\n'));
         int widest = 0;

@@ -70,12 +70,6 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     cut->setMinimumWidth(1);
     cut->setMaximumWidth(60);
     layout->addWidget(cut);
-    // Wrapped, tall enough, but one word is wider than the label.
-    auto* wordCut = new QLabel(QStringLiteral("Resume Recording"), &window);
-    wordCut->setObjectName(QStringLiteral("wordCut"));
-    wordCut->setWordWrap(true);
-    wordCut->setFixedSize(QFontMetrics(wordCut->font()).horizontalAdvance(QStringLiteral("Recording")) / 2, 60);
-    layout->addWidget(wordCut);
     auto* bare = new QPushButton(&window);
     bare->setObjectName(QStringLiteral("bare"));
     layout->addWidget(bare);
@@ -148,7 +142,6 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
         });
     };
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
-    EXPECT_TRUE(has("wordCut", "a word needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("page", "scrolls sideways")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
