@@ -17,7 +17,8 @@ class ContentButton;
 
 // A row of the tray panel that shows one command and chooses it: the
 // action's panel symbol, its panel title, which wraps at words where it does
-// not fit beside the key, and its key. The row follows the action: shown
+// not fit beside the key, and its key, which goes under the title where a
+// word of the title is wider than the room beside it. The row follows the action: shown
 // where the panel shows the command, disabled and retitled with it. `beforeTrigger` runs on a
 // click before the action does (the panel closes first, as a menu does).
 // `redSymbol` names the symbol drawn in red instead of the secondary tone.

@@ -231,11 +231,15 @@ TEST_F(MainWindowScreens, TheTrayPanel)
         panel.showState();
         spin(100);
         inspect(QStringLiteral("tray-panel"), variant, panel, panel.size(), false);
-        // A paused recording: Resume and a red Stop.
+        // A running recording: Pause and a red Stop.
         recorder->setCurrentRecordingId(QStringLiteral("rec-live"));
         recorder->setPhase(RecordingPhase::recording);
-        recorder->setPaused(true);
         recorder->setDuration(754);
+        panel.showState();
+        spin(100);
+        inspect(QStringLiteral("tray-panel-running"), variant, panel, panel.size(), false);
+        // A paused recording: Resume and a red Stop.
+        recorder->setPaused(true);
         panel.showState();
         spin(100);
         inspect(QStringLiteral("tray-panel-recording"), variant, panel, panel.size(), false);

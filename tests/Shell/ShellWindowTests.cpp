@@ -946,6 +946,17 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what.toStdString();
             }
         }
+        // A command row's key stands whole inside the row, clear of its title.
+        for (QLabel* key : panel->findChildren<QLabel*>(QRegularExpression(QStringLiteral("-key$")))) {
+            if (!key->isVisibleTo(panel.get()))
+                continue;
+            QWidget* row = key->parentWidget();
+            auto* title = row->findChild<QLabel*>(row->objectName() + QStringLiteral("-title"));
+            ASSERT_TRUE(title) << when;
+            EXPECT_FALSE(key->geometry().intersects(title->geometry())) << when << ": " << title->text().toStdString();
+            EXPECT_TRUE(row->rect().contains(key->geometry())) << when << ": " << key->text().toStdString();
+            EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->text()), key->contentsRect().width()) << when;
+        }
         // A push button narrower than its words cuts them.
         for (QPushButton* button : panel->findChildren<QPushButton*>()) {
             if (button->isVisibleTo(panel.get()) && !button->text().isEmpty()) {
@@ -959,11 +970,25 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
         settle();
         panel->show();
         expectWhole("idle");
+        // Every state of the recorder, each with its own row titles beside the keys.
         recorder->setCurrentRecordingId(QStringLiteral("r"));
         recorder->setPhase(RecordingPhase::preparing);
         expectWhole("preparing");
+        recorder->setPhase(RecordingPhase::recording);
+        recorder->setDuration(3725.0);
+        expectWhole("recording");
+        recorder->setPaused(true);
+        ASSERT_EQ(rowPart("tray-panel-pause-resume", "title"),
+            chosen == SupportedLanguage::russian ? QStringLiteral("Продолжить запись") : QStringLiteral("Resume Recording"));
+        expectWhole("paused");
+        recorder->setPaused(false);
+        run(state->stopRecording());
+        ASSERT_TRUE(shown("tray-panel-saving"));
+        expectWhole("saving");
+        state->dismissCompletedRecording(QStringLiteral("r"));
         recorder->setPhase(RecordingPhase::idle);
         recorder->setCurrentRecordingId(std::nullopt);
+        expectWhole("idle again");
     }
     EXPECT_EQ(labelText("tray-panel-dictation-hint"), QStringLiteral("Зажми Super справа, чтобы диктовать"));
     run(state->signOut());
