@@ -979,7 +979,8 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
         expectWhole("recording");
         recorder->setPaused(true);
         ASSERT_EQ(rowPart("tray-panel-pause-resume", "title"),
-            chosen == SupportedLanguage::russian ? QStringLiteral("Продолжить запись") : QStringLiteral("Resume Recording"));
+            chosen == SupportedLanguage::russian ? QStringLiteral("Продолжить запись")
+                                                 : QStringLiteral("Resume Recording"));
         expectWhole("paused");
         recorder->setPaused(false);
         run(state->stopRecording());
