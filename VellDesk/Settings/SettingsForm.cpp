@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
@@ -417,9 +419,67 @@ QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent)
     return labelledRow(name, content, parent);
 }
 
+namespace {
+
+// The widest word of a label: what it cannot wrap.
+int widestWord(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+// A label and its content side by side, or the label above its content
+// where beside it the label would be cut inside a word (a wide choice of
+// buttons in the smallest window).
+class LabelledRow final : public QWidget {
+public:
+    LabelledRow(QLabel* title, QWidget* content, QWidget* parent)
+        : QWidget(parent)
+        , m_title(title)
+        , m_content(content)
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+    bool event(QEvent* event) override
+    {
+        // A new text or font of the label, or a new content size, asks for
+        // a layout first.
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::event(event);
+    }
+
+private:
+    void fit()
+    {
+        auto* box = qobject_cast<QBoxLayout*>(layout());
+        if (!box || !m_content)
+            return;
+        const int contentWidth = std::max(m_content->minimumWidth(), m_content->minimumSizeHint().width());
+        const bool above = width() - box->spacing() - contentWidth < widestWord(m_title);
+        const auto direction = above ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (box->direction() != direction)
+            box->setDirection(direction);
+    }
+
+    QLabel* m_title;
+    QWidget* m_content;
+};
+
+} // namespace
+
 QWidget* labelledRow(QLabel* title, QWidget* content, QWidget* parent)
 {
-    auto* row = new QWidget(parent);
+    auto* row = new LabelledRow(title, content, parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     title->setParent(row);

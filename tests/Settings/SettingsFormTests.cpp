@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -180,4 +181,37 @@ TEST(SettingsDialogs, AQuestionsConfirmingButtonCarriesTheIdentifierItIsGiven)
         presenter.confirmIdentified(QStringLiteral("Sign out?"), QStringLiteral("Body"), QStringLiteral("Sign Out"),
             QStringLiteral("Cancel"), true, QStringLiteral("settings-sign-out-confirm-button"))));
     EXPECT_EQ(clicked, QStringLiteral("Sign Out"));
+}
+
+// Beside a content too wide to leave its label a whole word (a row of
+// choices in the smallest window), the label goes above the content; where
+// there is room it stands beside it again.
+TEST(SettingsFormRows, ALabelThatWouldBeCutInsideAWordGoesAboveItsContent)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* choices = new QWidget;
+    choices->setFixedSize(600, 30);
+    QWidget* row = labelledRow(QStringLiteral("Ассистент"), choices, &page);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    auto* title = row->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    const int word = QFontMetrics(title->font()).horizontalAdvance(title->text());
+
+    for (const int width : { 1000, 650, 1000 }) {
+        SCOPED_TRACE(width);
+        page.resize(width, 400);
+        page.show();
+        QApplication::processEvents();
+        page.layout()->activate();
+        row->layout()->activate();
+        const bool beside = width == 1000;
+        EXPECT_GE(title->width(), word) << "the label is cut inside its word";
+        if (beside)
+            EXPECT_LT(title->geometry().right(), choices->geometry().left()) << "the label stands beside its content";
+        else
+            EXPECT_LE(title->geometry().bottom(), choices->geometry().top()) << "the label stands above its content";
+    }
 }
