@@ -241,7 +241,8 @@ function(velldesk_kit_area area)
   add_library(VellDeskKit::${area} ALIAS ${target})
 endfunction()
 
-# velldesk_area_tests(<Area> [DEPS targets...] [LOCK resource [SUITES names...] [SERIAL]])
+# velldesk_area_tests(<Area> [DEPS targets...] [LOCK resource [SUITES names...] [SERIAL]]
+#                     [SERIAL_SUITES names...])
 # Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
 # LOCK names a resource the area's tests hold one at a time (e.g. the shared
 # sound server: two tests playing into one sink would hear each other) and
@@ -250,7 +251,7 @@ endfunction()
 # rest of the area runs alongside everything else. SERIAL runs those tests
 # with nothing else beside them.
 function(velldesk_area_tests area)
-  cmake_parse_arguments(ARG "SERIAL" "LOCK" "DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK" "DEPS;SUITES;SERIAL_SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h")
   if(NOT sources)
@@ -291,6 +292,19 @@ function(velldesk_area_tests area)
         "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};${ARG_LOCK}\")\n"
         "endif()\n")
     endif()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+  endif()
+  # SERIAL_SUITES: of the suites that hold the lock, those that run with
+  # nothing at all beside them.
+  if(ARG_SERIAL_SUITES)
+    set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake")
+    list(JOIN ARG_SERIAL_SUITES "|" suites)
+    file(WRITE "${include}"
+      "foreach(test IN LISTS ${target}_TESTS)\n"
+      "  if(test MATCHES \"^([A-Za-z0-9_]+/)?(${suites})\\\\.\")\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+      "  endif()\n"
+      "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
   endif()
 endfunction()
