@@ -467,8 +467,12 @@ private:
         const int contentWidth = std::max(m_content->minimumWidth(), m_content->minimumSizeHint().width());
         const bool above = width() - box->spacing() - contentWidth < widestWord(m_title);
         const auto direction = above ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (box->direction() != direction)
-            box->setDirection(direction);
+        if (box->direction() == direction)
+            return;
+        box->setDirection(direction);
+        // Above its content, the label takes only its own lines' height.
+        box->setStretch(0, above ? 0 : kLabelColumnShare);
+        box->setStretch(1, above ? 0 : kValueColumnShare);
     }
 
     QLabel* m_title;
