@@ -11,6 +11,7 @@
 #include "Inbox/ItemDetailView.h"
 #include "support/AwaitTask.h"
 #include "support/InterfaceLanguage.h"
+#include "support/TextFit.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -555,6 +556,43 @@ TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
     }
     ASSERT_EQ(presenter.opened.size(), 2);
     EXPECT_EQ(presenter.opened[0], QUrl(QStringLiteral("https://example.com/a?b=1")));
+}
+
+// A link among the key points has no space in it: it wraps after its
+// slashes and hyphens inside its label, at the widths the detail column
+// takes in the window from its default size down to its smallest, and the
+// column does not widen for it; the link is shown as it is.
+TEST(InboxItemDetailView, ALongLinkInTheKeyPointsWrapsInsideItsLabel)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    const QString link = QStringLiteral("https://velldesk.example/reading/a-very-long-path-segment-that-never-breaks");
+    const QString points = QStringLiteral(
+        R"(,"summary":{"summary":"Sum","key_points":["Saved to the inbox","%1","See %2?id=42&ref=inbox#top now"]})")
+                               .arg(link.left(60), link);
+    ItemDetailView view({ item(itemJson("i1", "ready", points.toUtf8())), false, false, false });
+    view.show();
+    for (const int width : { 400, 340 }) {
+        view.resize(width, 700);
+        QCoreApplication::processEvents();
+        auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("item-detail-root"));
+        ASSERT_TRUE(scroll);
+        QList<QLabel*> labels;
+        for (QLabel* label : view.findChild<QWidget*>(QStringLiteral("item-key-points"))->findChildren<QLabel*>())
+            if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
+                labels << label;
+        ASSERT_EQ(labels.size(), 3);
+        for (QLabel* label : labels) {
+            SCOPED_TRACE(QStringLiteral("%1 px: %2").arg(width).arg(label->text()).toStdString());
+            EXPECT_LE(widestWrappedLine(*label), label->contentsRect().width());
+            EXPECT_LE(label->mapTo(scroll->viewport(), QPoint(label->width(), 0)).x(), scroll->viewport()->width())
+                << "the pane does not widen for it";
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+        }
+        EXPECT_GT(labels[1]->fontMetrics().horizontalAdvance(labels[1]->text()), labels[1]->contentsRect().width())
+            << "the link takes more than one line";
+        EXPECT_EQ(labels[1]->text(), link.left(60));
+        EXPECT_EQ(labels[2]->text(), QStringLiteral("See %1?id=42&ref=inbox#top now").arg(link));
+    }
 }
 
 TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)

@@ -7,7 +7,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
+#include <QtMath>
+#include <algorithm>
 
 namespace vell::test {
 
@@ -30,6 +34,25 @@ inline QStringList clippedLabels(QWidget& root)
         }
     }
     return clipped;
+}
+
+// The widest line of a word-wrapped plain-text label, laid out as the label
+// lays it out (at word boundaries, across its contents' width): wider than
+// that width, a word that cannot break sticks out and is cut.
+inline int widestWrappedLine(const QLabel& label)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return qCeil(widest);
 }
 
 // Visible sibling widgets under `root` whose frames overlap, both laid out

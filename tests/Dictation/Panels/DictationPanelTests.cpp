@@ -14,6 +14,7 @@
 #include "support/InterfaceLanguage.h"
 #include "support/MonitorRecorder.h"
 #include "support/RealTimeWait.h"
+#include "support/TextFit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -118,6 +119,30 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
     EXPECT_TRUE(said.startsWith(view.shownInterimText().chopped(1)));
     view.setContent({ State::listening, QStringLiteral("short"), 3, false });
     EXPECT_EQ(view.shownInterimText(), QStringLiteral("short"));
+}
+
+// The recovery folder's path has no space in it: it wraps after its slashes
+// and every line fits the pill whole, in both languages, the path shown as
+// it is.
+TEST_F(DictationOverlayViewTest, AnErrorThatNamesTheRecoveryFolderWrapsItsPathWithinThePill)
+{
+    const QString file = QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation.txt");
+    for (const SupportedLanguage shownIn : { SupportedLanguage::english, SupportedLanguage::russian }) {
+        language.setLanguage(shownIn);
+        const QString error = insertionFailureMessage(noPasteKeySentence(), file);
+        SCOPED_TRACE(error.toStdString());
+        ASSERT_TRUE(error.contains(QStringLiteral("~/.local/share/VellDesk/DictationRecovery.")));
+        DictationOverlayView view(appSettings);
+        view.setContent({ State::idle, {}, 0, false, error });
+        view.show();
+        QCoreApplication::processEvents();
+        auto* message = child<QLabel>(view, "dictation-overlay-message");
+        ASSERT_TRUE(message && message->isVisible());
+        EXPECT_LE(widestWrappedLine(*message), message->contentsRect().width());
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "every line shown";
+        EXPECT_TRUE(view.rect().contains(message->geometry()));
+        EXPECT_EQ(message->text(), error);
+    }
 }
 
 // Where no compositing manager draws the windows, the pill and the answer
